@@ -1,0 +1,60 @@
+# Shared build rules: warnings, sanitizers and the helpers every folder uses.
+
+set(PELLARY_WARNINGS -Wall -Wextra)
+
+if(PELLARY_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# pellary_library(NAME DIR [DEPS ...]): a static library made of every .cpp
+# below DIR (new files are picked up without editing this file).
+function(pellary_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  pellary_library_sources(${name} SOURCES ${_srcs} DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# pellary_library_sources(NAME SOURCES ... DEPS ... PRIVATE_DEPS ...).
+# A library whose folder has no source yet still exists, so that targets
+# that link it configure.
+function(pellary_library_sources name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  set(_srcs ${ARG_SOURCES})
+  if(NOT _srcs)
+    set(_empty "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+    file(WRITE "${_empty}" "// no sources yet\n")
+    set(_srcs "${_empty}")
+  endif()
+  add_library(${name} STATIC ${_srcs})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_compile_options(${name} PRIVATE ${PELLARY_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# pellary_test(NAME [DEPS ...]): one GoogleTest binary made of every .cpp
+# below the current folder, registered with CTest.
+function(pellary_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  pellary_test_sources(${name} SOURCES ${_srcs} DEPS ${ARG_DEPS})
+endfunction()
+
+# pellary_test_sources(NAME SOURCES ... DEPS ...): the same with the sources given.
+function(pellary_test_sources name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${PELLARY_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} pellary_test_support
+                        GTest::gtest GTest::gtest_main GTest::gmock)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT
+                       "PELLARY_FIXTURES_DIR=${PELLARY_FIXTURES_DIR}")
+endfunction()
