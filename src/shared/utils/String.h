@@ -32,6 +32,17 @@ public:
 
 class String : public std::wstring {
 public:
+    // The conversion primitive: decodes `inputBytes` bytes in encoding `From`
+    // and writes them in encoding `To` to `output`; returns the bytes written.
+    // All or nothing: invalid input, or an output area too small for the
+    // whole text, writes nothing and returns 0. Four output bytes per input
+    // byte always suffice. Instances exist for To = UTF32LE with every From,
+    // and for From = UTF32LE with every To.
+    template <Encoding::ID From, Encoding::ID To>
+    struct Converter {
+        size_t operator()(const char* input, size_t inputBytes, char* output, size_t outputCapacity) const;
+    };
+
     String() = default;
     String(const wchar_t* text);
     String(const wchar_t* text, size_t count);
