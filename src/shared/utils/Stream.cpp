@@ -1,0 +1,84 @@
+#include "shared/utils/Stream.h"
+
+#include <istream>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include "shared/utils/BitConverter.h"
+#include "shared/utils/DeviceStream.h"
+#include "shared/utils/Log.h"
+
+namespace Korvanth {
+
+namespace {
+
+template <class T>
+void writeLE(Stream& stream, const T& value) {
+    std::vector<unsigned char> bytes;
+    BitConverter::GetBytes(&bytes, value);
+    stream.Write(&bytes, 0, static_cast<int>(bytes.size()));
+}
+
+}  // namespace
+
+void writeUInt16LE(Stream& stream, uint16_t value) {
+    writeLE(stream, static_cast<unsigned short>(value));
+}
+void writeUInt32LE(Stream& stream, uint32_t value) {
+    writeLE(stream, static_cast<unsigned int>(value));
+}
+void writeUInt64LE(Stream& stream, uint64_t value) {
+    writeLE(stream, static_cast<unsigned long long>(value));
+}
+
+unsigned long long stream_expand(std::ostream& out, unsigned long long size) {
+    out.seekp(0, std::ios_base::end);
+    const std::streampos end = out.tellp();
+    if (out.good() && end != std::streampos(-1)) {
+        const auto length = static_cast<unsigned long long>(std::streamoff(end));
+        // Growing to the present length has nothing to do; treating it as a
+        // second expansion of the same file would stop a caller that merely
+        // makes sure the file is long enough.
+        if (size == length) return length;
+        if (size > length) {
+            const std::string zeros(size - length, '\0');
+            out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+            if (!out) return ~0ULL;
+            return static_cast<unsigned long long>(std::streamoff(out.tellp()));
+        }
+    }
+    KLOG("utils_osx", 1) << "--------------- File already has been expanded -------------" << EndL;
+    throw std::runtime_error("Error occured. Please restart the app to avoid data loss.");
+}
+
+std::streampos size(std::istream& in) {
+    in.seekg(0, std::ios_base::end);
+    const std::streampos length = in.tellg();
+    in.seekg(0, std::ios_base::beg);
+    return length;
+}
+
+void copy(std::istream& in, std::ostream& out) {
+    // A failed stream has no read position to copy from.
+    if (!in || in.rdbuf() == nullptr) {
+        out.setstate(std::ios_base::failbit);
+        return;
+    }
+    out << in.rdbuf();
+}
+
+void copy(std::shared_ptr<std::istream> in, std::shared_ptr<std::ostream> out) {
+    copy(*in, *out);
+}
+
+void copy(std::istream& in, std::ostream& out, long count) {
+    DeviceStreamBuf<ByteStreamFragmentSource, 4096> buffer(in, in.tellg(), count);
+    out << &buffer;
+}
+
+void copy(std::shared_ptr<std::istream> in, std::shared_ptr<std::ostream> out, long count) {
+    copy(*in, *out, count);
+}
+
+}  // namespace Korvanth
