@@ -1,0 +1,226 @@
+#include "shared/MS/ONESTORE/OtherStructures/ObjectSpaceObjectStream.h"
+
+#include <stdexcept>
+
+#include "shared/MS/ONESTORE/FundamentalConcepts/GlobalIdentificationTable.h"
+#include "shared/MS/ONESTORE/OtherStructures/StreamCopy.h"
+#include "shared/MS/utils/MemoryStream.h"
+#include "shared/utils/BitConverter.h"
+#include "shared/utils/Stream.h"
+
+namespace Korvanth::MSONESTORE {
+
+namespace {
+
+constexpr uint32_t kCountMask = 0xFFFFFF;
+constexpr uint32_t kExtendedStreamsPresent = 1u << 30;
+constexpr uint32_t kOsidStreamNotPresent = 1u << 31;
+
+uint32_t readWord(Stream& stream) {
+    std::vector<unsigned char> bytes;
+    if (stream.Read(bytes, 0, 4) != 4 || bytes.size() != 4)
+        throw std::runtime_error("ID stream runs past the end of the stream");
+    return BitConverter::ToUInt32(&bytes, 0);
+}
+
+ObjectSpaceObjectStream withFlags(const ObjectSpaceObjectStream& stream, bool extended, bool osidNotPresent) {
+    ObjectSpaceObjectStream copy(stream);
+    copy.GetHeaderMutable().ExtendedStreamsPresent = extended;
+    copy.GetHeaderMutable().OsidStreamNotPresent = osidNotPresent;
+    return copy;
+}
+
+// What remains of the stream after its position; measured once per block,
+// since measuring a buffered file stream costs its buffer.
+uint64_t bytesRemaining(Stream& stream) {
+    const long long position = stream.Position();
+    const long long length = stream.Length();
+    if (position < 0 || length < position)
+        throw std::runtime_error("ID stream runs past the end of the stream");
+    return static_cast<uint64_t>(length - position);
+}
+
+// Reads one stream, holding its header and Count against `remaining`
+// before anything is allocated for them.
+void readStream(ObjectSpaceObjectStream& target, Stream& stream,
+                const std::shared_ptr<GlobalIdentificationTable>& table, uint64_t& remaining) {
+    if (remaining < 4) throw std::runtime_error("ID stream runs past the end of the stream");
+    ObjectSpaceObjectStreamHeader& header = target.GetHeaderMutable();
+    header.Read(stream);
+    remaining -= 4;
+    const uint64_t bytes = uint64_t{header.Count} * 4;
+    if (bytes > remaining) throw std::runtime_error("ID stream count exceeds the bytes that remain");
+    std::vector<unsigned char> raw;
+    if (bytes > 0 &&
+        (stream.Read(raw, 0, static_cast<int>(bytes)) != static_cast<int>(bytes) || raw.size() != bytes))
+        throw std::runtime_error("ID stream runs past the end of the stream");
+    remaining -= bytes;
+    // One read for the whole body; each CompactID then decodes itself.
+    MSUTILS::MemoryStream ids(raw, FileOpenModeRead);
+    std::vector<CompactID>& body = target.GetBodyMutable();
+    body.clear();
+    body.reserve(header.Count);
+    for (uint32_t i = 0; i < header.Count; ++i) {
+        CompactID id = table ? table->CreateCompactID() : CompactID();
+        id.Read(ids);
+        body.push_back(std::move(id));
+    }
+}
+
+}  // namespace
+
+void ObjectSpaceObjectStreamHeader::Read(Stream& stream) {
+    const uint32_t word = readWord(stream);
+    Count = word & kCountMask;
+    ExtendedStreamsPresent = (word & kExtendedStreamsPresent) != 0;
+    OsidStreamNotPresent = (word & kOsidStreamNotPresent) != 0;
+}
+
+void ObjectSpaceObjectStreamHeader::Write(Stream& stream) const {
+    writeUInt32LE(stream, (Count & kCountMask) | (ExtendedStreamsPresent ? kExtendedStreamsPresent : 0u) |
+                              (OsidStreamNotPresent ? kOsidStreamNotPresent : 0u));
+}
+
+void ObjectSpaceObjectStream::Read(Stream& stream, std::shared_ptr<GlobalIdentificationTable> table) {
+    uint64_t remaining = bytesRemaining(stream);
+    readStream(*this, stream, table, remaining);
+}
+
+void ObjectSpaceObjectStream::Write(Stream& stream) const {
+    if (body_.size() > kMaxObjectSpaceObjectStreamCount)
+        throw std::runtime_error("An ID stream holds at most 16777215 identifiers");
+    ObjectSpaceObjectStreamHeader header = header_;
+    header.Count = static_cast<uint32_t>(body_.size());
+    header.Write(stream);
+    for (const CompactID& id : body_) id.Write(stream);
+}
+
+void ObjectSpaceObjectStream::Add(std::shared_ptr<GlobalIdentificationTable> table, UUIDex id) {
+    if (!table) throw std::runtime_error("An ID stream needs a global identification table");
+    body_.push_back(table->CreateCompactID(id));
+}
+
+void ObjectSpaceObjectStream::Add(std::shared_ptr<GlobalIdentificationTable> table,
+                                  const std::vector<UUIDex>& ids) {
+    for (const UUIDex& id : ids) Add(table, id);
+}
+
+ObjectSpaceObjectStreamReader::~ObjectSpaceObjectStreamReader() = default;
+
+ObjectSpaceObjectStreamReader1::ObjectSpaceObjectStreamReader1(
+    ObjectSpaceObjectStream& stream, std::shared_ptr<GlobalIdentificationTable> table)
+    : stream_(stream), table_(std::move(table)) {}
+
+ObjectSpaceObjectStreamReader1::~ObjectSpaceObjectStreamReader1() = default;
+
+CompactID ObjectSpaceObjectStreamReader1::ReadNext() {
+    if (current_ >= GetCount()) return CompactID();
+    return stream_.GetBody()[current_++];
+}
+
+uint32_t ObjectSpaceObjectStreamReader1::GetCount() const {
+    return static_cast<uint32_t>(stream_.GetBody().size());
+}
+
+ObjectSpaceObjectStreamReader2::ObjectSpaceObjectStreamReader2(const std::vector<UUIDex>& ids) : ids_(ids) {}
+
+ObjectSpaceObjectStreamReader2::~ObjectSpaceObjectStreamReader2() = default;
+
+CompactID ObjectSpaceObjectStreamReader2::ReadNext() {
+    if (current_ >= GetCount()) return CompactID();
+    return CompactID(ids_[current_++]);
+}
+
+uint32_t ObjectSpaceObjectStreamReader2::GetCount() const {
+    return static_cast<uint32_t>(ids_.size());
+}
+
+void object_space_object_read_ids(Stream& stream, std::shared_ptr<GlobalIdentificationTable> table,
+                                  ObjectSpaceObjectStream& oids, ObjectSpaceObjectStream& osids,
+                                  ObjectSpaceObjectStream& contextIds) {
+    uint64_t remaining = bytesRemaining(stream);
+    readStream(oids, stream, table, remaining);
+    if (oids.GetHeader().OsidStreamNotPresent) return;
+    readStream(osids, stream, table, remaining);
+    if (osids.GetHeader().ExtendedStreamsPresent) readStream(contextIds, stream, table, remaining);
+}
+
+bool oids_osid_stream_not_present(const ObjectSpaceObjectStream& osids,
+                                  const ObjectSpaceObjectStream& contextIds) {
+    return osids.GetBody().empty() && contextIds.GetBody().empty();
+}
+
+bool oids_extended_streams_present(const ObjectSpaceObjectStream& osids,
+                                   const ObjectSpaceObjectStream& contextIds) {
+    return !contextIds.GetBody().empty() && osids.GetBody().empty();
+}
+
+bool osids_osid_stream_not_present(const ObjectSpaceObjectStream& osids,
+                                   const ObjectSpaceObjectStream& contextIds) {
+    return osids.GetBody().empty() && contextIds.GetBody().empty();
+}
+
+bool osids_extended_streams_present(const ObjectSpaceObjectStream&,
+                                    const ObjectSpaceObjectStream& contextIds) {
+    return !contextIds.GetBody().empty();
+}
+
+bool cids_osid_stream_not_present(const ObjectSpaceObjectStream&, const ObjectSpaceObjectStream& contextIds) {
+    return contextIds.GetBody().empty();
+}
+
+bool cids_extended_streams_present(const ObjectSpaceObjectStream&, const ObjectSpaceObjectStream&) {
+    return false;
+}
+
+void object_space_object_write_ids(Stream& stream, const ObjectSpaceObjectStream& oids,
+                                   const ObjectSpaceObjectStream& osids,
+                                   const ObjectSpaceObjectStream& contextIds) {
+    withFlags(oids, oids_extended_streams_present(osids, contextIds),
+              oids_osid_stream_not_present(osids, contextIds))
+        .Write(stream);
+    if (osids.GetBody().empty() && contextIds.GetBody().empty()) return;
+    withFlags(osids, osids_extended_streams_present(osids, contextIds),
+              osids_osid_stream_not_present(osids, contextIds))
+        .Write(stream);
+    if (contextIds.GetBody().empty()) return;
+    withFlags(contextIds, cids_extended_streams_present(osids, contextIds),
+              cids_osid_stream_not_present(osids, contextIds))
+        .Write(stream);
+}
+
+void object_space_object_write_ids(Stream& stream, std::shared_ptr<GlobalIdentificationTable> table,
+                                   const std::vector<UUIDex>& oids, const std::vector<UUIDex>& osids,
+                                   const std::vector<UUIDex>& contextIds) {
+    ObjectSpaceObjectStream o, os, c;
+    o.Add(table, oids);
+    os.Add(table, osids);
+    c.Add(table, contextIds);
+    object_space_object_write_ids(stream, o, os, c);
+}
+
+std::vector<UUIDex> object_space_object_stream_get_ids(const ObjectSpaceObjectStream& stream) {
+    std::vector<UUIDex> ids;
+    ids.reserve(stream.GetBody().size());
+    for (const CompactID& id : stream.GetBody()) ids.push_back(id.GetExtendedGuid());
+    return ids;
+}
+
+void object_space_object_skip_ids(Stream& stream) {
+    // Nothing is resolved: a stub table spares a lookup (and a complaint)
+    // for every identifier.
+    auto table = std::make_shared<GlobalIdentificationTableStub>();
+    ObjectSpaceObjectStream oids, osids, contextIds;
+    object_space_object_read_ids(stream, table, oids, osids, contextIds);
+}
+
+uint32_t object_space_object_copy_ids(Stream& src, Stream& dst) {
+    const long long start = src.Position();
+    object_space_object_skip_ids(src);
+    const long long size = src.Position() - start;
+    src.Seek(start, SeekOriginBegin);
+    stream_copy_bytes(src, dst, static_cast<uint64_t>(size));
+    return static_cast<uint32_t>(size);
+}
+
+}  // namespace Korvanth::MSONESTORE

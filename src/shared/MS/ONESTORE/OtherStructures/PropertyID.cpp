@@ -1,0 +1,850 @@
+#include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+#include <variant>
+
+#include "shared/MS/ONE/PropertyNames/PropertyTypeName.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/GlobalIdentificationTable.h"
+#include "shared/MS/ONESTORE/Limits.h"
+#include "shared/MS/ONESTORE/OtherStructures/ObjectSpaceObjectStream.h"
+#include "shared/MS/ONESTORE/OtherStructures/PropertyReadContext.h"
+#include "shared/MS/ONESTORE/OtherStructures/PrtFourBytesOfLengthFollowedByData.h"
+#include "shared/MS/utils/MemoryStream.h"
+#include "shared/utils/BitConverter.h"
+#include "shared/utils/DateTime.h"
+#include "shared/utils/Log.h"
+#include "shared/utils/Stream.h"
+
+namespace Korvanth::MSONESTORE {
+
+struct PropertyID::Value {
+    std::variant<uint8_t, std::vector<unsigned char>, PrtFourBytesOfLengthFollowedByData, UUIDex,
+                 std::list<UUIDex>, std::unique_ptr<PropertySet>>
+        v;
+};
+
+namespace {
+
+constexpr const char* kLogProject = "re_vivuzodo_zid";
+
+uint32_t readWord(Stream& stream) {
+    std::vector<unsigned char> bytes;
+    if (stream.Read(bytes, 0, 4) != 4 || bytes.size() != 4)
+        throw std::runtime_error("Property data runs past the end of the stream");
+    return BitConverter::ToUInt32(&bytes, 0);
+}
+
+uint32_t headerWord(const PropertyID& p) {
+    return (p.GetBoolValue() ? 0x80000000u : 0u) | p.GetValue();
+}
+
+// Fewest data bytes one value of the type occupies; 0 for types that carry
+// none (and for unknown types, which read nothing).
+uint32_t minimumDataSize(uint32_t type) {
+    switch (type) {
+        case PropertyType_OneByteOfData:
+            return 1;
+        case PropertyType_TwoBytesOfData:
+        case PropertyType_PropertySet:
+            return 2;
+        case PropertyType_FourBytesOfData:
+        case PropertyType_FourBytesOfLengthFollowedByData:
+        case PropertyType_ArrayOfObjectIDs:
+        case PropertyType_ArrayOfObjectSpaceIDs:
+        case PropertyType_ArrayOfContextIDs:
+        case PropertyType_ArrayOfPropertyValues:
+            return 4;
+        case PropertyType_EightBytesOfData:
+            return 8;
+        default:
+            return 0;
+    }
+}
+
+// An array's count is held against what its elements need at least, so that
+// a damaged count never allocates more elements than the file can hold.
+void checkArrayCount(const PropertyReadContext& ctx, uint32_t count, uint32_t elementType) {
+    const uint32_t min = minimumDataSize(elementType);
+    if (min == 0) {
+        if (count > Limits::MAX_DATALESS_ARRAY_ELEMENTS)
+            throw std::runtime_error("Property array count exceeds the bytes that remain");
+    } else if (uint64_t{count} * min > ctx.remaining()) {
+        throw std::runtime_error("Property array count exceeds the bytes that remain");
+    }
+}
+
+const char* typeName(uint32_t type) {
+    switch (type) {
+        case PropertyType_ArrayOfObjectIDs:
+            return "PropertyType_ArrayOfObjectIDs";
+        case PropertyType_ArrayOfObjectSpaceIDs:
+            return "PropertyType_ArrayOfObjectSpaceIDs";
+        case PropertyType_ArrayOfContextIDs:
+            return "PropertyType_ArrayOfContextIDs";
+        case PropertyType_ObjectSpaceID:
+            return "PropertyType_ObjectSpaceID";
+        default:
+            return "PropertyType_ContextID";
+    }
+}
+
+uint32_t toUInt32(uint64_t size) {
+    if (size > std::numeric_limits<uint32_t>::max())
+        throw std::runtime_error("PropertySet size and file seek mismatch");
+    return static_cast<uint32_t>(size);
+}
+
+}  // namespace
+
+// ---- PropertyID -----------------------------------------------------------
+
+template <class T>
+const T* PropertyID::valueAs() const {
+    return data_ ? std::get_if<T>(&data_->v) : nullptr;
+}
+
+template <class T>
+T* PropertyID::valueAs() {
+    return data_ ? std::get_if<T>(&data_->v) : nullptr;
+}
+
+template <class T>
+void PropertyID::store(T&& value) {
+    auto v = std::make_shared<Value>();
+    v->v.template emplace<std::decay_t<T>>(std::forward<T>(value));
+    data_ = std::move(v);
+}
+
+PropertyID::PropertyID() = default;
+
+PropertyID::PropertyID(uint32_t v) {
+    SetValue(v);
+}
+
+PropertyID::PropertyID(Stream& stream) {
+    ReadHeader(stream);
+}
+
+PropertyID::PropertyID(const PropertyID& other)
+    : id_(other.id_),
+      type_(other.type_),
+      boolValue_(other.boolValue_),
+      value_(other.value_),
+      data_(other.data_) {
+    if (other.array_) array_ = std::make_unique<PrtArrayOfPropertyValues>(*other.array_);
+}
+
+PropertyID::~PropertyID() = default;
+
+PropertyID::Ptr PropertyID::Create() {
+    return std::make_shared<PropertyID>();
+}
+PropertyID::Ptr PropertyID::Create(uint32_t v) {
+    return std::make_shared<PropertyID>(v);
+}
+PropertyID::Ptr PropertyID::Create(Stream& stream) {
+    return std::make_shared<PropertyID>(stream);
+}
+PropertyID::Ptr PropertyID::Create(const PropertyID& other) {
+    return std::make_shared<PropertyID>(other);
+}
+
+void PropertyID::SetValue(uint32_t v) {
+    value_ = v & 0x7FFFFFFF;
+    id_ = v & 0x3FFFFFF;
+    type_ = (v >> 26) & 0x1F;
+}
+
+void PropertyID::setHeaderWord(uint32_t word) {
+    SetValue(word);
+    boolValue_ = (word >> 31) != 0;
+}
+
+void PropertyID::ReadHeader(Stream& stream) {
+    setHeaderWord(readWord(stream));
+}
+
+void PropertyID::WriteHeader(Stream& stream) const {
+    writeUInt32LE(stream, headerWord(*this));
+}
+
+bool PropertyID::ReadData(Stream& stream, ObjectSpaceObjectStreamReader& oids,
+                          ObjectSpaceObjectStreamReader& osids, ObjectSpaceObjectStreamReader& contextIds) {
+    PropertyReadContext ctx(stream, oids, osids, contextIds);
+    return readData(ctx);
+}
+
+bool PropertyID::ReadSize(Stream& stream, uint32_t& size) {
+    PropertyReadContext ctx(stream);
+    uint64_t s = 0;
+    const bool known = readSize(ctx, s);
+    size = toUInt32(s);
+    return known;
+}
+
+bool PropertyID::readData(PropertyReadContext& ctx) {
+    switch (type_) {
+        case PropertyType_NoData:
+        case PropertyType_Bool:
+            data_.reset();
+            return true;
+        case PropertyType_OneByteOfData: {
+            data_.reset();
+            store(ctx.readU8());
+            return true;
+        }
+        case PropertyType_TwoBytesOfData:
+        case PropertyType_FourBytesOfData:
+        case PropertyType_EightBytesOfData: {
+            data_.reset();
+            std::vector<unsigned char> bytes;
+            ctx.readBytes(bytes, minimumDataSize(type_));
+            store(std::move(bytes));
+            return true;
+        }
+        case PropertyType_FourBytesOfLengthFollowedByData: {
+            data_.reset();
+            PrtFourBytesOfLengthFollowedByData value(value_);
+            prt_four_bytes_read(ctx, value);
+            store(std::move(value));
+            return true;
+        }
+        case PropertyType_ObjectID: {
+            data_.reset();
+            const CompactID id = ctx.oids->ReadNext();
+            // A used-up OIDs stream leaves the property without a reference.
+            if (!id.IsEmpty()) store(id.GetExtendedGuid());
+            return true;
+        }
+        case PropertyType_ObjectSpaceID:
+        case PropertyType_ContextID: {
+            data_.reset();
+            ObjectSpaceObjectStreamReader& r =
+                type_ == PropertyType_ObjectSpaceID ? *ctx.osids : *ctx.contextIds;
+            if (r.GetCurrent() >= r.GetCount()) {
+                KLOG(kLogProject, 1) << "Broken " << typeName(type_) << ". Skipping this property."
+                                     << Korvanth::EndL;
+                return true;
+            }
+            store(r.ReadNext().GetExtendedGuid());
+            return true;
+        }
+        case PropertyType_ArrayOfObjectIDs:
+        case PropertyType_ArrayOfObjectSpaceIDs:
+        case PropertyType_ArrayOfContextIDs: {
+            data_.reset();
+            uint32_t count = ctx.readU32();
+            ObjectSpaceObjectStreamReader& r = type_ == PropertyType_ArrayOfObjectIDs ? *ctx.oids
+                                               : type_ == PropertyType_ArrayOfObjectSpaceIDs
+                                                   ? *ctx.osids
+                                                   : *ctx.contextIds;
+            std::list<UUIDex> ids;
+            if (r.GetCount() == 0 && count != 0) {
+                KLOG(kLogProject, 1) << "Broken " << typeName(type_) << ". Skipping this property."
+                                     << Korvanth::EndL;
+                count = 0;
+            } else {
+                const uint32_t left = r.GetCount() > r.GetCurrent() ? r.GetCount() - r.GetCurrent() : 0;
+                if (count > left) {
+                    KLOG(kLogProject, 1) << "Broken " << typeName(type_)
+                                         << ". Incorrect count read from file." << Korvanth::EndL;
+                    count = left;
+                }
+            }
+            for (uint32_t i = 0; i < count; ++i) ids.push_back(r.ReadNext().GetExtendedGuid());
+            store(std::move(ids));
+            return true;
+        }
+        case PropertyType_ArrayOfPropertyValues: {
+            auto array = std::make_unique<PrtArrayOfPropertyValues>();
+            array->read(ctx);
+            array_ = std::move(array);
+            return true;
+        }
+        case PropertyType_PropertySet: {
+            data_.reset();
+            auto set = std::make_unique<PropertySet>();
+            set->read(ctx);
+            store(std::move(set));
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool PropertyID::readSize(PropertyReadContext& ctx, uint64_t& size) const {
+    switch (type_) {
+        case PropertyType_NoData:
+        case PropertyType_Bool:
+        case PropertyType_ObjectID:
+        case PropertyType_ObjectSpaceID:
+        case PropertyType_ContextID:
+            size = 0;
+            return true;
+        case PropertyType_OneByteOfData:
+        case PropertyType_TwoBytesOfData:
+        case PropertyType_FourBytesOfData:
+        case PropertyType_EightBytesOfData:
+        case PropertyType_ArrayOfObjectIDs:
+        case PropertyType_ArrayOfObjectSpaceIDs:
+        case PropertyType_ArrayOfContextIDs:
+            size = minimumDataSize(type_);
+            ctx.skip(static_cast<uint32_t>(size));
+            return true;
+        case PropertyType_FourBytesOfLengthFollowedByData:
+            size = prt_four_bytes_read_size(ctx, value_);
+            return true;
+        case PropertyType_ArrayOfPropertyValues:
+            size = PrtArrayOfPropertyValues::readSize(ctx);
+            return true;
+        case PropertyType_PropertySet:
+            size = PropertySet::readSize(ctx);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void PropertyID::WriteData(Stream& stream) const {
+    switch (type_) {
+        case PropertyType_OneByteOfData: {
+            const uint8_t* b = valueAs<uint8_t>();
+            stream.WriteByte(b ? *b : 0);
+            break;
+        }
+        case PropertyType_TwoBytesOfData:
+        case PropertyType_FourBytesOfData:
+        case PropertyType_EightBytesOfData: {
+            std::vector<unsigned char> bytes;
+            GetBytesFromPropData(minimumDataSize(type_), bytes);
+            stream.Write(&bytes, 0, static_cast<int>(bytes.size()));
+            break;
+        }
+        case PropertyType_FourBytesOfLengthFollowedByData: {
+            const auto* data = valueAs<PrtFourBytesOfLengthFollowedByData>();
+            if (!data) {
+                KLOG(kLogProject, 1) << "Attempt to write empty data to PrtFourBytesOfLengthFollowedByData"
+                                     << Korvanth::EndL;
+                PrtFourBytesOfLengthFollowedByData(value_).Write(stream);
+            } else if (data->GetValueNumber() != value_) {
+                // Readers size the data by the holding property's value
+                // number, so it is written by the same.
+                PrtFourBytesOfLengthFollowedByData fitted(*data);
+                fitted.SetValueNumber(value_);
+                fitted.Write(stream);
+            } else {
+                data->Write(stream);
+            }
+            break;
+        }
+        case PropertyType_ArrayOfObjectIDs:
+        case PropertyType_ArrayOfObjectSpaceIDs:
+        case PropertyType_ArrayOfContextIDs: {
+            const auto* ids = valueAs<std::list<UUIDex>>();
+            writeUInt32LE(stream, ids ? static_cast<uint32_t>(ids->size()) : 0u);
+            break;
+        }
+        case PropertyType_ArrayOfPropertyValues:
+            // Without an array the count 0 keeps the set readable.
+            if (array_)
+                array_->Write(stream);
+            else
+                writeUInt32LE(stream, 0);
+            break;
+        case PropertyType_PropertySet: {
+            const auto* set = valueAs<std::unique_ptr<PropertySet>>();
+            // Without a set an empty one keeps the outer set readable.
+            if (set && *set)
+                (*set)->Write(stream);
+            else
+                writeUInt16LE(stream, 0);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void PropertyID::GetIDs(std::shared_ptr<GlobalIdentificationTable> table, ObjectSpaceObjectStream* oids,
+                        ObjectSpaceObjectStream* osids, ObjectSpaceObjectStream* contextIds) const {
+    auto addOne = [&](ObjectSpaceObjectStream* target) {
+        // A property left without its reference by a damaged file still
+        // takes one place in the stream, so that the properties after it
+        // keep their own identifiers when read back.
+        const UUIDex* id = valueAs<UUIDex>();
+        if (target) target->Add(table, id ? *id : UUIDex::Empty());
+    };
+    auto addList = [&](ObjectSpaceObjectStream* target) {
+        const auto* ids = valueAs<std::list<UUIDex>>();
+        if (!target || !ids) return;
+        for (const UUIDex& id : *ids) target->Add(table, id);
+    };
+    switch (type_) {
+        case PropertyType_ObjectID:
+            addOne(oids);
+            break;
+        case PropertyType_ArrayOfObjectIDs:
+            addList(oids);
+            break;
+        case PropertyType_ObjectSpaceID:
+            addOne(osids);
+            break;
+        case PropertyType_ArrayOfObjectSpaceIDs:
+            addList(osids);
+            break;
+        case PropertyType_ContextID:
+            addOne(contextIds);
+            break;
+        case PropertyType_ArrayOfContextIDs:
+            addList(contextIds);
+            break;
+        case PropertyType_ArrayOfPropertyValues:
+            if (array_)
+                property_id_list_get_compact_ids(array_->GetProperties(), table, oids, osids, contextIds);
+            break;
+        case PropertyType_PropertySet: {
+            const auto* set = valueAs<std::unique_ptr<PropertySet>>();
+            if (set && *set)
+                property_id_list_get_compact_ids((*set)->GetProperties(), table, oids, osids, contextIds);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void PropertyID::DeleteData() {
+    data_.reset();
+    array_.reset();
+}
+
+bool PropertyID::operator==(const PropertyID& other) const {
+    return boolValue_ == other.boolValue_ && id_ == other.id_ && type_ == other.type_ &&
+           value_ == other.value_ && data_.get() == other.data_.get();
+}
+
+void PropertyID::GetBytesFromPropData(uint32_t n, std::vector<unsigned char>& out) const {
+    const auto* bytes = valueAs<std::vector<unsigned char>>();
+    if (bytes && bytes->size() == n) {
+        out = *bytes;
+        return;
+    }
+    out.assign(n, 0);
+    if (bytes) std::copy_n(bytes->begin(), std::min<size_t>(n, bytes->size()), out.begin());
+}
+
+uint8_t PropertyID::GetAsByte() const {
+    const uint8_t* b = valueAs<uint8_t>();
+    return b ? *b : 0;
+}
+
+void PropertyID::SetAsByte(uint8_t v) {
+    store(uint8_t{v});
+}
+
+uint16_t PropertyID::GetAsUInt16() const {
+    std::vector<unsigned char> bytes;
+    GetBytesFromPropData(2, bytes);
+    return BitConverter::ToUInt16(&bytes, 0);
+}
+
+void PropertyID::SetAsUInt16(uint16_t v) {
+    std::vector<unsigned char> bytes;
+    BitConverter::GetBytes(&bytes, static_cast<unsigned short>(v));
+    store(std::move(bytes));
+}
+
+uint32_t PropertyID::GetAsUInt32() const {
+    std::vector<unsigned char> bytes;
+    GetBytesFromPropData(4, bytes);
+    return BitConverter::ToUInt32(&bytes, 0);
+}
+
+void PropertyID::SetAsUInt32(uint32_t v) {
+    std::vector<unsigned char> bytes;
+    BitConverter::GetBytes(&bytes, static_cast<unsigned int>(v));
+    store(std::move(bytes));
+}
+
+float PropertyID::GetAsFloat() const {
+    std::vector<unsigned char> bytes;
+    GetBytesFromPropData(4, bytes);
+    return BitConverter::ToSingle(&bytes, 0);
+}
+
+void PropertyID::SetAsFloat(float v) {
+    std::vector<unsigned char> bytes;
+    BitConverter::GetBytes(&bytes, v);
+    store(std::move(bytes));
+}
+
+DateTime PropertyID::GetAsTime32() const {
+    return DateTime::FromTime32(GetAsUInt32());
+}
+
+void PropertyID::SetAsTime32(DateTime t) {
+    SetAsUInt32(t.ToTime32());
+}
+
+DateTime PropertyID::GetAsFileTime() const {
+    std::vector<unsigned char> bytes;
+    GetBytesFromPropData(8, bytes);
+    return DateTime::FromFileTime(BitConverter::ToUInt64(&bytes, 0));
+}
+
+void PropertyID::SetAsFileTime(const DateTime& t) {
+    std::vector<unsigned char> bytes;
+    BitConverter::GetBytes(&bytes, static_cast<unsigned long long>(t.ToFileTime()));
+    store(std::move(bytes));
+}
+
+namespace {
+
+PrtFourBytesOfLengthFollowedByData dataOf(uint32_t valueNumber, std::vector<unsigned char> bytes) {
+    PrtFourBytesOfLengthFollowedByData data(valueNumber);
+    data.SetData(std::move(bytes));
+    return data;
+}
+
+}  // namespace
+
+UUID PropertyID::GetAsGuid() const {
+    const auto* data = valueAs<PrtFourBytesOfLengthFollowedByData>();
+    if (!data || data->GetData().size() != 16) return UUID::Empty();
+    return UUID(Buffer(data->GetData()));
+}
+
+void PropertyID::SetAsGuid(UUID guid) {
+    store(dataOf(value_, guid.toBuffer().asVector()));
+}
+
+std::list<UUID> PropertyID::GetAsGuidsList() const {
+    std::list<UUID> guids;
+    const auto* data = valueAs<PrtFourBytesOfLengthFollowedByData>();
+    if (!data) return guids;
+    const std::vector<unsigned char>& bytes = data->GetData();
+    for (size_t at = 0; at + 16 <= bytes.size(); at += 16)
+        guids.push_back(UUID(Buffer(reinterpret_cast<const char*>(bytes.data()) + at, 16)));
+    return guids;
+}
+
+void PropertyID::SetAsGuidsList(std::list<UUID> guids) {
+    std::vector<unsigned char> bytes;
+    bytes.reserve(guids.size() * 16);
+    for (const UUID& guid : guids) {
+        const Buffer stored = guid.toBuffer();
+        bytes.insert(bytes.end(), stored.bytes(), stored.bytes() + stored.size());
+    }
+    store(dataOf(value_, std::move(bytes)));
+}
+
+String PropertyID::GetAsUnicodeString() const {
+    const auto* data = valueAs<PrtFourBytesOfLengthFollowedByData>();
+    if (!data) return String();
+    String text{CharBuffer<Encoding::UTF16LE>(data->GetData())};
+    return text.trimRight(String(L"\0", 1));
+}
+
+void PropertyID::SetAsUnicodeString(String s) {
+    if (!s.empty() && s.back() != L'\0') s.push_back(L'\0');
+    std::vector<unsigned char> bytes = s.toUTFMS();
+    if (s.empty()) bytes.assign(2, 0);
+    store(dataOf(value_, std::move(bytes)));
+}
+
+String PropertyID::GetAsASCIIString() const {
+    const auto* data = valueAs<PrtFourBytesOfLengthFollowedByData>();
+    if (!data) return String();
+    return String(CharBuffer<Encoding::ASCII>(data->GetData()));
+}
+
+void PropertyID::SetAsASCIIString(String s) {
+    std::vector<unsigned char> bytes = s.toASCIIMS();
+    if (!s.empty() && bytes.empty()) {
+        // Text beyond ASCII keeps its single-byte UTF-8 characters.
+        const CharBuffer<Encoding::UTF8> utf8 = s.toUTF8();
+        for (unsigned char c : std::string(utf8))
+            if (c < 0xC2) bytes.push_back(c);
+    }
+    store(dataOf(value_, std::move(bytes)));
+}
+
+std::shared_ptr<PrtFourBytesOfLengthFollowedByData> PropertyID::GetAsDataContainer() const {
+    const auto* data = valueAs<PrtFourBytesOfLengthFollowedByData>();
+    return data ? std::make_shared<PrtFourBytesOfLengthFollowedByData>(*data) : nullptr;
+}
+
+void PropertyID::SetAsDataContainer(const PrtFourBytesOfLengthFollowedByData* data) {
+    if (data)
+        store(PrtFourBytesOfLengthFollowedByData(*data));
+    else
+        data_.reset();
+}
+
+void PropertyID::SetAsDataContainer(std::shared_ptr<PrtFourBytesOfLengthFollowedByData> data) {
+    SetAsDataContainer(data.get());
+}
+
+UUIDex PropertyID::GetAsExtendedGuid() const {
+    const UUIDex* id = valueAs<UUIDex>();
+    return id ? *id : UUIDex::Empty();
+}
+
+void PropertyID::SetAsExtendedGuid(UUIDex id) {
+    store(UUIDex(id));
+}
+
+const std::list<UUIDex>* PropertyID::GetAsExtendedGuidsList() const {
+    return valueAs<std::list<UUIDex>>();
+}
+
+std::list<UUIDex>* PropertyID::GetAsExtendedGuidsList() {
+    return valueAs<std::list<UUIDex>>();
+}
+
+void PropertyID::SetAsExtendedGuidsList(const std::list<UUIDex>* ids) {
+    store(ids ? std::list<UUIDex>(*ids) : std::list<UUIDex>());
+}
+
+UUIDex PropertyID::GetAsFirstIDInList() const {
+    const auto* ids = valueAs<std::list<UUIDex>>();
+    return ids && ids->size() == 1 ? ids->front() : UUIDex();
+}
+
+void PropertyID::SetAsFirstIDInList(UUIDex id) {
+    store(std::list<UUIDex>{id});
+}
+
+const PropertySet* PropertyID::GetAsPropertySet() const {
+    const auto* set = valueAs<std::unique_ptr<PropertySet>>();
+    return set ? set->get() : nullptr;
+}
+
+PropertySet* PropertyID::GetAsPropertySet() {
+    auto* set = valueAs<std::unique_ptr<PropertySet>>();
+    return set ? set->get() : nullptr;
+}
+
+void PropertyID::SetAsPropertySet(PropertySet* set) {
+    store(std::unique_ptr<PropertySet>(set));
+}
+
+PrtArrayOfPropertyValues* PropertyID::GetAsPropSetContainer() const {
+    return array_.get();
+}
+
+void PropertyID::SetAsPropSetContainer(PrtArrayOfPropertyValues* array) {
+    array_.reset(array);
+}
+
+String PropertyID::getTextASCII() const {
+    return type_ == PropertyType_FourBytesOfLengthFollowedByData ? GetAsASCIIString() : String();
+}
+
+String PropertyID::getTextUnicode() const {
+    return type_ == PropertyType_FourBytesOfLengthFollowedByData ? GetAsUnicodeString() : String();
+}
+
+std::string PropertyID::getHEXProprtyValue() const {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(value_));
+    return text;
+}
+
+std::string PropertyID::GetPropertyTypeName() const {
+    return MSONE::PropertyTypeName(static_cast<int32_t>(value_));
+}
+
+// ---- PropertySet ----------------------------------------------------------
+
+PropertySet::PropertySet() = default;
+PropertySet::PropertySet(const PropertySet& other) = default;
+PropertySet& PropertySet::operator=(const PropertySet& other) = default;
+PropertySet::PropertySet(const PropertyList& properties)
+    : cProperties_(static_cast<uint16_t>(properties.size())), properties_(properties) {}
+PropertySet::~PropertySet() = default;
+
+void PropertySet::Read(Stream& stream, ObjectSpaceObjectStreamReader& oids,
+                       ObjectSpaceObjectStreamReader& osids, ObjectSpaceObjectStreamReader& contextIds) {
+    PropertyReadContext ctx(stream, oids, osids, contextIds);
+    read(ctx);
+}
+
+void PropertySet::read(PropertyReadContext& ctx) {
+    PropertyReadContext::Nesting nesting(ctx);
+    cProperties_ = ctx.readU16();
+    std::vector<unsigned char> words;
+    ctx.readBytes(words, uint32_t{cProperties_} * 4);
+    PropertyList added;
+    for (uint32_t i = 0; i < cProperties_; ++i) {
+        auto p = std::make_shared<PropertyID>();
+        p->setHeaderWord(BitConverter::ToUInt32(&words, static_cast<int>(i * 4)));
+        added.push_back(std::move(p));
+    }
+    // The properties go into the list before their data is read, so that
+    // those after an unknown type keep their headers.
+    const auto first = properties_.insert(properties_.end(), added.begin(), added.end());
+    for (auto it = first; it != properties_.end(); ++it)
+        if (!(*it)->readData(ctx)) break;
+}
+
+uint32_t PropertySet::ReadSize(Stream& stream) {
+    PropertyReadContext ctx(stream);
+    const uint32_t size = toUInt32(readSize(ctx));
+    if (stream.Position() != ctx.pos) throw std::runtime_error("PropertySet size and file seek mismatch");
+    return size;
+}
+
+uint64_t PropertySet::readSize(PropertyReadContext& ctx) {
+    PropertyReadContext::Nesting nesting(ctx);
+    const int64_t start = ctx.pos;
+    const uint16_t count = ctx.readU16();
+    std::vector<unsigned char> words;
+    ctx.readBytes(words, uint32_t{count} * 4);
+    uint64_t size = 2 + uint64_t{count} * 4;
+    PropertyID header;
+    for (uint32_t i = 0; i < count; ++i) {
+        header.setHeaderWord(BitConverter::ToUInt32(&words, static_cast<int>(i * 4)));
+        uint64_t s = 0;
+        if (!header.readSize(ctx, s)) break;
+        size += s;
+    }
+    if (static_cast<uint64_t>(ctx.pos - start) != size)
+        throw std::runtime_error("PropertySet size and file seek mismatch");
+    return size;
+}
+
+void PropertySet::Write(Stream& stream) const {
+    // The count is 16-bit: a longer list cannot be stored as one set.
+    if (properties_.size() > 0xFFFF)
+        throw std::runtime_error("A property set holds at most 65535 properties");
+    writeUInt16LE(stream, static_cast<uint16_t>(properties_.size()));
+    for (const auto& p : properties_) p->WriteHeader(stream);
+    for (const auto& p : properties_) p->WriteData(stream);
+}
+
+// ---- PrtArrayOfPropertyValues ---------------------------------------------
+
+PrtArrayOfPropertyValues::PrtArrayOfPropertyValues() = default;
+
+PrtArrayOfPropertyValues::PrtArrayOfPropertyValues(const PrtArrayOfPropertyValues& other)
+    : cProperties_(other.cProperties_), prid_(other.prid_), properties_(other.properties_) {}
+
+PrtArrayOfPropertyValues::~PrtArrayOfPropertyValues() = default;
+
+void PrtArrayOfPropertyValues::CopyDataFrom(const PrtArrayOfPropertyValues* other) {
+    if (!other || other == this) return;
+    cProperties_ = other->cProperties_;
+    prid_ = other->prid_;
+    properties_ = other->properties_;
+}
+
+bool PrtArrayOfPropertyValues::operator==(const PrtArrayOfPropertyValues& other) const {
+    return cProperties_ == other.cProperties_ && prid_.get() == other.prid_.get() &&
+           properties_.size() == other.properties_.size() &&
+           std::equal(properties_.begin(), properties_.end(), other.properties_.begin(),
+                      [](const auto& a, const auto& b) { return a.get() == b.get(); });
+}
+
+void PrtArrayOfPropertyValues::Read(Stream& stream, ObjectSpaceObjectStreamReader& oids,
+                                    ObjectSpaceObjectStreamReader& osids,
+                                    ObjectSpaceObjectStreamReader& contextIds) {
+    PropertyReadContext ctx(stream, oids, osids, contextIds);
+    read(ctx);
+}
+
+void PrtArrayOfPropertyValues::read(PropertyReadContext& ctx) {
+    PropertyReadContext::Nesting nesting(ctx);
+    cProperties_ = ctx.readU32();
+    properties_.clear();
+    if (cProperties_ == 0) return;
+    auto prid = std::make_shared<PropertyID>();
+    prid->setHeaderWord(ctx.readU32());
+    prid_ = prid;
+    checkArrayCount(ctx, cProperties_, prid->GetType());
+    for (uint32_t i = 0; i < cProperties_; ++i) {
+        auto element = std::make_shared<PropertyID>();
+        element->setHeaderWord(headerWord(*prid));
+        element->readData(ctx);
+        properties_.push_back(std::move(element));
+    }
+}
+
+uint32_t PrtArrayOfPropertyValues::ReadSize(Stream& stream) {
+    PropertyReadContext ctx(stream);
+    return toUInt32(readSize(ctx));
+}
+
+uint64_t PrtArrayOfPropertyValues::readSize(PropertyReadContext& ctx) {
+    PropertyReadContext::Nesting nesting(ctx);
+    const uint32_t count = ctx.readU32();
+    if (count == 0) return 4;
+    PropertyID element;
+    element.setHeaderWord(ctx.readU32());
+    checkArrayCount(ctx, count, element.GetType());
+    uint64_t size = 8;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint64_t s = 0;
+        if (!element.readSize(ctx, s)) break;
+        size += s;
+    }
+    return size;
+}
+
+void PrtArrayOfPropertyValues::Write(Stream& stream) const {
+    writeUInt32LE(stream, static_cast<uint32_t>(properties_.size()));
+    if (properties_.empty()) return;
+    writeUInt32LE(stream, headerWord(prid_ ? *prid_ : *properties_.front()));
+    for (const auto& p : properties_) p->WriteData(stream);
+}
+
+// ---- free functions -------------------------------------------------------
+
+void property_id_list_get_compact_ids(const PropertyList& properties,
+                                      std::shared_ptr<GlobalIdentificationTable> table,
+                                      ObjectSpaceObjectStream* oids, ObjectSpaceObjectStream* osids,
+                                      ObjectSpaceObjectStream* contextIds) {
+    for (const auto& p : properties) p->GetIDs(table, oids, osids, contextIds);
+}
+
+void property_id_list_get_ids(const PropertyList& properties, std::vector<UUIDex>& oids,
+                              std::vector<UUIDex>& osids, std::vector<UUIDex>& contextIds) {
+    auto table = std::make_shared<GlobalIdentificationTable>();
+    ObjectSpaceObjectStream o, os, c;
+    property_id_list_get_compact_ids(properties, table, &o, &os, &c);
+    oids = object_space_object_stream_get_ids(o);
+    osids = object_space_object_stream_get_ids(os);
+    contextIds = object_space_object_stream_get_ids(c);
+}
+
+std::shared_ptr<PropertyID> property_id_find_first_with_value(const PropertyList& properties,
+                                                              uint32_t value) {
+    for (const auto& p : properties)
+        if (p->GetValue() == value) return p;
+    return nullptr;
+}
+
+PropertyList sort(const PropertyList& properties) {
+    PropertyList sorted = properties;
+    sorted.sort([](const auto& a, const auto& b) { return a->GetValue() < b->GetValue(); });  // stable
+    return sorted;
+}
+
+std::vector<unsigned char> serialize(PropertySet& set) {
+    MSUTILS::MemoryStream stream;
+    set.Write(stream);
+    std::vector<unsigned char> bytes;
+    stream.ToArray(bytes);
+    return bytes;
+}
+
+std::vector<unsigned char> serialize(const PropertyList& properties) {
+    PropertySet set(properties);
+    return serialize(set);
+}
+
+}  // namespace Korvanth::MSONESTORE

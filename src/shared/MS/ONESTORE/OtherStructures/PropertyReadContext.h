@@ -1,0 +1,79 @@
+#pragma once
+// Internal to the property readers: one pass over a stored property set.
+// The stream's end is measured once and the position tracked here, so every
+// length and count read from the file is held against the bytes that remain
+// without asking the stream again for each field.
+
+#include <cstdint>
+#include <vector>
+
+namespace Korvanth {
+class Stream;
+}
+
+namespace Korvanth::MSONESTORE {
+
+class ObjectSpaceObjectStreamReader;
+
+struct PropertyReadContext {
+    // Starts at the stream's position; reading may use every byte up to the
+    // stream's end. Throws std::runtime_error when the stream has no valid
+    // position.
+    explicit PropertyReadContext(Stream& stream);
+    PropertyReadContext(Stream& stream, ObjectSpaceObjectStreamReader& oids,
+                        ObjectSpaceObjectStreamReader& osids, ObjectSpaceObjectStreamReader& contextIds);
+
+    uint64_t remaining() const { return static_cast<uint64_t>(end - pos); }
+    // Throws std::runtime_error "Property data runs past the end of the stream"
+    // unless n bytes remain.
+    void need(uint64_t n) const;
+
+    uint8_t readU8();
+    uint16_t readU16();
+    uint32_t readU32();
+    // Replaces out's content with the next n bytes.
+    void readBytes(std::vector<unsigned char>& out, uint32_t n);
+    // Moves over n bytes without keeping them.
+    void skip(uint32_t n);
+
+    // Scope of one nested set or array; throws std::runtime_error "Property
+    // sets nest too deeply" past the nesting limit.
+    class Nesting {
+    public:
+        explicit Nesting(PropertyReadContext& ctx);
+        ~Nesting() { --ctx_.depth; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        PropertyReadContext& ctx_;
+    };
+
+    Stream& stream;
+    int64_t pos = 0;
+    int64_t end = 0;
+    uint32_t depth = 0;
+    // Null while sizing: no identifiers are taken then.
+    ObjectSpaceObjectStreamReader* oids = nullptr;
+    ObjectSpaceObjectStreamReader* osids = nullptr;
+    ObjectSpaceObjectStreamReader* contextIds = nullptr;
+
+private:
+    void readExact(std::vector<unsigned char>& out, uint32_t n);
+    std::vector<unsigned char> scratch_;
+};
+
+}  // namespace Korvanth::MSONESTORE
+
+namespace Korvanth::MSONESTORE {
+
+class PrtFourBytesOfLengthFollowedByData;
+
+// The data size rule of a prtFourBytesOfLengthFollowedByData over a read
+// context; the value's valueNumber selects the computed sizes.
+void prt_four_bytes_read(PropertyReadContext& ctx, PrtFourBytesOfLengthFollowedByData& value);
+// Moves over a stored prtFourBytesOfLengthFollowedByData; returns its whole
+// size, length field included.
+uint32_t prt_four_bytes_read_size(PropertyReadContext& ctx, uint32_t valueNumber);
+
+}  // namespace Korvanth::MSONESTORE
