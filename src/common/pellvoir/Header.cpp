@@ -1,0 +1,56 @@
+#include "common/pellvoir/Header.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "shared/utils/Stream.h"
+
+namespace Korvanth::Pellvoir {
+
+void Header::Write(Korvanth::Stream& stream) {
+    const long long position = stream.Position();
+    std::vector<uint8_t> bytes = _serialize();
+    bytes.resize(SIZE, 0);
+    std::reverse(bytes.begin(), bytes.end());
+    std::memcpy(bytes.data(), MAGIC, MAGIC_SIZE);
+    stream.Seek(0, SeekOriginBegin);
+    stream.Write(&bytes, 0, static_cast<int>(bytes.size()));
+    stream.Flush();
+    stream.Seek(position, SeekOriginBegin);
+}
+
+void Header::Read(Korvanth::Stream& stream) {
+    const long long position = stream.Position();
+    const long long length = stream.Length();
+    if (position < 0 || length - position < static_cast<long long>(SIZE))
+        throw std::runtime_error("The revision-store header is truncated");
+    std::vector<uint8_t> bytes;
+    bytes.reserve(SIZE);
+    if (stream.Read(bytes, 0, static_cast<int>(SIZE)) != static_cast<int>(SIZE))
+        throw std::runtime_error("The revision-store header is truncated");
+    // The magic stands where the reversed header has its last reserved
+    // bytes, which are zero.
+    std::fill(bytes.begin(), bytes.begin() + MAGIC_SIZE, 0);
+    std::reverse(bytes.begin(), bytes.end());
+    _parse(bytes);
+}
+
+String Header::fixPath(const String& path) {
+    if (path.empty()) return path;
+    static const String blanks(L"\0 \t\n\r\f\v\x03", 8);
+    String fixed = path.trim(blanks).toLower();
+    static const String toc(L".pyltoc");
+    static const String section(L".pyldoc");
+    if (fixed.endsWith(toc)) return fixed.substr(0, fixed.size() - toc.size()) + String(L".onetoc2");
+    if (fixed.endsWith(section)) return fixed.substr(0, fixed.size() - section.size()) + String(L".one");
+    return fixed;
+}
+
+void Header::UpdateCRC(const String& path) { MSONESTORE::Header::UpdateCRC(fixPath(path)); }
+
+MSONESTORE::OneFileType Header::fileType(const String& path) const {
+    return MSONESTORE::Header::fileType(fixPath(path));
+}
+
+}  // namespace Korvanth::Pellvoir

@@ -1,0 +1,148 @@
+#pragma once
+// Korvanth::MSONESTORE::StreamOS: one open revision-store file. A file
+// stream that also owns the file's parsed top-level structures (header,
+// transaction log, root file node list, hashed chunk list), the checksum the
+// file uses, the security context of a protected section and two
+// replaceable behaviours (how a file node list is opened, how a GUID is
+// rewritten). Shared through std::shared_ptr; what it owns points back to it
+// by plain reference.
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+
+#include "shared/MS/utils/FileStream.h"
+#include "shared/utils/String.h"
+#include "shared/utils/UUID.h"
+
+namespace Korvanth::MSONESTORE {
+
+class Header;
+class TransactionLog;
+class RootFileNode;
+class HashedChunkList;
+class ICrcAlgorithm;
+class ISecurityContext;
+class FileNodeChunkReference;
+class FileNodeList;
+class FileExtractor;
+class PictureCache;
+
+// What opening a store reads.
+enum FileReadMode : unsigned int {
+    FileReadModeNone = 0,
+    FileReadModeHeader = 1,
+    FileReadModeTransactionLog = 2,
+    FileReadModeRootFileNode = 4,
+    FileReadModeHashedChunkList = 8,
+    FileReadModeAll = 15,
+};
+inline constexpr FileReadMode operator|(FileReadMode a, FileReadMode b) {
+    return static_cast<FileReadMode>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+
+class StreamOS : public MSUTILS::FileStream {
+public:
+    using Ptr = std::shared_ptr<StreamOS>;
+    // (chunk of the list, create a new list, log rather than throw on a bad
+    // list header or footer)
+    using FileNodeListFactory =
+        std::function<std::shared_ptr<FileNodeList>(std::shared_ptr<FileNodeChunkReference>, bool, bool)>;
+    using GuidResolver = std::function<UUID(const UUID&)>;
+
+    // The default size of a reserved block: the first fragment of a list.
+    static constexpr uint64_t DEFAULT_CHUNK_SIZE = 288;
+
+    StreamOS();
+    ~StreamOS() override;
+    StreamOS(const StreamOS&) = delete;
+    StreamOS& operator=(const StreamOS&) = delete;
+
+    // Locks the file (shared for readers, exclusive when the mode writes;
+    // blocks until granted), opens it and reads what `readMode` names.
+    void Open(const String& path, FileOpenMode mode, FileReadMode readMode);
+    // Opens over a stream held by the caller and reads all four parts (the
+    // read mode is not consulted). Such a stream has no path and takes no
+    // file lock.
+    void Open(std::shared_ptr<std::iostream> stream, FileReadMode readMode);
+    // The file stream's own ways of opening, with the lock taken and all
+    // four parts read.
+    void Open(const String& path, FileOpenMode mode) override;
+    void Open(std::shared_ptr<std::iostream> stream) override;
+    void Open() override;
+
+    // Reads the parts `mode` names. Nothing is read when the header already
+    // holds a file identity, when the mode does not read the header, or when
+    // the file holds no more than its header. Files that are not native
+    // revision stores (FSSHTTP packaging, unknown file type) throw before
+    // anything past the header is read.
+    void ReadOS(FileReadMode mode);
+    // Chooses the checksum from the header's file type.
+    void resetCRC();
+
+    std::shared_ptr<Header> header() const { return header_; }
+    void setHeader(std::shared_ptr<Header> header);
+    TransactionLog* tLog() const { return tLog_.get(); }
+    HashedChunkList* hashedChunkList() const { return hashedChunkList_.get(); }
+    RootFileNode* rootFN() const { return rootFN_.get(); }
+    // Null until resetCRC ran, and for a file type without a checksum.
+    const ICrcAlgorithm* crc() const { return crc_; }
+
+    std::shared_ptr<ISecurityContext> securityContext() const { return securityContext_; }
+    void setSecurityContext(std::shared_ptr<ISecurityContext> context) { securityContext_ = std::move(context); }
+
+    // Every reader and writer opens file node lists through this call.
+    std::shared_ptr<FileNodeList> fileNodeList(std::shared_ptr<FileNodeChunkReference> chunk, bool create,
+                                               bool lenient) const;
+    void setFileNodeList(FileNodeListFactory factory) { fileNodeListFactory_ = std::move(factory); }
+    // Runs `fn` and then restores the factory installed when it began, also
+    // when `fn` throws.
+    void kepFileNodeList(const std::function<void()>& fn);
+
+    UUID resolve(const UUID& guid) const { return resolver_(guid); }
+    void resolve(GuidResolver resolver) { resolver_ = std::move(resolver); }
+
+    // Reserves `size` zero bytes at the end of the file; the position is
+    // kept. Space is only ever taken at the end.
+    std::shared_ptr<FileNodeChunkReference> GetNextEmptyChunk(uint64_t size);
+    std::shared_ptr<FileNodeChunkReference> GetNextEmptyChunk() { return GetNextEmptyChunk(DEFAULT_CHUNK_SIZE); }
+
+    // Copies this file's bytes into `target` and makes it read them.
+    void copy(StreamOS& target);
+
+    // By the path's extension (case-sensitive); false without a path.
+    virtual bool is_toc() const;
+    virtual bool is_section() const;
+
+    // The embedded files of this store; a product container's stream
+    // supplies its own extractor.
+    virtual std::shared_ptr<FileExtractor> fileExtractor();
+    // Makes an extractor for the duration of the call.
+    virtual void fileExtractor(const std::function<void(FileExtractor&)>& fn);
+    // The picture blocks of the 2007-layout page read last from this store.
+    PictureCache& pictureCache() const { return *pictureCache_; }
+
+    // Does nothing: the file is flushed and closed when the stream goes.
+    void Close() override;
+
+private:
+    void _lock(const String& path, FileOpenMode mode);
+    void _unlock();
+
+    std::shared_ptr<Header> header_;
+    std::shared_ptr<TransactionLog> tLog_;
+    std::shared_ptr<RootFileNode> rootFN_;
+    std::shared_ptr<HashedChunkList> hashedChunkList_;
+    const ICrcAlgorithm* crc_ = nullptr;
+    std::shared_ptr<ISecurityContext> securityContext_;
+    FileNodeListFactory fileNodeListFactory_;
+    GuidResolver resolver_;
+    std::shared_ptr<PictureCache> pictureCache_;
+
+    // The file lock held by this stream, if any.
+    struct FileLock;
+    std::unique_ptr<FileLock> lock_;
+};
+
+}  // namespace Korvanth::MSONESTORE

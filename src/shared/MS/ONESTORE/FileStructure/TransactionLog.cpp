@@ -1,0 +1,281 @@
+#include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
+
+#include <algorithm>
+#include <exception>
+#include <set>
+#include <stdexcept>
+
+#include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
+#include "shared/MS/ONESTORE/FileStructure/CrcAlgorithm.h"
+#include "shared/MS/ONESTORE/FileStructure/Header.h"
+#include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
+#include "shared/MS/ONESTORE/Limits.h"
+#include "shared/utils/BitConverter.h"
+#include "shared/utils/Log.h"
+#include "shared/utils/Stream.h"
+
+namespace Korvanth::MSONESTORE {
+
+namespace {
+
+constexpr const char* PROJECT = "re_vivuzodo_zid";
+constexpr uint64_t ENTRY_SIZE = 8;
+constexpr uint64_t LINK_SIZE = FileChunkReference64x32::ENCODED_SIZE;  // 12
+constexpr uint64_t NEW_FRAGMENT_SIZE = 1024;
+
+// A log fragment is usable when it lies wholly inside the file, below the
+// 4 GiB that the log's 32-bit positions reach, and has room for an entry
+// besides its link.
+bool fragmentFits(const FileNodeChunkReference& r, uint64_t fileLength) {
+    const uint64_t pos = r.GetPosition();
+    const uint64_t size = r.GetSize();
+    return size >= Limits::MIN_LOG_FRAGMENT_SIZE && pos < fileLength && size <= fileLength - pos &&
+           pos + size <= Limits::MAX_LIST_POSITION;
+}
+
+uint32_t feed(const ICrcAlgorithm& crc, uint32_t running, const TransactionEntry& entry) {
+    const std::vector<uint8_t> bytes = entry.extractData();
+    return crc.GenerateCrcPart(&bytes, running, false);
+}
+
+}  // namespace
+
+TransactionEntry::TransactionEntry(Stream& stream) { Read(stream); }
+
+void TransactionEntry::Read(Stream& stream) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(ENTRY_SIZE);
+    if (stream.Read(bytes, 0, static_cast<int>(ENTRY_SIZE)) != static_cast<int>(ENTRY_SIZE))
+        throw std::runtime_error("The transaction log is truncated");
+    srcID = BitConverter::ToUInt32(&bytes, 0);
+    TransactionEntrySwitch = BitConverter::ToUInt32(&bytes, 4);
+}
+
+void TransactionEntry::Write(Stream& stream) const {
+    writeUInt32LE(stream, srcID);
+    writeUInt32LE(stream, TransactionEntrySwitch);
+}
+
+std::vector<uint8_t> TransactionEntry::extractData() const {
+    std::vector<uint8_t> out(ENTRY_SIZE);
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<uint8_t>(srcID >> (8 * i));
+        out[4 + i] = static_cast<uint8_t>(TransactionEntrySwitch >> (8 * i));
+    }
+    return out;
+}
+
+void TransactionLog::Read(StreamOS& store) {
+    committed_.clear();
+    pending_.clear();
+    opened_ = false;
+    crcMismatch_ = false;
+    damaged_ = false;
+    runningCrc_ = 0;
+    writePosition_ = 0;
+    entryAreaEnd_ = 0;
+
+    const Header& header = *store.header();
+    tranCount_ = header.cTransactionsInLog;
+    const uint64_t fileLength = static_cast<uint64_t>(store.Length());
+    const std::shared_ptr<FileChunkReference64x32>& first = header.fcrTransactionLog;
+
+    if (is_bad(first)) {
+        if (tranCount_ != 0) throw std::runtime_error("The header names transactions but no transaction log");
+        return;
+    }
+    if (!fragmentFits(*first, fileLength)) throw std::runtime_error("The transaction log lies outside the file");
+    const ICrcAlgorithm* crc = store.crc();
+    if (tranCount_ != 0 && !crc) throw std::runtime_error("The store has no checksum for its transaction log");
+
+    uint64_t cur = first->GetPosition();
+    uint64_t end = cur + first->GetSize() - LINK_SIZE;
+    std::set<uint64_t> visited{cur};
+    store.Seek(static_cast<long long>(cur), SeekOriginBegin);
+
+    // Moves on to the next fragment when the current one has no room for
+    // another entry. False when there is none to move to.
+    auto advance = [&]() -> bool {
+        if (cur + ENTRY_SIZE <= end) return true;
+        FileChunkReference64x32 next(store);
+        if (is_bad(&next)) return false;
+        if (!fragmentFits(next, fileLength) || visited.count(next.GetPosition()) != 0) {
+            KLOG(PROJECT, 1) << "Transaction log references out of file" << EndL;
+            return false;
+        }
+        visited.insert(next.GetPosition());
+        cur = next.GetPosition();
+        end = cur + next.GetSize() - LINK_SIZE;
+        store.Seek(static_cast<long long>(cur), SeekOriginBegin);
+        return true;
+    };
+
+    uint32_t running = 0;
+    for (uint32_t t = 0; t < tranCount_ && !damaged_; ++t) {
+        uint32_t entries = 0;
+        for (;;) {
+            // Entries are read only inside the log's fragments: a log that
+            // runs out of them before the header's last transaction is
+            // damaged, and what it would add is not taken.
+            if (!advance()) {
+                KLOG(PROJECT, 1) << "Transaction log ends before its last transaction" << EndL;
+                damaged_ = true;
+                break;
+            }
+            TransactionEntry entry(store);
+            cur += ENTRY_SIZE;
+            if (entry.srcID == TransactionEntry::SENTINEL) {
+                if (crc->FinalizeCrc(running) != entry.TransactionEntrySwitch) {
+                    KLOG(PROJECT, 1) << "CRC in Transaction log is wrong!" << EndL;
+                    crcMismatch_ = true;
+                }
+                running = feed(*crc, running, entry);
+                runningCrc_ = running;
+                break;
+            }
+            if ((entry.srcID == 0 && entry.TransactionEntrySwitch == 0) ||
+                entries >= Limits::MAX_ENTRIES_PER_TRANSACTION)
+                break;
+            running = feed(*crc, running, entry);
+            committed_[entry.srcID] = entry.TransactionEntrySwitch;
+            ++entries;
+        }
+    }
+
+    // A full fragment may already link the next one; writing goes on there.
+    if (!damaged_ && cur + ENTRY_SIZE > end) {
+        FileChunkReference64x32 next(store);
+        if (!is_bad(&next) && fragmentFits(next, fileLength) && visited.count(next.GetPosition()) == 0) {
+            cur = next.GetPosition();
+            end = cur + next.GetSize() - LINK_SIZE;
+        }
+    }
+    writePosition_ = static_cast<uint32_t>(cur);
+    entryAreaEnd_ = static_cast<uint32_t>(end);
+}
+
+void TransactionLog::StartTran() {
+    if (opened_) throw std::runtime_error("Transaction already opened.");
+    if (damaged_) throw std::runtime_error("The transaction log is damaged; the store cannot be written");
+    pending_.clear();
+    ++tranCount_;
+    opened_ = true;
+}
+
+void TransactionLog::AbortTran() {
+    if (!opened_) return;
+    pending_.clear();
+    --tranCount_;
+    opened_ = false;
+}
+
+namespace {
+
+// Moves to a new fragment at the end of the file when the entry area `end`
+// has no room for another entry at the stream's position.
+void advanceSegment(Stream& stream, uint32_t& end) {
+    const long long position = stream.Position();
+    if (static_cast<long long>(end) - position > 7) return;
+    const uint64_t start = static_cast<uint64_t>(stream.Length());
+    if (start + NEW_FRAGMENT_SIZE > Limits::MAX_LIST_POSITION)
+        throw std::runtime_error("The transaction log cannot grow beyond 4 GiB");
+    FileChunkReference64x32 next(start, NEW_FRAGMENT_SIZE);
+    next.Write(stream);
+    stream.Expand(start + NEW_FRAGMENT_SIZE - 1);
+    stream.WriteByte(0);
+    stream.Seek(static_cast<long long>(start), SeekOriginBegin);
+    end = static_cast<uint32_t>(start + NEW_FRAGMENT_SIZE - LINK_SIZE);
+}
+
+}  // namespace
+
+void TransactionLog::AdvanceSegmentIfNeeded(Stream& stream) { advanceSegment(stream, entryAreaEnd_); }
+
+void TransactionLog::EndTranAndWrite(StreamOS& store) {
+    if (!opened_) throw std::runtime_error("No opened transactions to close.");
+    try {
+        const ICrcAlgorithm* crc = store.crc();
+        if (!crc) throw std::runtime_error("The store has no checksum for its transaction log");
+        if (entryAreaEnd_ == 0) throw std::runtime_error("The store has no transaction log");
+
+        // Everything is staged and takes effect only once the header, written
+        // last, has been written: until then readers see the file as it was.
+        uint32_t running = runningCrc_;
+        uint32_t end = entryAreaEnd_;
+        store.Seek(writePosition_, SeekOriginBegin);
+        advanceSegment(store, end);
+        for (const auto& [listID, count] : pending_) {
+            const TransactionEntry entry(listID, count);
+            entry.Write(store);
+            running = feed(*crc, running, entry);
+            advanceSegment(store, end);
+        }
+        const TransactionEntry sentinel(TransactionEntry::SENTINEL, crc->FinalizeCrc(running));
+        sentinel.Write(store);
+        running = feed(*crc, running, sentinel);
+        advanceSegment(store, end);
+        const long long newWritePosition = store.Position();
+
+        Header& header = *store.header();
+        const Header saved = header;
+        try {
+            header.Write(store, tranCount_, static_cast<uint64_t>(store.Length()), true);
+        } catch (...) {
+            header = saved;
+            throw;
+        }
+
+        for (const auto& [listID, count] : pending_) committed_[listID] = count;
+        pending_.clear();
+        runningCrc_ = running;
+        writePosition_ = static_cast<uint32_t>(newWritePosition);
+        entryAreaEnd_ = end;
+        opened_ = false;
+    } catch (...) {
+        AbortTran();
+        throw;
+    }
+}
+
+uint32_t TransactionLog::FileNodesCount(uint32_t listID) const {
+    if (auto it = pending_.find(listID); it != pending_.end()) return it->second;
+    if (auto it = committed_.find(listID); it != committed_.end()) return it->second;
+    return 0;
+}
+
+void TransactionLog::IncrementFnCount(uint32_t listID) { pending_[listID] = FileNodesCount(listID) + 1; }
+
+void TransactionLog::UpdateFnList(uint32_t listID, uint32_t count) { committed_[listID] = count; }
+
+uint32_t TransactionLog::GetNextListId() {
+    uint32_t largest = 0;
+    if (!committed_.empty()) largest = committed_.rbegin()->first;
+    if (!pending_.empty()) largest = std::max(largest, pending_.rbegin()->first);
+    if (largest == 0xFFFFFFFFu) throw std::runtime_error("No file node list identifier is left");
+    const uint32_t id = std::max<uint32_t>(largest + 1, 0x10);
+    pending_[id] = 0;
+    return id;
+}
+
+TransactionLogger::TransactionLogger(StreamOS& store) : store_(store), uncaught_(std::uncaught_exceptions()) {
+    TransactionLog& log = *store_.tLog();
+    if (!log.TranOpened()) {
+        log.StartTran();
+        owner_ = true;
+    }
+}
+
+TransactionLogger::~TransactionLogger() noexcept(false) {
+    if (!owner_) return;
+    TransactionLog& log = *store_.tLog();
+    if (!log.TranOpened()) return;
+    if (std::uncaught_exceptions() > uncaught_) {
+        // The change did not complete: nothing of it is committed.
+        KLOG(PROJECT, 2) << "Transaction dropped: the change did not complete" << EndL;
+        log.AbortTran();
+        return;
+    }
+    log.EndTranAndWrite(store_);
+}
+
+}  // namespace Korvanth::MSONESTORE

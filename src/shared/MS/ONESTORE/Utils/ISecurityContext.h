@@ -1,0 +1,43 @@
+#pragma once
+// Korvanth::MSONESTORE::ISecurityContext: the key context of a
+// password-protected section ([MS-OFFCRYPTO] agile encryption), as every
+// consumer of the revision store holds it: always through std::shared_ptr,
+// a null pointer standing for an unprotected store.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "shared/utils/Buffer.h"
+
+namespace Korvanth::MSONESTORE {
+
+class EncryptionData;
+
+class ISecurityContext {
+public:
+    // Encrypted object data is processed in segments of this length, and
+    // encrypted streams in chunks of it.
+    static constexpr uint32_t SEGMENT_LENGTH = 4096;
+
+    virtual ~ISecurityContext() = default;
+
+    // The descriptor the context was built over, shared with the revisions
+    // that carry it.
+    virtual std::shared_ptr<EncryptionData> GetEncryptionData() const = 0;
+    // Whole object data: the decrypted envelope (readers skip its first 18
+    // bytes), and the encryption of plain bytes. Empty in, empty out.
+    virtual Buffer Decrypt(const Buffer& data) const = 0;
+    virtual Buffer Encrypt(const Buffer& data) const = 0;
+    // One segment with the loaded key; a null `iv` means the segment's own IV.
+    virtual Buffer DecryptSegment(const Buffer& segment, uint32_t index, const Buffer* iv) const = 0;
+    virtual Buffer EncryptSegment(const Buffer& segment, uint32_t index, const Buffer* iv) const = 0;
+    virtual uint16_t GetBlockSize() const = 0;
+    // Tests a UTF-8 password and loads the data key when it is right.
+    virtual bool TestPassword(const std::string& password) = 0;
+    // The same test, leaving the key as it is.
+    virtual bool VerifyPassword(const std::string& password) const = 0;
+    virtual bool HasKey() const = 0;
+};
+
+}  // namespace Korvanth::MSONESTORE

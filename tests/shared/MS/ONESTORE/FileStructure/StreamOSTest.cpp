@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "StoreBytes.h"
+#include "TestSupport.h"
+#include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
+#include "shared/MS/ONESTORE/FileStructure/CrcAlgorithm.h"
+#include "shared/MS/ONESTORE/FileStructure/HashedChunkList.h"
+#include "shared/MS/ONESTORE/FileStructure/Header.h"
+#include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
+#include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
+
+using namespace Korvanth;
+using namespace Korvanth::MSONESTORE;
+using StoreBytes::Bytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr FileReadMode kLogOnly = FileReadModeHeader | FileReadModeTransactionLog;
+const FileOpenMode kReadWrite = FileOpenModeRead | FileOpenModeWrite;
+
+String pathText(const fs::path& p) { return String(CharBuffer<Encoding::UTF8>(p.string())); }
+
+std::shared_ptr<StreamOS> openStore(const fs::path& p, FileOpenMode mode = FileOpenModeRead,
+                                    FileReadMode readMode = kLogOnly) {
+    auto store = std::make_shared<StreamOS>();
+    store->Open(pathText(p), mode, readMode);
+    return store;
+}
+
+std::string relativeName(const fs::path& p) { return fs::relative(p, TestSupport::fixturesDir()).generic_string(); }
+
+// The FSSHTTP-packaged files among the fixtures (see the fixtures' README).
+const std::set<std::string>& packagedFixtures() {
+    static const std::set<std::string> names = {
+        "onenote/onenote.rs/New Section 1.one",
+        "onenote/onenote.rs/Open Notebook.onetoc2",
+        "onenote/onenote.rs/Schnelle Notizen.one",
+        "onenote/onenote.rs/New Section Group/New Section 1.one",
+        "onenote/onenote.rs/New Section Group/New Section 2.one",
+        "onenote/onenote.rs/New Section Group/Open Notebook.onetoc2",
+        "onenote/onenote.rs/OneNote_RecycleBin/OneNote_DeletedPages.one",
+        "onenote/onenote.rs/OneNote_RecycleBin/Open Notebook.onetoc2",
+        "onenote/onenote.rs/non-legacy/New Section 1 2.one",
+        "onenote/onenote.rs/non-legacy/New Section 2.one",
+        "onenote/onenote.rs/non-legacy/New Section 3.one",
+        "onenote/interop-testsuites/Resources/AlternativePackaging.one",
+        "onenote/interop-testsuites/Resources/AlternativePackaging.onetoc2",
+        "onenote/apache-tika/testOneNote2007OrEarlier.one",
+        "onenote/apache-tika/testOneNote2007OrEarlier2.one",
+        "onenote/apache-tika/testOneNoteEmbeddedImage.one",
+        "onenote/apache-tika/testOneNoteFromOffice365-2.one",
+        "onenote/apache-tika/testOneNoteFromOffice365.one",
+    };
+    return names;
+}
+
+bool isFuzzed(const std::string& name) { return name.find("/fuzzed/") != std::string::npos; }
+
+// ---- real files ----
+
+TEST(StreamOSFixtures, NativeHeadersAndLogsRead) {
+    const auto files = TestSupport::fixturesWithExtension({".one", ".onetoc2"});
+    ASSERT_EQ(files.size(), 61u) << "fixtures at " << TestSupport::fixturesDir();
+    size_t native = 0;
+    for (const fs::path& file : files) {
+        const std::string name = relativeName(file);
+        if (packagedFixtures().count(name)) continue;
+        SCOPED_TRACE(name);
+        ++native;
+        std::shared_ptr<StreamOS> store;
+        ASSERT_NO_THROW(store = openStore(file));
+        const Header& header = *store->header();
+        // One fuzzed copy carries a table-of-contents header under a .one name.
+        const bool toc = file.extension() == ".onetoc2" || name.find("testOneNote-fuzz1") != std::string::npos;
+        const bool v2007 = toc || name.find("OneNote2007.one") != std::string::npos;
+        EXPECT_EQ(header.fileType(String()), toc ? OneFileTypeToc : OneFileTypeSection);
+        EXPECT_EQ(header.fileVersion(), v2007 ? FileVersion2007 : FileVersion2010);
+        EXPECT_EQ(store->crc(), v2007 ? CrcAlgFactory::getMsoCrc32Compute() : CrcAlgFactory::getCrc32C());
+        EXPECT_EQ(store->tLog()->TranCount(), header.cTransactionsInLog);
+        if (!isFuzzed(name)) {
+            EXPECT_FALSE(store->tLog()->crcMismatch());
+            EXPECT_FALSE(store->tLog()->damaged());
+            EXPECT_FALSE(store->tLog()->GetFNLists().empty());
+        }
+    }
+    EXPECT_EQ(native, files.size() - packagedFixtures().size());
+}
+
+TEST(StreamOSFixtures, PackagedFilesAreRecognisedNotRead) {
+    for (const std::string& name : packagedFixtures()) {
+        SCOPED_TRACE(name);
+        const fs::path file = TestSupport::fixture(name);
+        auto store = openStore(file, FileOpenModeRead, FileReadModeHeader);
+        EXPECT_EQ(store->header()->fileType(String()), OneFileTypeFSSHTTP);
+        EXPECT_EQ(store->crc(), nullptr);
+        auto full = std::make_shared<StreamOS>();
+        EXPECT_THROW(full->Open(pathText(file), FileOpenModeRead, FileReadModeAll), std::runtime_error);
+    }
+}
+
+// ---- damaged and foreign files ----
+
+class DamagedFiles : public ::testing::Test {
+protected:
+    fs::path write(const Bytes& bytes, const std::string& name = "damaged.one") {
+        const fs::path p = dir_ / name;
+        TestSupport::writeFile(p, bytes);
+        return p;
+    }
+    TestSupport::TempDir dir_;
+    const Bytes source_ = TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one"));
+};
+
+TEST_F(DamagedFiles, TruncatedHeaderThrows) {
+    for (size_t size : {1u, 16u, 100u, 1023u}) {
+        const fs::path p = write(Bytes(source_.begin(), source_.begin() + static_cast<long>(size)));
+        EXPECT_THROW(openStore(p, FileOpenModeRead, FileReadModeAll), std::runtime_error) << size;
+    }
+}
+
+TEST_F(DamagedFiles, FileCutInsideItsLogThrows) {
+    Header header;
+    {
+        auto store = openStore(TestSupport::fixture("onenote/apache-tika/testOneNote.one"), FileOpenModeRead,
+                               FileReadModeHeader);
+        header = *store->header();
+    }
+    const uint64_t logEnd = header.fcrTransactionLog->GetPosition() + header.fcrTransactionLog->GetSize();
+    ASSERT_GT(logEnd, 1025u);
+    const fs::path p = write(Bytes(source_.begin(), source_.begin() + static_cast<long>(logEnd - 1)));
+    EXPECT_THROW(openStore(p), std::runtime_error);
+}
+
+TEST_F(DamagedFiles, ForeignBytesThrow) {
+    Bytes garbage(4096);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 131 + 7);
+    Bytes textFile(2000, 'a');
+    Bytes unknownFormat = source_;
+    unknownFormat[0] ^= 0xFF;  // guidFileType no longer names a section
+    for (const Bytes* bytes : {&garbage, &textFile, &unknownFormat})
+        EXPECT_THROW(openStore(write(*bytes), FileOpenModeRead, FileReadModeAll), std::runtime_error);
+}
+
+TEST_F(DamagedFiles, EmptyFileAndBareHeaderReadNoFurther) {
+    auto empty = openStore(write({}, "empty.one"), FileOpenModeRead, FileReadModeAll);
+    EXPECT_FALSE(empty->header()->guidFile);
+    EXPECT_EQ(empty->crc(), nullptr);
+
+    auto bare = openStore(write(Bytes(source_.begin(), source_.begin() + 1024), "bare.one"), FileOpenModeRead,
+                          FileReadModeAll);
+    EXPECT_TRUE(bare->header()->guidFile);
+    EXPECT_EQ(bare->crc(), CrcAlgFactory::getCrc32C());
+    EXPECT_EQ(bare->tLog()->TranCount(), 0u);
+}
+
+TEST(StreamOSFixtures, StructuresAreReadOnlyThroughTheHeader) {
+    const fs::path file = TestSupport::fixture("onenote/apache-tika/testOneNote.one");
+    auto store = openStore(file, FileOpenModeRead, FileReadModeTransactionLog | FileReadModeHashedChunkList);
+    EXPECT_FALSE(store->header()->guidFile);
+    EXPECT_EQ(store->tLog()->TranCount(), 0u);
+    EXPECT_TRUE(store->hashedChunkList()->known().empty());
+}
+
+// ---- the stream's own operations ----
+
+TEST(StreamOS, GetNextEmptyChunkAppendsZeros) {
+    TestSupport::TempDir dir;
+    const fs::path p = dir / "space.bin";
+    TestSupport::writeFile(p, Bytes(4096, 0x5A));
+    {
+        auto store = openStore(p, kReadWrite, FileReadModeNone);
+        store->Seek(100, SeekOriginBegin);
+        auto chunk = store->GetNextEmptyChunk();
+        EXPECT_EQ(chunk->GetPosition(), 4096u);
+        EXPECT_EQ(chunk->GetSize(), 288u);
+        EXPECT_EQ(store->Length(), 4384);
+        EXPECT_EQ(store->Position(), 100);
+    }
+    const Bytes bytes = TestSupport::readFile(p);
+    ASSERT_EQ(bytes.size(), 4384u);
+    EXPECT_TRUE(std::all_of(bytes.begin() + 4096, bytes.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(bytes[4095], 0x5A);
+}
+
+TEST(StreamOS, ExtensionsAreJudgedCaseSensitively) {
+    TestSupport::TempDir dir;
+    const struct {
+        const char* name;
+        bool section;
+        bool toc;
+    } cases[] = {{"a.one", true, false}, {"a.ONE", false, false}, {"a.onetoc2", false, true}, {"a.one.bak", false, false}};
+    for (const auto& c : cases) {
+        TestSupport::writeFile(dir / c.name, {});
+        auto store = openStore(dir / c.name, FileOpenModeRead, FileReadModeAll);
+        EXPECT_EQ(store->is_section(), c.section) << c.name;
+        EXPECT_EQ(store->is_toc(), c.toc) << c.name;
+    }
+    StreamOS unopened;
+    EXPECT_FALSE(unopened.is_section());
+    EXPECT_FALSE(unopened.is_toc());
+}
+
+TEST(StreamOS, KepFileNodeListRestoresTheFactoryOnThrow) {
+    StreamOS store;
+    int calls = 0;
+    store.setFileNodeList([&](std::shared_ptr<FileNodeChunkReference>, bool, bool) {
+        ++calls;
+        return std::shared_ptr<FileNodeList>();
+    });
+    EXPECT_THROW(store.kepFileNodeList([&] {
+        store.setFileNodeList([](std::shared_ptr<FileNodeChunkReference>, bool, bool) -> std::shared_ptr<FileNodeList> {
+            throw std::logic_error("temporary factory");
+        });
+        throw std::runtime_error("merge failed");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(store.fileNodeList(nullptr, false, false), nullptr);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(StreamOS, ResolverDefaultsToIdentity) {
+    StreamOS store;
+    const UUID guid = UUID::Create();
+    EXPECT_EQ(store.resolve(guid), guid);
+    const UUID other = UUID::Create();
+    store.resolve([&](const UUID&) { return other; });
+    EXPECT_EQ(store.resolve(guid), other);
+}
+
+TEST(StreamOS, HeaderSetBeforeOpenIsNotReread) {
+    TestSupport::TempDir dir;
+    const fs::path p = dir / "new.one";
+    TestSupport::writeFile(p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    auto store = std::make_shared<StreamOS>();
+    auto header = std::make_shared<Header>();
+    header->Init(pathText(p), UUID(), UUID::Create(), UUID());
+    const UUID identity = header->guidFile;
+    store->setHeader(header);
+    store->Open(pathText(p), FileOpenModeRead, FileReadModeAll);
+    EXPECT_EQ(store->header()->guidFile, identity);
+    EXPECT_EQ(store->tLog()->TranCount(), 0u);
+}
+
+// ---- the file lock ----
+
+TEST(StreamOSLock, ReadersShareAFile) {
+    const fs::path file = TestSupport::fixture("onenote/apache-tika/testOneNote.one");
+    auto a = openStore(file);
+    auto b = openStore(file);
+    EXPECT_EQ(a->header()->guidFile, b->header()->guidFile);
+}
+
+TEST(StreamOSLock, WritersOfOneFileAreKeptApart) {
+    TestSupport::TempDir dir;
+    const fs::path p = dir / "locked.one";
+    TestSupport::writeFile(p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+
+    auto first = openStore(p, kReadWrite);
+    std::atomic<bool> started{false};
+    std::atomic<bool> opened{false};
+    std::atomic<bool> released{false};
+    bool releasedWhenOpened = false;
+    std::thread second([&] {
+        started = true;
+        // The same file under another spelling of its path.
+        auto store = openStore(p.parent_path() / "." / p.filename(), kReadWrite);
+        releasedWhenOpened = released;
+        opened = true;
+    });
+    while (!started) std::this_thread::yield();
+    for (int i = 0; i < 10000 && !opened; ++i) std::this_thread::yield();
+    EXPECT_FALSE(opened);
+    released = true;
+    first.reset();
+    second.join();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(releasedWhenOpened);
+}
+
+// A thread that would wait for a lock only it holds gets an error instead.
+TEST(StreamOSLock, ConflictWithinOneThreadThrows) {
+    TestSupport::TempDir dir;
+    const fs::path p = dir / "own.one";
+    TestSupport::writeFile(p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    {
+        auto reader = openStore(p);
+        EXPECT_THROW(openStore(p, kReadWrite), std::runtime_error);
+        auto secondReader = openStore(p);
+    }
+    {
+        auto writer = openStore(p, kReadWrite);
+        EXPECT_THROW(openStore(p), std::runtime_error);
+        EXPECT_THROW(openStore(p, kReadWrite), std::runtime_error);
+    }
+    auto writer = openStore(p, kReadWrite);  // everything was released
+    EXPECT_TRUE(writer->Opened());
+}
+
+TEST(StreamOSLock, WritersOfDifferentFilesDoNotWait) {
+    TestSupport::TempDir dir;
+    const Bytes bytes = TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one"));
+    TestSupport::writeFile(dir / "a.one", bytes);
+    TestSupport::writeFile(dir / "b.one", bytes);
+    auto a = openStore(dir / "a.one", kReadWrite);
+    auto b = openStore(dir / "b.one", kReadWrite);
+    EXPECT_TRUE(a->Opened());
+    EXPECT_TRUE(b->Opened());
+}
+
+// ---- streams handed in by the caller ----
+
+TEST(StreamOS, OpenOverAStreamReadsEverything) {
+    const Bytes bytes = TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one"));
+    auto stream = std::make_shared<std::stringstream>(std::string(bytes.begin(), bytes.end()),
+                                                      std::ios::in | std::ios::out | std::ios::binary);
+    StreamOS store;
+    store.Open(stream, FileReadModeHeader);
+    EXPECT_EQ(store.tLog()->TranCount(), store.header()->cTransactionsInLog);
+    EXPECT_FALSE(store.tLog()->GetFNLists().empty());
+    EXPECT_FALSE(store.is_section());
+}
+
+TEST(StreamOS, CopyReproducesTheFile) {
+    const fs::path file = TestSupport::fixture("onenote/apache-tika/testOneNote.one");
+    auto source = openStore(file);
+    auto stream = std::make_shared<std::stringstream>(std::ios::in | std::ios::out | std::ios::binary);
+    StreamOS target;
+    target.Open(stream, FileReadModeAll);
+    source->copy(target);
+    const Bytes expected = TestSupport::readFile(file);
+    const std::string copied = stream->str();
+    EXPECT_EQ(Bytes(copied.begin(), copied.end()), expected);
+    EXPECT_EQ(target.header()->guidFile, source->header()->guidFile);
+    EXPECT_EQ(target.tLog()->GetFNLists(), source->tLog()->GetFNLists());
+}
+
+}  // namespace
