@@ -94,8 +94,10 @@ TEST(EncryptionData, GeneratedDescriptorText) {
         "<keyData saltSize=\"16\" blockSize=\"16\" keyBits=\"256\" hashSize=\"64\" cipherAlgorithm=\"AES\" "
         "cipherChaining=\"ChainingModeCBC\" hashAlgorithm=\"SHA512\" saltValue=\"" +
         salt1 +
-        "\"/><keyEncryptors><keyEncryptor uri=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\">"
-        "<p:encryptedKey spinCount=\"100000\" saltSize=\"16\" blockSize=\"16\" keyBits=\"256\" hashSize=\"64\" "
+        "\"/><keyEncryptors><keyEncryptor "
+        "uri=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\">"
+        "<p:encryptedKey spinCount=\"100000\" saltSize=\"16\" blockSize=\"16\" keyBits=\"256\" "
+        "hashSize=\"64\" "
         "cipherAlgorithm=\"AES\" cipherChaining=\"ChainingModeCBC\" hashAlgorithm=\"SHA512\" saltValue=\"" +
         salt2 +
         "\" encryptedVerifierHashInput=\"\" encryptedVerifierHashValue=\"\" encryptedKeyValue=\"\"/>"
@@ -144,7 +146,8 @@ TEST(EncryptionData, BothFormsReadBack) {
 }
 
 TEST(EncryptionData, DescriptorWrittenByOneNote) {
-    const Bytes file = TestSupport::readFile(TestSupport::fixture("onenote/interop-testsuites/Resources/Encryption.one"));
+    const Bytes file =
+        TestSupport::readFile(TestSupport::fixture("onenote/interop-testsuites/Resources/Encryption.one"));
     const Bytes magic = {0x67, 0xA0, 0xD1, 0xDA, 0x85, 0xA3, 0x6B, 0xFB};
     const auto at = std::search(file.begin(), file.end(), magic.begin(), magic.end());
     ASSERT_NE(at, file.end());
@@ -192,12 +195,15 @@ TEST(EncryptionData, EqualityComparesContent) {
         {"key_data_hash", [](EncryptionData& d) { d.keyData.hashAlgorithm = "SHA256"; }, false},
         {"key_data_bits", [](EncryptionData& d) { d.keyData.keyBits = 128; }, false},
         {"spin_count", [](EncryptionData& d) { d.encryptedKey.spinCount++; }, false},
-        {"verifier_input", [](EncryptionData& d) { d.encryptedKey.encryptedVerifierHashInput += "x"; }, false},
-        {"verifier_value", [](EncryptionData& d) { d.encryptedKey.encryptedVerifierHashValue.clear(); }, false},
+        {"verifier_input", [](EncryptionData& d) { d.encryptedKey.encryptedVerifierHashInput += "x"; },
+         false},
+        {"verifier_value", [](EncryptionData& d) { d.encryptedKey.encryptedVerifierHashValue.clear(); },
+         false},
         {"key_value", [](EncryptionData& d) { d.encryptedKey.encryptedKeyValue = "x"; }, false},
         // The encrypted values already differ when the encryptor's own
         // parameters do.
-        {"encryptor_salt", [](EncryptionData& d) { d.encryptedKey.saltValue = "AAAAAAAAAAAAAAAAAAAAAA=="; }, true},
+        {"encryptor_salt", [](EncryptionData& d) { d.encryptedKey.saltValue = "AAAAAAAAAAAAAAAAAAAAAA=="; },
+         true},
         {"encryptor_hash", [](EncryptionData& d) { d.encryptedKey.hashAlgorithm = "SHA1"; }, true},
     };
     for (const auto& c : cases) {
@@ -245,14 +251,17 @@ TEST(EncryptionData, DamagedDescriptorTextIsRefused) {
         {"zero_block_size", "blockSize=\"16\"", "blockSize=\"0\""},
         {"salt_size_beyond_salt", "saltSize=\"16\"", "saltSize=\"20\""},
         {"zero_salt_size", "saltSize=\"16\"", "saltSize=\"0\""},
-        {"spin_count_above_cap", "spinCount=\"5\"", "spinCount=\"" + std::to_string(Limits::MAX_SPIN_COUNT + 1) + "\""},
+        {"spin_count_above_cap", "spinCount=\"5\"",
+         "spinCount=\"" + std::to_string(Limits::MAX_SPIN_COUNT + 1) + "\""},
         {"verifier_value_shorter_than_hash", hashValue, hashValue.substr(0, 44)},
         {"key_value_shorter_than_key", keyValue, keyValue.substr(0, 24)},
-        {"verifier_input_not_whole_blocks", "encryptedVerifierHashInput=\"", "encryptedVerifierHashInput=\"AAAA"},
+        {"verifier_input_not_whole_blocks", "encryptedVerifierHashInput=\"",
+         "encryptedVerifierHashInput=\"AAAA"},
     };
     for (const auto& c : cases) {
         EncryptionData target = *data;
-        EXPECT_THROW(target.ParseData(information(replaced(xml, c.from, c.to))), encryption_exception) << c.name;
+        EXPECT_THROW(target.ParseData(information(replaced(xml, c.from, c.to))), encryption_exception)
+            << c.name;
         // Nothing half-filled is handed on.
         EXPECT_EQ(target.keyData, data->keyData) << c.name;
         EXPECT_EQ(target.encryptedKey, data->encryptedKey) << c.name;
@@ -291,7 +300,8 @@ TEST(EncryptionData, DamagedWrapperIsRefused) {
         bytes.resize(bytes.size() - c.cut);
         MSUTILS::MemoryStream stream(bytes, FileOpenModeRead);
         EncryptionData data;
-        EXPECT_THROW(data.Read(FileNodeChunkReference(c.position, block.size()), stream), encryption_exception)
+        EXPECT_THROW(data.Read(FileNodeChunkReference(c.position, block.size()), stream),
+                     encryption_exception)
             << c.name;
         EXPECT_TRUE(data.unparsed) << c.name;
         EXPECT_TRUE(data.keyData.saltValue.empty()) << c.name;
