@@ -1,0 +1,65 @@
+#pragma once
+// New stores and object spaces: the layout of a new store file (header, root
+// file node list, transaction log, hashed chunk list, optionally a root
+// object space with empty manifest lists), adding object spaces to a store,
+// what an object space holds, and the file-name tests of the two OneNote
+// file kinds.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "shared/utils/String.h"
+#include "shared/utils/UUID.h"
+
+namespace Korvanth::MSONESTORE {
+
+class ObjectSpaceManifestListReferenceFND;
+class ObjectSpaceObject;
+class RevisionManifestList;
+class StreamOS;
+
+// Initialises the header from the stream's file name and the given GUIDs (a
+// zero file GUID is replaced by a new one, a zero file type is taken from
+// the name) and writes a new store into the empty stream; a non-empty root
+// object space identifier gives it that root object space. A format version
+// other than 0 replaces the header's ffvLastCodeThatWroteToThisFile.
+void write_new(StreamOS& stream, const UUID& fileType, const UUID& file, const UUID& ancestor,
+               const UUIDex& rootOsid, uint32_t fileFormatVersion);
+// The same with the header the stream already holds.
+void write_new(StreamOS& stream, const UUIDex& rootOsid);
+// With a root object space exactly when the identifier is not empty.
+void _write_new_f(StreamOS& stream, const UUIDex& rootOsid);
+// With a root object space of a new identifier, or without one.
+void _write_new(StreamOS& stream, bool withRootObjectSpace);
+// The store skeleton and, with the flag, the root object space `rootOsid`.
+void _write_new(StreamOS& stream, const UUIDex& rootOsid, bool withRootObjectSpace);
+
+// Whether the root file node list references that object space.
+bool object_space_exists(StreamOS& stream, const UUIDex& osid);
+// Adds an object space reference to the root file node list and writes its
+// empty object space manifest list; an empty identifier is replaced by a new
+// one.
+std::shared_ptr<ObjectSpaceManifestListReferenceFND> object_space_write_new_ref(StreamOS& stream,
+                                                                                const UUIDex& osid);
+// Adds an object space and returns its new, empty revision manifest list.
+// The object space does not become the root.
+std::shared_ptr<RevisionManifestList> object_space_write_new(StreamOS& stream, const UUIDex& osid);
+std::shared_ptr<RevisionManifestList> object_space_write_new(StreamOS& stream);
+
+// Adds to `objects` the objects of every head revision's history, heads in
+// list order.
+void object_space_get_objects_all(const RevisionManifestList& list,
+                                  std::map<UUIDex, std::shared_ptr<ObjectSpaceObject>>& objects);
+
+extern const String onenote_toc_extension;      // ".onetoc2"
+extern const String onenote_section_extension;  // ".one"
+extern const std::vector<String> onenote_extensions;
+
+// By the name's ending, case as it stands.
+bool is_onenote_toc(const String& name);
+bool is_onenote_section(const String& name);
+bool is_onenote_file(const String& name);
+
+}  // namespace Korvanth::MSONESTORE
