@@ -1,0 +1,365 @@
+#include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include "shared/MS/ONESTORE/FileNodeList/StreamBytes.h"
+#include "shared/MS/ONESTORE/FileNodeTypes/FileNodeTypes.h"
+#include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
+#include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
+#include "shared/MS/ONESTORE/Limits.h"
+#include "shared/utils/Log.h"
+
+namespace Korvanth::MSONESTORE {
+
+namespace {
+
+// Lists open at the same time, per store (see Limits::MAX_OPEN_FILE_NODE_LISTS).
+std::mutex openListsMutex;
+std::map<const StreamOS*, unsigned> openLists;
+
+void registerOpenList(const StreamOS* stream) {
+    std::lock_guard<std::mutex> lock(openListsMutex);
+    unsigned& count = openLists[stream];
+    if (count >= Limits::MAX_OPEN_FILE_NODE_LISTS) {
+        if (count == 0) openLists.erase(stream);
+        throw std::runtime_error("File node lists refer to one another in a cycle");
+    }
+    ++count;
+}
+
+void unregisterOpenList(const StreamOS* stream) {
+    std::lock_guard<std::mutex> lock(openListsMutex);
+    const auto it = openLists.find(stream);
+    if (it == openLists.end()) return;
+    if (--it->second == 0) openLists.erase(it);
+}
+
+uint32_t listPosition(uint64_t position) {
+    // Read and write positions of lists are 32-bit values in the format.
+    if (position > Limits::MAX_LIST_POSITION) throw std::runtime_error("File node list lies beyond 4 GiB");
+    return static_cast<uint32_t>(position);
+}
+
+template <class T>
+std::shared_ptr<FileNode> make() {
+    return std::make_shared<T>();
+}
+
+}  // namespace
+
+FileNodeList::FileNodeList(std::shared_ptr<FileNodeChunkReference> chunk, StreamOS& stream, bool create,
+                           bool lenient)
+    : stream_(stream) {
+    registerOpenList(&stream_);
+    registered_ = true;
+    try {
+        if (!chunk) throw std::runtime_error("File node list has no chunk");
+        if (create) {
+            listID_ = stream_.tLog()->GetNextListId();
+            CreateNewFragment(std::move(chunk));
+            // A list made here is read only after it is opened again.
+            readPosition_ = 0;
+        } else {
+            ReadFragment(std::move(chunk), lenient);
+            listID_ = fragment_->header().GetFileNodeListID();
+            readPosition_ = listPosition(fragment_->firstNodePosition());
+        }
+    } catch (...) {
+        unregisterOpenList(&stream_);
+        throw;
+    }
+}
+
+FileNodeList::~FileNodeList() {
+    if (registered_) unregisterOpenList(&stream_);
+}
+
+void FileNodeList::SetGIT(std::shared_ptr<GlobalIdentificationTable> git) {
+    git_ = std::move(git);
+}
+
+void FileNodeList::ReadFragment(std::shared_ptr<FileNodeChunkReference> chunk, bool lenient) {
+    // A chain that comes back to a fragment already read would never end.
+    if (!visitedFragments_.insert(chunk->GetPosition()).second)
+        throw std::runtime_error("File node list fragments form a loop");
+    auto fragment = std::make_unique<FileNodeListFragment>(std::move(chunk));
+    fragment->Read(stream_, lenient);
+    listPosition(fragment->nextFragmentPosition());
+    fragment_ = std::move(fragment);
+}
+
+std::shared_ptr<FileNode> FileNodeList::ReadNext(int mode, bool lenient) {
+    return ReadNextRef(mode, lenient).node;
+}
+
+void FileNodeList::SkipNext() {
+    ReadNextRef(ModeHeader, false);
+}
+
+FileNodeRef FileNodeList::ReadNextRef(int mode, bool lenient) {
+    // Every turn either moves past a node of at least 4 bytes, moves to a
+    // fragment not read before, or ends the list, so this loop ends.
+    while (readPosition_ != 0) {
+        const uint64_t position = readPosition_;
+        uint64_t size = 0;
+        std::shared_ptr<FileNode> node = DoReadFileNode(mode, size);
+        if (!node) continue;  // the fragment had no room for a node
+        const bool terminator = node->GetFileNodeId() == FileNodeIDs::ChunkTerminatorFND;
+        if (!terminator) ++count_;
+        if (node->IsFNZero()) {
+            // Zero bytes in place of a node: padding after the list's last
+            // node. The list ends here (a zero node does not advance, so
+            // reading on would only count it again).
+            count_ = std::max(count_, stream_.tLog()->FileNodesCount(listID_));
+            readPosition_ = 0;
+            stream_.Seek(static_cast<long long>(position), SeekOriginBegin);
+            break;
+        }
+        FindNextFnPosition(*node, size, lenient);
+        if (terminator) {
+            lenient = false;
+            continue;
+        }
+        return FileNodeRef{std::move(node), position, size};
+    }
+    return FileNodeRef{};
+}
+
+std::shared_ptr<FileNode> FileNodeList::DoReadFileNode(int mode, uint64_t& size) {
+    const uint64_t position = readPosition_;
+    const uint64_t limit = fragment_->nextFragmentPosition();
+    if (position > limit || limit - position < FileNode::HEADER_SIZE) {
+        // No room for even a header: what is left of the fragment is padding.
+        FindNextFnPosition(ChunkTerminatorFND(), 0, false);
+        return nullptr;
+    }
+    stream_.Seek(static_cast<long long>(position), SeekOriginBegin);
+    const uint32_t header = StreamBytes::readU32(stream_);
+    std::shared_ptr<FileNode> node = InstantiateFileNode(header & 0x3FF);
+    node->SetHeaderValue(header);
+    node->SetGIT(git_);
+    size = node->GetSize();
+    if (node->IsFNZero()) return node;
+    if (size < FileNode::HEADER_SIZE) throw std::runtime_error("File node is smaller than its header");
+    if (size > limit - position) throw std::runtime_error("File node runs past its fragment");
+    const uint64_t end = position + size;
+    node->SetReadLimit(end);
+    const bool refFits = !file_node_wants_ref(*node) ||
+                         FileNodeChunkReference::EncodedSize(node->GetStpFormat(), node->GetCbFormat()) <=
+                             size - FileNode::HEADER_SIZE;
+    // A node of a known type must hold its reference; an unknown one is
+    // only kept, so its reference is read when it fits.
+    if (!refFits && node->GetKnownFileNodeType() && (mode == ModeRef || mode == ModeFull))
+        throw std::runtime_error("File node is too small for its chunk reference");
+    switch (mode) {
+        case ModeHeader:
+            stream_.Seek(static_cast<long long>(end), SeekOriginBegin);
+            break;
+        case ModeRef:
+            if (refFits) node->ReadFnRef(stream_);
+            stream_.Seek(static_cast<long long>(end), SeekOriginBegin);
+            break;
+        case ModeFull: {
+            node->ReadFn(stream_);
+            const long long after = stream_.Position();
+            if (after >= 0 && static_cast<uint64_t>(after) > end)
+                KLOG("re_vivuzodo_zid", 1)
+                    << "File node body runs past its size at " << position << Korvanth::EndL;
+            break;
+        }
+        default:
+            break;
+    }
+    return node;
+}
+
+void FileNodeList::FindNextFnPosition(const FileNode& node, uint64_t size, bool lenient) {
+    const uint32_t expected = stream_.tLog()->FileNodesCount(listID_);
+    const uint64_t nodeEnd = uint64_t(readPosition_) + size;
+    const uint64_t limit = fragment_->nextFragmentPosition();
+    const uint64_t room = limit > nodeEnd ? limit - nodeEnd : 0;
+    const bool terminator = node.GetFileNodeId() == FileNodeIDs::ChunkTerminatorFND;
+    if (room >= FileNode::HEADER_SIZE) {
+        if (count_ >= expected) {
+            readPosition_ = 0;
+            return;
+        }
+        if (!terminator) {
+            readPosition_ = listPosition(nodeEnd);
+            return;
+        }
+    } else if (count_ >= expected) {
+        readPosition_ = 0;
+        return;
+    }
+
+    const auto next = fragment_->nextFragment();
+    const long long length = stream_.Length();
+    if (is_bad(next) || length < 0 || next->GetPosition() >= static_cast<uint64_t>(length)) {
+        readPosition_ = 0;
+        return;
+    }
+    if (next->GetSize() < FileNodeListFragment::MIN_SIZE ||
+        next->GetSize() > static_cast<uint64_t>(length) - next->GetPosition()) {
+        KLOG("re_vivuzodo_zid", 1) << "Next fragment of file node list lies outside the file"
+                                   << Korvanth::EndL;
+        readPosition_ = 0;
+        return;
+    }
+    const FileNodeListHeader previous = fragment_->header();
+    ReadFragment(std::make_shared<FileNodeChunkReference>(next->GetPosition(), next->GetSize()), lenient);
+    if (fragment_->header().GetFileNodeListID() != previous.GetFileNodeListID())
+        KLOG("re_vivuzodo_zid", 1) << "Met wrong FileNodeListID when reading next frag" << Korvanth::EndL;
+    if (fragment_->header().GetFragmentSequence() != previous.GetFragmentSequence() + 1)
+        KLOG("re_vivuzodo_zid", 1) << "Met wrong NFragmentSequence when reading next frag" << Korvanth::EndL;
+    readPosition_ = listPosition(fragment_->firstNodePosition());
+}
+
+void FileNodeList::Reset() {
+    auto chunk = fragment_->chunk();
+    visitedFragments_.clear();
+    ReadFragment(chunk, false);
+    readPosition_ = listPosition(fragment_->firstNodePosition());
+    writePosition_ = 0;
+    count_ = 0;
+}
+
+void FileNodeList::MoveToEnd() {
+    while (ReadNextRef(ModeHeader, false).node) {
+    }
+}
+
+void FileNodeList::WriteNext(FileNode* node) {
+    if (!node) throw std::runtime_error("No file node to write");
+    std::vector<uint8_t> bytes;
+    node->ExtractContentsForWriting(bytes, stream_);
+    WriteNext(&bytes, node->GetFileNodeId() == FileNodeIDs::ChunkTerminatorFND);
+}
+
+void FileNodeList::WriteNext(std::vector<uint8_t>* bytes) {
+    const bool terminator = bytes && bytes->size() >= 4 &&
+                            ((*bytes)[0] | ((*bytes)[1] & 3) << 8) == FileNodeIDs::ChunkTerminatorFND;
+    WriteNext(bytes, terminator);
+}
+
+void FileNodeList::WriteNext(std::vector<uint8_t>* bytes, bool isChunkTerminator) {
+    if (!bytes || bytes->size() < FileNode::HEADER_SIZE || bytes->size() > FileNode::MAX_ENCODABLE_SIZE)
+        throw std::runtime_error("File node bytes have an invalid size");
+    if (writePosition_ == 0) {
+        MoveToEnd();
+        writePosition_ = listPosition(static_cast<uint64_t>(stream_.Position()));
+    }
+    stream_.Seek(writePosition_, SeekOriginBegin);
+    if (!isChunkTerminator) AdvanceFragmentIfNeeded(bytes->size());
+    StreamBytes::writeBytes(stream_, *bytes);
+    stream_.Flush();
+    ++count_;
+    writePosition_ = listPosition(static_cast<uint64_t>(stream_.Position()));
+    if (!isChunkTerminator) stream_.tLog()->IncrementFnCount(listID_);
+}
+
+void FileNodeList::AdvanceFragmentIfNeeded(uint64_t n) {
+    const uint64_t position = static_cast<uint64_t>(stream_.Position());
+    const uint64_t limit = fragment_->nextFragmentPosition();
+    if (position + n < limit) return;
+    // The terminator needs 4 bytes; with less room left a reader moves to
+    // the next fragment by itself.
+    if (position + FileNode::HEADER_SIZE <= limit) {
+        ChunkTerminatorFND terminator;
+        WriteNext(&terminator);
+    }
+    const uint64_t size = std::max<uint64_t>(DEFAULT_FRAGMENT_SIZE, n + FileNodeListFragment::MIN_SIZE);
+    const long long length = stream_.Length();
+    auto next = std::make_shared<FileChunkReference64x32>(static_cast<uint64_t>(length), size);
+    listPosition(next->GetPosition() + size);
+    stream_.Seek(static_cast<long long>(limit), SeekOriginBegin);
+    next->Write(stream_);
+    fragment_->setNextFragment(next);
+    CreateNewFragment(std::make_shared<FileNodeChunkReference>(next->GetPosition(), next->GetSize()));
+}
+
+void FileNodeList::CreateNewFragment(std::shared_ptr<FileNodeChunkReference> chunk) {
+    if (!chunk) throw std::runtime_error("File node list has no chunk");
+    listPosition(chunk->GetPosition() + chunk->GetSize());
+    const uint32_t sequence = fragment_ ? fragment_->header().GetFragmentSequence() + 1 : 0;
+    auto fragment = std::make_unique<FileNodeListFragment>(chunk);
+    fragment->setHeader(FileNodeListHeader(listID_, sequence));
+    fragment->Write(stream_);
+    visitedFragments_.insert(chunk->GetPosition());
+    fragment_ = std::move(fragment);
+    writePosition_ = listPosition(fragment_->firstNodePosition());
+    stream_.Seek(writePosition_, SeekOriginBegin);
+}
+
+std::shared_ptr<FileNode> FileNodeList::InstantiateFileNode(uint32_t FileNodeID) {
+    using Factory = std::shared_ptr<FileNode> (*)();
+    static const std::map<uint32_t, Factory> knownTypes = {
+        {FileNodeIDs::ObjectSpaceManifestRootFND, make<ObjectSpaceManifestRootFND>},
+        {FileNodeIDs::ObjectSpaceManifestListReferenceFND, make<ObjectSpaceManifestListReferenceFND>},
+        {FileNodeIDs::ObjectSpaceManifestListStartFND, make<ObjectSpaceManifestListStartFND>},
+        {FileNodeIDs::RevisionManifestListReferenceFND, make<RevisionManifestListReferenceFND>},
+        {FileNodeIDs::RevisionManifestListStartFND, make<RevisionManifestListStartFND>},
+        {FileNodeIDs::RevisionManifestStart4FND, make<RevisionManifestStart4FND>},
+        {FileNodeIDs::RevisionManifestEndFND, make<RevisionManifestEndFND>},
+        {FileNodeIDs::RevisionManifestStart6FND, make<RevisionManifestStart6FND>},
+        {FileNodeIDs::RevisionManifestStart7FND, make<RevisionManifestStart7FND>},
+        {FileNodeIDs::GlobalIdTableStartFNDX, make<GlobalIdTableStartFNDX>},
+        {FileNodeIDs::GlobalIdTableStart2FND, make<GlobalIdTableStart2FND>},
+        {FileNodeIDs::GlobalIdTableEntryFNDX, make<GlobalIdTableEntryFNDX>},
+        {FileNodeIDs::GlobalIdTableEntry2FNDX, make<GlobalIdTableEntry2FNDX>},
+        {FileNodeIDs::GlobalIdTableEntry3FNDX, make<GlobalIdTableEntry3FNDX>},
+        {FileNodeIDs::GlobalIdTableEndFNDX, make<GlobalIdTableEndFNDX>},
+        {FileNodeIDs::ObjectDeclarationWithRefCountFNDX, make<ObjectDeclarationWithRefCountFNDX>},
+        {FileNodeIDs::ObjectDeclarationWithRefCount2FNDX, make<ObjectDeclarationWithRefCount2FNDX>},
+        {FileNodeIDs::ObjectRevisionWithRefCountFNDX, make<ObjectRevisionWithRefCountFNDX>},
+        {FileNodeIDs::ObjectRevisionWithRefCount2FNDX, make<ObjectRevisionWithRefCount2FNDX>},
+        {FileNodeIDs::RootObjectReference2FNDX, make<RootObjectReference2FNDX>},
+        {FileNodeIDs::RootObjectReference3FND, make<RootObjectReference3FND>},
+        {FileNodeIDs::RevisionRoleDeclarationFND, make<RevisionRoleDeclarationFND>},
+        {FileNodeIDs::RevisionRoleAndContextDeclarationFND, make<RevisionRoleAndContextDeclarationFND>},
+        {FileNodeIDs::ObjectDeclarationFileData2RefCountFND, make<ObjectDeclarationFileData2RefCountFND>},
+        {FileNodeIDs::ObjectDeclarationFileData3RefCountFND, make<ObjectDeclarationFileData3RefCountFND>},
+        {FileNodeIDs::ObjectDeclarationFileData3LargeRefCountFND,
+         make<ObjectDeclarationFileData3LargeRefCountFND>},
+        {FileNodeIDs::ObjectDeclarationFileDataWithRefCountFNDX,
+         make<ObjectDeclarationFileDataWithRefCountFNDX>},
+        {FileNodeIDs::ObjectDataEncryptionKeyV2FNDX, make<ObjectDataEncryptionKeyV2FNDX>},
+        {FileNodeIDs::ObjectInfoDependencyOverridesFND, make<ObjectInfoDependencyOverridesFND>},
+        {FileNodeIDs::DataSignatureGroupDefinitionFND, make<DataSignatureGroupDefinitionFND>},
+        {FileNodeIDs::FileDataStoreListReferenceFND, make<FileDataStoreListReferenceFND>},
+        {FileNodeIDs::FileDataStoreObjectReferenceFND, make<FileDataStoreObjectReferenceFND>},
+        {FileNodeIDs::ObjectDeclaration2RefCountFND, make<ObjectDeclaration2RefCountFND>},
+        {FileNodeIDs::ObjectDeclaration2LargeRefCountFND, make<ObjectDeclaration2LargeRefCountFND>},
+        {FileNodeIDs::ObjectGroupListReferenceFND, make<ObjectGroupListReferenceFND>},
+        {FileNodeIDs::ObjectGroupStartFND, make<ObjectGroupStartFND>},
+        {FileNodeIDs::ObjectGroupEndFND, make<ObjectGroupEndFND>},
+        {FileNodeIDs::HashedChunkDescriptor2FND, make<HashedChunkDescriptor2FND>},
+        {FileNodeIDs::ReadOnlyObjectDeclaration2RefCountFND, make<ReadOnlyObjectDeclaration2RefCountFND>},
+        {FileNodeIDs::ReadOnlyObjectDeclaration2LargeRefCountFND,
+         make<ReadOnlyObjectDeclaration2LargeRefCountFND>},
+        {FileNodeIDs::ChunkTerminatorFND, make<ChunkTerminatorFND>},
+    };
+    const auto it = knownTypes.find(FileNodeID);
+    if (it == knownTypes.end()) return std::make_shared<GenericFileNode>(FileNodeID);
+    auto node = it->second();
+    node->SetKnownFileNodeType(true);
+    return node;
+}
+
+void walk(FileNodeList& list, std::function<void(FileNode*)> fn) {
+    while (auto node = list.ReadNext(FileNodeList::ModeFull, false)) fn(node.get());
+}
+
+void walk(FileNodeList& list, std::function<void(FileNode*, bool& stop)> fn) {
+    bool stop = false;
+    while (!stop) {
+        auto node = list.ReadNext(FileNodeList::ModeFull, false);
+        if (!node) break;
+        fn(node.get(), stop);
+    }
+}
+
+}  // namespace Korvanth::MSONESTORE

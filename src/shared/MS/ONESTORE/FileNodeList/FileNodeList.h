@@ -1,0 +1,108 @@
+#pragma once
+// A forward cursor over one file node list ([MS-ONESTORE] FileNodeList):
+// reads its nodes across fragments, as many as the transaction log counts
+// for it, and appends nodes, growing the list by new fragments.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "shared/MS/ONESTORE/FileNodeList/FileNodeListFragment.h"
+
+namespace Korvanth::MSONESTORE {
+
+class FileNode;
+class GlobalIdentificationTable;
+class StreamOS;
+
+// One node met by `ReadNextRef`: the node (null at the end of the list), the
+// position of its 4-byte header and its Size.
+struct FileNodeRef {
+    std::shared_ptr<FileNode> node;
+    uint64_t position = 0;
+    uint64_t size = 0;
+};
+
+class FileNodeList {
+public:
+    using Ptr = std::shared_ptr<FileNodeList>;
+
+    // How much of a node `ReadNext`/`ReadNextRef` read.
+    enum Mode : int {
+        ModeHeader = 1,  // the header; the body is skipped
+        ModeRef = 2,     // the header and the chunk reference
+        ModeFull = 3,    // the whole node
+    };
+
+    static constexpr uint32_t DEFAULT_FRAGMENT_SIZE = 1024;
+
+    // With `create`: a new list with a new identifier from the transaction
+    // log, its first fragment written into `chunk`. Without: the existing
+    // list whose first fragment is `chunk` (header and footer checked
+    // strictly unless `lenient`). Lists are normally opened through
+    // `StreamOS::fileNodeList`.
+    FileNodeList(std::shared_ptr<FileNodeChunkReference> chunk, StreamOS& stream, bool create, bool lenient);
+    virtual ~FileNodeList();
+    FileNodeList(const FileNodeList&) = delete;
+    FileNodeList& operator=(const FileNodeList&) = delete;
+
+    uint32_t listID() const { return listID_; }
+    StreamOS& stream() const { return stream_; }
+    // Nodes read or written through this object.
+    uint32_t count() const { return count_; }
+
+    // The table attached to every node read (null until the owner sets it).
+    void SetGIT(std::shared_ptr<GlobalIdentificationTable> git);
+    const std::shared_ptr<GlobalIdentificationTable>& GetGIT() const { return git_; }
+
+    // The next node, null at the end of the list. Terminators and zero nodes
+    // are never returned; nodes of unknown type come back as GenericFileNode.
+    std::shared_ptr<FileNode> ReadNext(int mode = ModeFull, bool lenient = false);
+    FileNodeRef ReadNextRef(int mode, bool lenient);
+    void SkipNext();
+
+    // Rereads the fragment now in memory and starts reading again at its
+    // first node; forgets the count and the write position.
+    void Reset();
+    // Skips every remaining node.
+    void MoveToEnd();
+
+    // Appends a node (inside an open transaction for it to count).
+    virtual void WriteNext(FileNode* node);
+    void WriteNext(std::vector<uint8_t>* bytes);
+    void WriteNext(std::vector<uint8_t>* bytes, bool isChunkTerminator);
+
+    // Starts a fragment of this list in `chunk`.
+    void CreateNewFragment(std::shared_ptr<FileNodeChunkReference> chunk);
+
+    // A new node of the class that reads the ID, its known-type
+    // flag set; a GenericFileNode for any other ID.
+    static std::shared_ptr<FileNode> InstantiateFileNode(uint32_t FileNodeID);
+
+private:
+    std::shared_ptr<FileNode> DoReadFileNode(int mode, uint64_t& size);
+    void FindNextFnPosition(const FileNode& node, uint64_t size, bool lenient);
+    void AdvanceFragmentIfNeeded(uint64_t n);
+    void ReadFragment(std::shared_ptr<FileNodeChunkReference> chunk, bool lenient);
+
+    StreamOS& stream_;
+    std::unique_ptr<FileNodeListFragment> fragment_;
+    uint32_t listID_ = 0;
+    uint32_t count_ = 0;
+    uint32_t readPosition_ = 0;
+    uint32_t writePosition_ = 0;
+    std::shared_ptr<GlobalIdentificationTable> git_;
+    // Fragments met so far, by position: a chain that comes back to one of
+    // them is a loop.
+    std::set<uint64_t> visitedFragments_;
+    bool registered_ = false;
+};
+
+// Reads every remaining node (mode 3, strict) and hands it to `fn`, until the
+// end or until `fn` sets `stop`.
+void walk(FileNodeList& list, std::function<void(FileNode*)> fn);
+void walk(FileNodeList& list, std::function<void(FileNode*, bool& stop)> fn);
+
+}  // namespace Korvanth::MSONESTORE

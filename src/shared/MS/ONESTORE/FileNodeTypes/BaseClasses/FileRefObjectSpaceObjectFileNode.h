@@ -1,0 +1,47 @@
+#pragma once
+// Base of the file data declarations: objects whose data is a file, named by
+// a FileDataReference text and an extension. Both strings are mirrored in the
+// node's additional properties "LinkedFile", "EmbeddedFile", "InvalidFile"
+// and "Extension", through which the object layer reads and changes them.
+
+#include <cstdint>
+#include <vector>
+
+#include "shared/MS/ONESTORE/FileNodeTypes/BaseClasses/ObjectSpaceObjectFileNode.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/CompactID.h"
+
+namespace Korvanth::MSONESTORE {
+
+class FileRefObjectSpaceObjectFileNode : public ObjectSpaceObjectFileNode {
+public:
+    static constexpr const char* PROP_LINKED_FILE = "LinkedFile";
+    static constexpr const char* PROP_EMBEDDED_FILE = "EmbeddedFile";
+    static constexpr const char* PROP_INVALID_FILE = "InvalidFile";
+    static constexpr const char* PROP_EXTENSION = "Extension";
+
+    using ObjectSpaceObjectFileNode::ObjectSpaceObjectFileNode;
+
+    JCID GetJCID() const override { return jcid; }
+    UUIDex GetOID() const override { return oid.GetExtendedGuid(); }
+    std::shared_ptr<FileNodeChunkReference> GetPropSetRef() const override { return nullptr; }
+    bool HasOidReferences() const override { return false; }
+    bool HasOsidReferences() const override { return false; }
+
+    const UUID& GetEmbeddedFile() const { return embeddedFile; }
+
+    // File strings to the map (after reading); names already present keep
+    // their values.
+    void WriteAdditionalProperties();
+    // The map to the file strings (before writing); an empty map changes
+    // nothing.
+    void ReadAdditionalProperties();
+
+    CompactID oid;
+    JCID jcid;
+    // UTF-16LE as stored.
+    std::vector<uint8_t> FileDataReference;
+    std::vector<uint8_t> Extension;
+    UUID embeddedFile;
+};
+
+}  // namespace Korvanth::MSONESTORE

@@ -1,0 +1,213 @@
+#include "shared/MS/ONESTORE/FileNodeTypes/ObjectDeclarationNodes.h"
+
+#include <stdexcept>
+
+#include "shared/MS/ONESTORE/FileNodeList/StreamBytes.h"
+
+namespace Korvanth::MSONESTORE {
+
+void ObjectDeclarationWithRefCountFNDX::ReadFn(Stream& stream) {
+    FileNode::ReadFn(stream);
+    body.Read(stream, git_);
+    cRef = StreamBytes::readU8(stream);
+}
+
+void ObjectDeclarationWithRefCountFNDX::WriteFn(Stream& out, Stream& file) {
+    FileNode::WriteFn(out, file);
+    body.Write(out);
+    StreamBytes::writeU8(out, cRef);
+}
+
+void ObjectDeclarationWithRefCount2FNDX::ReadFn(Stream& stream) {
+    FileNode::ReadFn(stream);
+    body.Read(stream, git_);
+    cRef = StreamBytes::readU32(stream);
+}
+
+void ObjectDeclarationWithRefCount2FNDX::WriteFn(Stream& out, Stream& file) {
+    FileNode::WriteFn(out, file);
+    body.Write(out);
+    StreamBytes::writeUInt(out, cRef, 4);
+}
+
+void ObjectRevisionWithRefCountFNDX::ReadFn(Stream& stream) {
+    FileNode::ReadFn(stream);
+    oid = CompactID(git_);
+    oid.Read(stream);
+    const uint8_t flags = StreamBytes::readU8(stream);
+    fHasOidReferences = flags & 1;
+    fHasOsidReferences = (flags >> 1) & 1;
+    cRef = flags >> 2;
+}
+
+void ObjectRevisionWithRefCountFNDX::WriteFn(Stream& body, Stream& file) {
+    // A larger count would be cut to its low 6 bits without a word.
+    if (cRef > MAX_REF_COUNT)
+        throw std::runtime_error("Reference count does not fit ObjectRevisionWithRefCountFNDX");
+    FileNode::WriteFn(body, file);
+    oid.Write(body);
+    StreamBytes::writeU8(body, static_cast<uint8_t>(uint8_t(fHasOidReferences) |
+                                                    uint8_t(fHasOsidReferences) << 1 | cRef << 2));
+}
+
+void ObjectRevisionWithRefCount2FNDX::ReadFn(Stream& stream) {
+    FileNode::ReadFn(stream);
+    oid = CompactID(git_);
+    oid.Read(stream);
+    const uint32_t flags = StreamBytes::readU32(stream);
+    fHasOidReferences = flags & 1;
+    fHasOsidReferences = (flags >> 1) & 1;
+    cRef = StreamBytes::readU32(stream);
+}
+
+void ObjectRevisionWithRefCount2FNDX::WriteFn(Stream& body, Stream& file) {
+    FileNode::WriteFn(body, file);
+    oid.Write(body);
+    StreamBytes::writeUInt(body, uint32_t(fHasOidReferences) | uint32_t(fHasOsidReferences) << 1, 4);
+    StreamBytes::writeUInt(body, cRef, 4);
+}
+
+void ObjectDeclarationFileDataWithRefCountFNDX::ReadFn(Stream& stream) {
+    FileNode::ReadFn(stream);
+    oid = CompactID(git_);
+    oid.Read(stream);
+    jci = StreamBytes::readU16(stream);
+    value1 = StreamBytes::readU32(stream);
+    cRef = StreamBytes::readU32(stream);
+    guid = StreamBytes::readGuid(stream);
+    value2 = StreamBytes::readU32(stream);
+    value3 = StreamBytes::readU32(stream);
+}
+
+void ObjectDeclarationFileDataWithRefCountFNDX::WriteFn(Stream& body, Stream& file) {
+    FileNode::WriteFn(body, file);
+    oid.Write(body);
+    StreamBytes::writeUInt(body, jci, 2);
+    StreamBytes::writeUInt(body, value1, 4);
+    StreamBytes::writeUInt(body, cRef, 4);
+    StreamBytes::writeGuid(body, guid);
+    StreamBytes::writeUInt(body, value2, 4);
+    StreamBytes::writeUInt(body, value3, 4);
+}
+
+ObjectDeclaration2RefCountFND::ObjectDeclaration2RefCountFND(uint32_t stpFormat, uint32_t cbFormat,
+                                                             std::shared_ptr<GlobalIdentificationTable> git)
+    : ObjectDeclaration2RefCountFND() {
+    stpFormat_ = stpFormat;
+    cbFormat_ = cbFormat;
+    git_ = std::move(git);
+}
+
+void ObjectDeclaration2RefCountFND::ReadFn(Stream& stream) {
+    FileNode::ReadFn(stream);
+    body = ObjectDeclaration2Body();
+    body.Read(stream, git_);
+    cRef = StreamBytes::readU8(stream);
+}
+
+void ObjectDeclaration2RefCountFND::WriteFn(Stream& out, Stream& file) {
+    FileNode::WriteFn(out, file);
+    body.Write(out);
+    StreamBytes::writeU8(out, cRef);
+}
+
+ObjectDeclaration2LargeRefCountFND::ObjectDeclaration2LargeRefCountFND(
+    uint32_t stpFormat, uint32_t cbFormat, std::shared_ptr<GlobalIdentificationTable> git)
+    : ObjectDeclaration2LargeRefCountFND() {
+    stpFormat_ = stpFormat;
+    cbFormat_ = cbFormat;
+    git_ = std::move(git);
+}
+
+void ObjectDeclaration2LargeRefCountFND::ReadFn(Stream& stream) {
+    FileNode::ReadFn(stream);
+    body = ObjectDeclaration2Body();
+    body.Read(stream, git_);
+    cRef = StreamBytes::readU32(stream);
+}
+
+void ObjectDeclaration2LargeRefCountFND::WriteFn(Stream& out, Stream& file) {
+    FileNode::WriteFn(out, file);
+    body.Write(out);
+    StreamBytes::writeUInt(out, cRef, 4);
+}
+
+namespace {
+
+// The inner declaration is read with the outer node's header values and
+// table; the outer node shares its reference.
+template <class Inner>
+std::shared_ptr<Inner> readInner(FileNode& outer, Stream& stream) {
+    auto inner = std::make_shared<Inner>(outer.GetStpFormat(), outer.GetCbFormat(), outer.GetGIT());
+    inner->SetBaseType(outer.GetBaseType());
+    inner->SetReadLimit(outer.GetReadLimit());
+    inner->ReadFn(stream);
+    return inner;
+}
+
+void writeInner(ReadOnlyObjectDeclarationFileNode& outer, Stream& body, Stream& file) {
+    if (!outer.inner) throw std::runtime_error("Read-only object declaration has no declaration to write");
+    outer.inner->WriteFn(body, file);
+    outer.SetStpFormat(outer.inner->GetStpFormat());
+    outer.SetCbFormat(outer.inner->GetCbFormat());
+    StreamBytes::writeBytes(body, outer.md5Hash.data(), outer.md5Hash.size());
+}
+
+template <class Inner>
+Inner& innerAs(const std::shared_ptr<ObjectDeclarationFileNode>& inner) {
+    auto* typed = dynamic_cast<Inner*>(inner.get());
+    if (!typed) throw std::runtime_error("Read-only object declaration holds a declaration of another kind");
+    return *typed;
+}
+
+}  // namespace
+
+ReadOnlyObjectDeclaration2RefCountFND::ReadOnlyObjectDeclaration2RefCountFND()
+    : ReadOnlyObjectDeclarationFileNode(FileNodeIDs::ReadOnlyObjectDeclaration2RefCountFND,
+                                        BASETYPE_DATA_REF) {
+    inner = std::make_shared<ObjectDeclaration2RefCountFND>();
+}
+
+void ReadOnlyObjectDeclaration2RefCountFND::ReadFn(Stream& stream) {
+    inner = readInner<ObjectDeclaration2RefCountFND>(*this, stream);
+    chunkRef_ = inner->GetFndChunkRef();
+    StreamBytes::readExact(stream, md5Hash.data(), md5Hash.size());
+}
+
+void ReadOnlyObjectDeclaration2RefCountFND::WriteFn(Stream& body, Stream& file) {
+    writeInner(*this, body, file);
+}
+
+unsigned ReadOnlyObjectDeclaration2RefCountFND::GetRefCount() const {
+    return inner ? inner->GetRefCount() : 0;
+}
+
+ObjectDeclaration2RefCountFND& ReadOnlyObjectDeclaration2RefCountFND::declaration() const {
+    return innerAs<ObjectDeclaration2RefCountFND>(inner);
+}
+
+ReadOnlyObjectDeclaration2LargeRefCountFND::ReadOnlyObjectDeclaration2LargeRefCountFND()
+    : ReadOnlyObjectDeclarationFileNode(FileNodeIDs::ReadOnlyObjectDeclaration2LargeRefCountFND,
+                                        BASETYPE_DATA_REF) {
+    inner = std::make_shared<ObjectDeclaration2LargeRefCountFND>();
+}
+
+void ReadOnlyObjectDeclaration2LargeRefCountFND::ReadFn(Stream& stream) {
+    inner = readInner<ObjectDeclaration2LargeRefCountFND>(*this, stream);
+    chunkRef_ = inner->GetFndChunkRef();
+    StreamBytes::readExact(stream, md5Hash.data(), md5Hash.size());
+}
+
+void ReadOnlyObjectDeclaration2LargeRefCountFND::WriteFn(Stream& body, Stream& file) {
+    writeInner(*this, body, file);
+}
+
+unsigned ReadOnlyObjectDeclaration2LargeRefCountFND::GetRefCount() const {
+    return inner ? inner->GetRefCount() : 0;
+}
+
+ObjectDeclaration2LargeRefCountFND& ReadOnlyObjectDeclaration2LargeRefCountFND::declaration() const {
+    return innerAs<ObjectDeclaration2LargeRefCountFND>(inner);
+}
+
+}  // namespace Korvanth::MSONESTORE

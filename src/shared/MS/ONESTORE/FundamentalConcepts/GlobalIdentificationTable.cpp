@@ -1,0 +1,157 @@
+#include "shared/MS/ONESTORE/FundamentalConcepts/GlobalIdentificationTable.h"
+
+#include <stdexcept>
+
+#include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
+#include "shared/MS/ONESTORE/FileNodeTypes/GlobalIdTableNodes.h"
+#include "shared/MS/ONESTORE/FileStructure/Header.h"
+#include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
+#include "shared/utils/Log.h"
+
+namespace Korvanth::MSONESTORE {
+
+namespace {
+
+void logMissingDependency() {
+    KLOG("re_vivuzodo_zid", 1) << "Missing dependency GIT" << Korvanth::EndL;
+}
+void logMissingEntry() {
+    KLOG("re_vivuzodo_zid", 1) << "Missing entry in dependency GIT" << Korvanth::EndL;
+}
+
+}  // namespace
+
+GlobalIdentificationTable::GlobalIdentificationTable(const GlobalIdentificationTable& other)
+    : std::enable_shared_from_this<GlobalIdentificationTable>(),
+      entries_(other.entries_),
+      dependency_(other.dependency_) {}
+
+GlobalIdentificationTable::GlobalIdentificationTable(std::shared_ptr<GlobalIdentificationTable> dependency)
+    : dependency_(std::move(dependency)) {}
+
+void GlobalIdentificationTable::EntryAdd(const uint32_t& index, const UUID& guid) {
+    entries_[index] = guid;
+}
+
+void GlobalIdentificationTable::Read(FileNodeList* list, bool copyDependency) {
+    entries_.clear();
+    if (copyDependency && dependency_) entries_ = dependency_->Entries();
+    if (!list) return;
+    while (auto node = list->ReadNext(FileNodeList::ModeFull, false)) {
+        if (dynamic_cast<GlobalIdTableEndFNDX*>(node.get())) break;
+        if (auto* entry = dynamic_cast<GlobalIdTableEntryFNDX*>(node.get())) {
+            EntryAdd(entry->index, entry->guid);
+        } else if (auto* map = dynamic_cast<GlobalIdTableEntry2FNDX*>(node.get())) {
+            if (!dependency_) {
+                logMissingDependency();
+                continue;
+            }
+            const auto& from = dependency_->Entries();
+            const auto it = from.find(map->iIndexMapFrom);
+            if (it != from.end())
+                EntryAdd(map->iIndexMapTo, it->second);
+            else
+                logMissingEntry();
+        } else if (auto* copy = dynamic_cast<GlobalIdTableEntry3FNDX*>(node.get())) {
+            if (!dependency_) {
+                logMissingDependency();
+                continue;
+            }
+            const auto& from = dependency_->Entries();
+            uint64_t count = copy->cEntriesToCopy;
+            if (from.size() < count) {
+                KLOG("re_vivuzodo_zid", 1)
+                    << "Instruction to copy more elements than GIT contains" << Korvanth::EndL;
+                count = from.size();
+            }
+            // Index arithmetic wraps in 32 bits, as the indexes of the file do.
+            for (uint64_t k = 0; k < count; ++k) {
+                const uint32_t i = copy->iIndexCopyFromStart + static_cast<uint32_t>(k);
+                const auto it = from.find(i);
+                if (it != from.end())
+                    EntryAdd(i + copy->iIndexCopyToStart - copy->iIndexCopyFromStart, it->second);
+                else
+                    logMissingEntry();
+            }
+        }
+    }
+}
+
+void GlobalIdentificationTable::Write(FileNodeList* list, Stream&) {
+    if (!list) throw std::runtime_error("No file node list to write the global identification table to");
+    const auto header = list->stream().header();
+    if (header && header->isSection2010()) {
+        GlobalIdTableStart2FND start;
+        list->WriteNext(&start);
+    } else {
+        GlobalIdTableStartFNDX start;
+        list->WriteNext(&start);
+    }
+    for (const auto& [index, guid] : entries_) {
+        GlobalIdTableEntryFNDX entry(index, guid);
+        list->WriteNext(&entry);
+    }
+    GlobalIdTableEndFNDX end;
+    list->WriteNext(&end);
+}
+
+UUIDex GlobalIdentificationTable::ResolveGuid(const CompactID& id) const {
+    if (id.GetN() == 0) return UUIDex::Empty();
+    const auto it = entries_.find(id.GetGuidIndex());
+    if (it != entries_.end()) return UUIDex(it->second, id.GetN());
+    KLOG("re_vivuzodo_zid", 1) << "GIT is broken! Cannot find index: " << id.GetGuidIndex() << Korvanth::EndL;
+    return UUIDex(UUID(), id.GetN());
+}
+
+CompactID GlobalIdentificationTable::CreateCompactID() {
+    return CompactID(shared_from_this());
+}
+
+CompactID GlobalIdentificationTable::CreateCompactID(const UUIDex& id) {
+    CompactID result(shared_from_this());
+    uint32_t index = 0;
+    bool found = false;
+    for (const auto& [i, guid] : entries_) {
+        if (guid == id.ID()) {
+            index = i;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        // Tables read from files may skip indexes, so the entry count can be
+        // an index in use already: take the first free one from there.
+        index = static_cast<uint32_t>(entries_.size());
+        while (entries_.count(index)) {
+            if (index >= CompactID::MAX_GUID_INDEX)
+                throw std::runtime_error("Global identification table is full");
+            ++index;
+        }
+        if (index > CompactID::MAX_GUID_INDEX)
+            throw std::runtime_error("Global identification table is full");
+        entries_.emplace(index, id.ID());
+    }
+    result.SetN(static_cast<uint16_t>(id.N() > 0xFFFF ? 0xFFFF : id.N()));
+    if (id.N() != 0) {
+        result.SetGuidIndex(index);
+        result.SetGuid(id.ID());
+    }
+    return result;
+}
+
+UUIDex GlobalIdentificationTableStub::ResolveGuid(const CompactID&) const {
+    return UUIDex::Empty();
+}
+
+IdRegistry::IdRegistry() : next_(UUIDex::GetNew()) {}
+
+UUIDex IdRegistry::GetNext() {
+    const UUIDex current = next_;
+    if (next_.N() >= 255)
+        next_ = UUIDex::GetNew();
+    else
+        next_.SetN(next_.N() + 1);
+    return current;
+}
+
+}  // namespace Korvanth::MSONESTORE

@@ -1,0 +1,80 @@
+#pragma once
+// [MS-ONESTORE] global identification table: maps the indexes of CompactIDs
+// to GUIDs for one object group or one revision; read from and written as
+// GlobalIdTable file nodes.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "shared/MS/ONESTORE/FundamentalConcepts/CompactID.h"
+#include "shared/utils/UUID.h"
+
+namespace Korvanth {
+class Stream;
+}
+
+namespace Korvanth::MSONESTORE {
+
+class FileNodeList;
+
+// Always owned by a std::shared_ptr: the CompactIDs it makes hold it.
+class GlobalIdentificationTable : public std::enable_shared_from_this<GlobalIdentificationTable> {
+public:
+    using Ptr = std::shared_ptr<GlobalIdentificationTable>;
+
+    GlobalIdentificationTable() = default;
+    // Entries and dependency.
+    GlobalIdentificationTable(const GlobalIdentificationTable& other);
+    // Empty, copying from `dependency` when read.
+    explicit GlobalIdentificationTable(std::shared_ptr<GlobalIdentificationTable> dependency);
+    virtual ~GlobalIdentificationTable() = default;
+
+    virtual const std::map<uint32_t, UUID>& Entries() const { return entries_; }
+    // Sets the entry, replacing an earlier one of that index.
+    void EntryAdd(const uint32_t& index, const UUID& guid);
+
+    const std::shared_ptr<GlobalIdentificationTable>& GetDependency() const { return dependency_; }
+
+    // Reads GlobalIdTable nodes until the end node (or the end of the list).
+    // Broken copy and map instructions are logged and passed over.
+    virtual void Read(FileNodeList* list, bool copyDependency);
+    // Appends the start node (by the file kind of the list's store), one
+    // entry node per entry in index order, and the end node.
+    virtual void Write(FileNodeList* list, Stream& stream);
+
+    // (GUID of the index, n); the empty extended GUID for n 0; the zero GUID
+    // (logged) for an index the table lacks.
+    virtual UUIDex ResolveGuid(const CompactID& id) const;
+    // A CompactID bound to this table with n 0.
+    virtual CompactID CreateCompactID();
+    // A CompactID bound to this table for `id`, entering its GUID under an
+    // index no entry uses when the table does not hold it yet.
+    virtual CompactID CreateCompactID(const UUIDex& id);
+
+private:
+    std::map<uint32_t, UUID> entries_;
+    std::shared_ptr<GlobalIdentificationTable> dependency_;
+};
+
+// Resolves every CompactID to the empty extended GUID: for code that reads or
+// encodes object data without resolving identifiers.
+class GlobalIdentificationTableStub : public GlobalIdentificationTable {
+public:
+    UUIDex ResolveGuid(const CompactID& id) const override;
+};
+
+// Hands out new object identifiers whose n fits the byte of a CompactID.
+class IdRegistry {
+public:
+    IdRegistry();
+    // The current identifier; then n grows, or a new GUID starts at n 1 once
+    // n has reached 255.
+    UUIDex GetNext();
+    void Register(const UUIDex&) {}
+
+private:
+    UUIDex next_;
+};
+
+}  // namespace Korvanth::MSONESTORE

@@ -1,0 +1,135 @@
+#include "shared/MS/ONESTORE/FundamentalConcepts/ObjectInfoDependencyOverrideData.h"
+
+#include <stdexcept>
+
+#include "shared/MS/ONESTORE/FileNodeList/StreamBytes.h"
+#include "shared/MS/utils/MemoryStream.h"
+
+namespace Korvanth::MSONESTORE {
+
+namespace {
+
+template <class Entry>
+void entryBytes(const Entry& entry, std::vector<unsigned char>& out) {
+    MSUTILS::MemoryStream stream;
+    entry.Write(stream);
+    stream.ToArray(out);
+}
+
+}  // namespace
+
+void ObjectInfoDependencyOverride8::Read(Stream& stream) {
+    oid = CompactID();
+    oid.Read(stream);
+    cRef = StreamBytes::readU8(stream);
+}
+
+void ObjectInfoDependencyOverride8::Write(Stream& stream) const {
+    oid.Write(stream);
+    StreamBytes::writeU8(stream, cRef);
+}
+
+void ObjectInfoDependencyOverride8::GetBytes(std::vector<unsigned char>& out) const {
+    entryBytes(*this, out);
+}
+
+void ObjectInfoDependencyOverride32::Read(Stream& stream) {
+    oid = CompactID();
+    oid.Read(stream);
+    cRef = StreamBytes::readU32(stream);
+}
+
+void ObjectInfoDependencyOverride32::Write(Stream& stream) const {
+    oid.Write(stream);
+    StreamBytes::writeUInt(stream, cRef, 4);
+}
+
+void ObjectInfoDependencyOverride32::GetBytes(std::vector<unsigned char>& out) const {
+    entryBytes(*this, out);
+}
+
+ObjectInfoDependencyOverrideData::ObjectInfoDependencyOverrideData(
+    const ObjectInfoDependencyOverrideData& other) {
+    *this = other;
+}
+
+ObjectInfoDependencyOverrideData& ObjectInfoDependencyOverrideData::operator=(
+    const ObjectInfoDependencyOverrideData& other) {
+    if (this == &other) return *this;
+    crc = other.crc;
+    overrides8.clear();
+    overrides32.clear();
+    for (const auto& entry : other.overrides8)
+        overrides8.push_back(std::make_unique<ObjectInfoDependencyOverride8>(*entry));
+    for (const auto& entry : other.overrides32)
+        overrides32.push_back(std::make_unique<ObjectInfoDependencyOverride32>(*entry));
+    return *this;
+}
+
+void ObjectInfoDependencyOverrideData::Read(Stream& stream, uint64_t available) {
+    const uint32_t c8 = StreamBytes::readU32(stream);
+    const uint32_t c32 = StreamBytes::readU32(stream);
+    crc = StreamBytes::readU32(stream);
+    // The counts come from the file: the entries they claim must be there
+    // before any is made.
+    const uint64_t needed = uint64_t(c8) * ObjectInfoDependencyOverride8::SIZE +
+                            uint64_t(c32) * ObjectInfoDependencyOverride32::SIZE;
+    const uint64_t room = available >= FIXED_SIZE ? available - FIXED_SIZE : 0;
+    if (needed > room || needed > StreamBytes::remaining(stream))
+        throw std::runtime_error("ObjectInfoDependencyOverrideData counts more entries than its data holds");
+    overrides8.clear();
+    overrides32.clear();
+    for (uint32_t i = 0; i < c8; ++i) {
+        auto entry = std::make_unique<ObjectInfoDependencyOverride8>();
+        entry->Read(stream);
+        overrides8.push_back(std::move(entry));
+    }
+    for (uint32_t i = 0; i < c32; ++i) {
+        auto entry = std::make_unique<ObjectInfoDependencyOverride32>();
+        entry->Read(stream);
+        overrides32.push_back(std::move(entry));
+    }
+}
+
+void ObjectInfoDependencyOverrideData::Write(Stream& stream) const {
+    StreamBytes::writeUInt(stream, C8BitOverrides(), 4);
+    StreamBytes::writeUInt(stream, C32BitOverrides(), 4);
+    StreamBytes::writeUInt(stream, crc, 4);
+    for (const auto& entry : overrides8) entry->Write(stream);
+    for (const auto& entry : overrides32) entry->Write(stream);
+}
+
+uint64_t ObjectInfoDependencyOverrideData::SerializedSize() const {
+    return FIXED_SIZE + uint64_t(C8BitOverrides()) * ObjectInfoDependencyOverride8::SIZE +
+           uint64_t(C32BitOverrides()) * ObjectInfoDependencyOverride32::SIZE;
+}
+
+void ObjectInfoDependencyOverrideData::AddDependencyOverride(const UUIDex& id, unsigned cRef) {
+    if (cRef > 255) {
+        auto entry = std::make_unique<ObjectInfoDependencyOverride32>();
+        entry->guid = id;
+        entry->cRef = cRef;
+        overrides32.push_back(std::move(entry));
+    } else {
+        auto entry = std::make_unique<ObjectInfoDependencyOverride8>();
+        entry->guid = id;
+        entry->cRef = static_cast<uint8_t>(cRef);
+        overrides8.push_back(std::move(entry));
+    }
+}
+
+void ObjectInfoDependencyOverrideData::AddDependencyOverride(const CompactID& id, unsigned cRef) {
+    if (cRef > 255) {
+        auto entry = std::make_unique<ObjectInfoDependencyOverride32>();
+        entry->oid = id;
+        entry->cRef = cRef;
+        overrides32.push_back(std::move(entry));
+    } else {
+        auto entry = std::make_unique<ObjectInfoDependencyOverride8>();
+        entry->oid = id;
+        entry->cRef = static_cast<uint8_t>(cRef);
+        overrides8.push_back(std::move(entry));
+    }
+}
+
+}  // namespace Korvanth::MSONESTORE

@@ -1,0 +1,79 @@
+#pragma once
+// Reference-count corrections a revision records for objects it does not
+// redeclare ([MS-ONESTORE] ObjectInfoDependencyOverrideData with its 8-bit
+// and 32-bit entries).
+
+#include <cstdint>
+#include <limits>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "shared/MS/ONESTORE/FundamentalConcepts/CompactID.h"
+#include "shared/utils/UUID.h"
+
+namespace Korvanth {
+class Stream;
+}
+
+namespace Korvanth::MSONESTORE {
+
+// oid CompactID (4), cRef (1).
+class ObjectInfoDependencyOverride8 {
+public:
+    static constexpr uint32_t SIZE = 5;
+
+    void Read(Stream& stream);
+    void Write(Stream& stream) const;
+    void GetBytes(std::vector<unsigned char>& out) const;
+
+    // Read from a file: the CompactID only (not resolved). Added by the
+    // system: the extended GUID only. The object group fills the other side.
+    CompactID oid;
+    UUIDex guid;
+    uint8_t cRef = 0;
+};
+
+// oid CompactID (4), cRef (4).
+class ObjectInfoDependencyOverride32 {
+public:
+    static constexpr uint32_t SIZE = 8;
+
+    void Read(Stream& stream);
+    void Write(Stream& stream) const;
+    void GetBytes(std::vector<unsigned char>& out) const;
+
+    CompactID oid;
+    UUIDex guid;
+    uint32_t cRef = 0;
+};
+
+class ObjectInfoDependencyOverrideData {
+public:
+    // c8BitOverrides, c32BitOverrides, crc.
+    static constexpr uint32_t FIXED_SIZE = 12;
+
+    ObjectInfoDependencyOverrideData() = default;
+    ObjectInfoDependencyOverrideData(const ObjectInfoDependencyOverrideData& other);
+    ObjectInfoDependencyOverrideData& operator=(const ObjectInfoDependencyOverrideData& other);
+
+    uint32_t C8BitOverrides() const { return static_cast<uint32_t>(overrides8.size()); }
+    uint32_t C32BitOverrides() const { return static_cast<uint32_t>(overrides32.size()); }
+
+    // Throws std::runtime_error when the counts claim more entries than the
+    // stream holds from its position, or than `available` bytes.
+    void Read(Stream& stream, uint64_t available = std::numeric_limits<uint64_t>::max());
+    void Write(Stream& stream) const;
+    // Bytes `Write` produces.
+    uint64_t SerializedSize() const;
+
+    // cRef above 255 makes a 32-bit entry, else an 8-bit one.
+    void AddDependencyOverride(const UUIDex& id, unsigned cRef);
+    void AddDependencyOverride(const CompactID& id, unsigned cRef);
+
+    uint32_t crc = 0;
+    std::list<std::unique_ptr<ObjectInfoDependencyOverride8>> overrides8;
+    std::list<std::unique_ptr<ObjectInfoDependencyOverride32>> overrides32;
+};
+
+}  // namespace Korvanth::MSONESTORE
