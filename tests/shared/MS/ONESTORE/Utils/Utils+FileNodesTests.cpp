@@ -58,8 +58,9 @@ TEST(WalkFileNodes, ReachesEveryListOfARealStore) {
         std::vector<uint32_t> ids;
         object_space_walk_file_nodes(*stream, osid, [&](const FileNodeRef& ref) {
             ids.push_back(ref.node->GetFileNodeId());
-            if (auto* start = dynamic_cast<ObjectSpaceManifestListStartFND*>(ref.node.get()))
+            if (auto* start = dynamic_cast<ObjectSpaceManifestListStartFND*>(ref.node.get())) {
                 EXPECT_EQ(start->gosid, osid);
+            }
         });
         ASSERT_FALSE(ids.empty());
         EXPECT_EQ(ids.front(), FileNodeIDs::ObjectSpaceManifestListStartFND);
@@ -118,7 +119,7 @@ TEST(FndRef, RewriteInPlaceAndReadBack) {
     const auto after = TestSupport::readFile(path);
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i)
-        if (i < start.position || i >= start.position + start.size) ASSERT_EQ(after[i], before[i]) << i;
+        if (i < start.position || i >= start.position + start.size) { ASSERT_EQ(after[i], before[i]) << i; }
 }
 
 TEST(FndRef, NodeThatChangesSizeIsNotWritten) {

@@ -262,7 +262,7 @@ TEST(IdsRebuild, EveryIdentifierButTheFixedContextsChanges) {
             auto stream = openStore(path, true);
             before = storeGuids(*stream);
             files = embeddedFilesFound(*stream);
-            if (std::string(fixture).find("WithFileData") != std::string::npos) EXPECT_GT(files, 0u);
+            if (std::string(fixture).find("WithFileData") != std::string::npos) { EXPECT_GT(files, 0u); }
             ids_rebuild(*stream, ids_src());
             // The stream goes on with the rebuilt store.
             after = storeGuids(*stream);
@@ -274,7 +274,7 @@ TEST(IdsRebuild, EveryIdentifierButTheFixedContextsChanges) {
         EXPECT_EQ(TestSupport::readFile(path).size(), bytes.size());
         EXPECT_EQ(before.size(), after.size());
         for (const UUID& id : after)
-            if (id && !fixed(id)) EXPECT_EQ(before.count(id), 0u) << id.toString(String(L"D")).utf8();
+            if (id && !fixed(id)) { EXPECT_EQ(before.count(id), 0u) << id.toString(String(L"D")).utf8(); }
         EXPECT_EQ(after.count(UUID()), before.count(UUID()));
 
         auto stream = openStore(path, false);
@@ -419,7 +419,7 @@ TEST(IdsRebuild, StoreOverACallersStream) {
     again.Open(std::make_shared<std::stringstream>(text), FileReadModeAll);
     const auto after = storeGuids(again);
     for (const UUID& id : after)
-        if (id && !fixed(id)) EXPECT_EQ(before.count(id), 0u);
+        if (id && !fixed(id)) { EXPECT_EQ(before.count(id), 0u); }
 }
 
 TEST(IdsRebuild, RebuiltStoreTakesANewRevision) {

@@ -1,0 +1,483 @@
+#include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
+
+#include <set>
+#include <stdexcept>
+
+#include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
+#include "shared/MS/ONESTORE/FileNodeTypes/FileNodeTypes.h"
+#include "shared/MS/ONESTORE/FileStructure/Header.h"
+#include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/GlobalIdentificationTable.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/ObjectGroup.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/ObjectGroupList.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/ObjectInfoDependencyOverrideData.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
+#include "shared/MS/ONESTORE/OtherStructures/EncryptionData.h"
+#include "shared/MS/ONESTORE/Utils/Utils+Compress.h"
+#include "shared/MS/ONESTORE/Utils/Utils+Objects.h"
+#include "shared/utils/Log.h"
+#include "shared/utils/String.h"
+
+namespace Korvanth::MSONESTORE {
+
+namespace {
+const char* const kProject = "re_vivuzodo_zid";
+const char* const kRoleUndefined = "Revision Role and Context should be defined";
+
+std::string hexLower(uint32_t value) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    return text;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- value types
+
+const int RoleAndContext::DefaultRole = 1;
+const int RoleAndContext::VersionRole = 4;
+const UUIDex RoleAndContext::DefaultContext = UUIDex();
+const UUIDex RoleAndContext::VersionHistoryContext =
+    UUIDex(UUID::Parse("7111497f-1b6b-4209-9491-c98b04cf4c5a"), 1);
+const RoleAndContext RoleAndContext::Undefined = RoleAndContext(UUIDex(), 0);
+const RoleAndContext RoleAndContext::Default = RoleAndContext(UUIDex(), 1);
+const RoleAndContext RoleAndContext::DefaultVersioning = RoleAndContext(UUIDex(), 4);
+const RoleAndContext RoleAndContext::VersionHistory =
+    RoleAndContext(UUIDex(UUID::Parse("7111497f-1b6b-4209-9491-c98b04cf4c5a"), 1), 1);
+
+RoleAndContext::RoleAndContext() = default;
+RoleAndContext::RoleAndContext(UUIDex context, int role) : role(role), context(context) {}
+
+const RoleAndContextOverride RoleAndContextOverride::Undefined =
+    RoleAndContextOverride(UUIDex(), UUIDex(), 0);
+
+RoleAndContextOverride::RoleAndContextOverride(const UUIDex& rid, const RoleAndContext& value)
+    : rid(rid), roleAndContext(value) {}
+RoleAndContextOverride::RoleAndContextOverride(const UUIDex& rid, const UUIDex& context, int role)
+    : rid(rid), roleAndContext(context, role) {}
+
+RevisionManifest::ObjectGroup::ObjectGroup(const UUIDex& id) : id(id) {}
+
+RevisionManifest::ObjectGroup::ObjectGroup(std::shared_ptr<ObjectGroupListReferenceFND> reference,
+                                           const std::vector<std::shared_ptr<ObjectSpaceObject>>& objects,
+                                           std::shared_ptr<ObjectInfoDependencyOverrideData> data)
+    : id(reference ? reference->ObjectGroupID : UUIDex()), reference(std::move(reference)), objects(objects) {
+    if (data) overrides.push_back(std::move(data));
+}
+
+RevisionManifest::ObjectGroup::ObjectGroup(
+    std::shared_ptr<ObjectGroupListReferenceFND> reference,
+    const std::vector<std::shared_ptr<ObjectSpaceObject>>& objects,
+    const std::vector<std::shared_ptr<ObjectInfoDependencyOverrideData>>& data)
+    : id(reference ? reference->ObjectGroupID : UUIDex()),
+      reference(std::move(reference)),
+      overrides(data),
+      objects(objects) {}
+
+// ---------------------------------------------------------------- RevisionManifest
+
+RevisionManifest::RevisionManifest() = default;
+
+RevisionManifest::RevisionManifest(std::shared_ptr<EncryptionData> encryptionData)
+    : encryptionData_(std::move(encryptionData)) {}
+
+RevisionManifest::~RevisionManifest() {
+    // Each base that loses its last owner here would destroy its own base in
+    // turn; unlink the chain step by step instead of recursing.
+    std::shared_ptr<RevisionManifest> base = std::move(revDependent_);
+    while (base && base.use_count() == 1) {
+        std::shared_ptr<RevisionManifest> next = std::move(base->revDependent_);
+        base.reset();
+        base = std::move(next);
+    }
+}
+
+void RevisionManifest::SetRidDependent(const UUIDex& rid) {
+    ridDependent_ = rid;
+    if (revDependent_ && revDependent_->GetRid() != rid) revDependent_.reset();
+    if (rid == UUIDex::Empty()) revDependent_.reset();
+}
+
+void RevisionManifest::SetRevDependent(std::shared_ptr<RevisionManifest> base) {
+    revDependent_ = std::move(base);
+    ridDependent_ = revDependent_ ? revDependent_->GetRid() : UUIDex();
+}
+
+void RevisionManifest::UpdRidDependent(std::shared_ptr<RevisionManifest> revision, const UUIDex& oldRid) {
+    if (!revision) return;
+    if (ridDependent_ != oldRid || revision->GetRid() == oldRid) return;
+    if (revDependent_ && revDependent_ != revision) return;
+    ridDependent_ = revision->GetRid();
+}
+
+bool RevisionManifest::HasRole(int role) const {
+    return roleAndContext_.role == role;
+}
+bool RevisionManifest::HasContext(const UUIDex& context) const {
+    return roleAndContext_.context == context;
+}
+bool RevisionManifest::HasRoleAndContext(int role, const UUIDex& context) const {
+    return HasRole(role) && HasContext(context);
+}
+bool RevisionManifest::HadRole(int role) const {
+    for (const auto& value : roleAndContextHistory_)
+        if (value.role == role) return true;
+    return false;
+}
+bool RevisionManifest::HadRoleAndContext(int role, const UUIDex& context) const {
+    for (const auto& value : roleAndContextHistory_)
+        if (value.role == role && value.context == context) return true;
+    return false;
+}
+
+void RevisionManifest::SetRoleAndContext(RoleAndContext value) {
+    if (value.role == RoleAndContext::Undefined.role) throw std::runtime_error(kRoleUndefined);
+    roleAndContext_ = value;
+    roleAndContextOriginal_ = value;
+}
+
+void RevisionManifest::OverrideRoleAndContext(RoleAndContext value) {
+    if (value == RoleAndContext::Undefined) return;
+    if (value.role == RoleAndContext::Undefined.role)
+        throw std::runtime_error("Revision Role and Context should be defined when overriding");
+    roleAndContextOverrides_.push_back(value);
+    roleAndContextHistory_.push_back(roleAndContext_);
+    roleAndContext_ = value;
+}
+
+void RevisionManifest::SetEncryptionData(std::shared_ptr<EncryptionData> data) {
+    encryptionData_ = std::move(data);
+}
+
+void RevisionManifest::_insertOrReplaceObject(const std::shared_ptr<ObjectSpaceObject>& object) {
+    if (!object) return;
+    auto [it, added] = objectIndex_.emplace(object->GetOID(), objects_.size());
+    if (added)
+        objects_.push_back(object);
+    else
+        objects_[it->second] = object;
+}
+
+void RevisionManifest::_insertOrReplaceOverride(const DependencyOverride& value) {
+    auto [it, added] = overrideIndex_.emplace(value.oid, dependencyOverrides_.size());
+    if (added)
+        dependencyOverrides_.push_back(value);
+    else
+        dependencyOverrides_[it->second] = value;
+}
+
+void RevisionManifest::AddObject(std::shared_ptr<ObjectSpaceObject> object) {
+    _insertOrReplaceObject(object);
+}
+
+void RevisionManifest::AddDependencyOverride(const DependencyOverride& value) {
+    _insertOrReplaceOverride(value);
+}
+
+void RevisionManifest::AddRootReference(const RootReference& value) {
+    rootReferences_.push_back(value);
+}
+
+void RevisionManifest::AddObjectGroup(const ObjectGroup& group) {
+    objectGroups_.push_back(group);
+    for (const auto& object : group.objects) _insertOrReplaceObject(object);
+    for (const auto& value : _convert(group.overrides)) _insertOrReplaceOverride(value);
+}
+
+std::list<UUID> RevisionManifest::FindEmbeddedList() const {
+    std::list<UUID> result;
+    for (const auto& object : objects_) {
+        if (!object->GetJCID().GetIsFileData()) continue;
+        const auto& properties = object->GetAdditionalProperties();
+        auto it = properties.find("EmbeddedFile");
+        if (it == properties.end()) continue;
+        String text{CharBuffer<Encoding::UTF16LE>(it->second)};
+        result.push_back(UUID::Parse(text.toUTF8()));
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- RevisionManifestExisting
+
+RevisionManifestExisting::RevisionManifestExisting(const UUIDex& rid,
+                                                   std::shared_ptr<GlobalIdentificationTable> baseGit,
+                                                   bool encrypted)
+    : encrypted_(encrypted), baseGit_(std::move(baseGit)) {
+    rid_ = rid;
+    mutable_ = true;
+}
+
+RevisionManifestExisting::~RevisionManifestExisting() = default;
+
+void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
+    // A dependent revision of a protected chain carries no key node of its
+    // own: it encrypts with its base's key. Take it over before anything is
+    // read, so that a revision holding only its end node and the objects
+    // declared directly in it are never read as plain data.
+    if (!encryptionData_ && revDependent_) SetEncryptionData(revDependent_->GetEncryptionData());
+
+    std::shared_ptr<FileNode> node = list.ReadNext(FileNodeList::ModeFull, false);
+    if (!node || dynamic_cast<RevisionManifestEndFND*>(node.get())) return;
+
+    if (auto* key = dynamic_cast<ObjectDataEncryptionKeyV2FNDX*>(node.get())) {
+        SetEncryptionData(key->ReadEncryptionData(stream));
+        node = list.ReadNext(FileNodeList::ModeFull, false);
+        if (!node || dynamic_cast<RevisionManifestEndFND*>(node.get())) return;
+    }
+
+    const bool tocForm = stream.header()->fileVersion() == FileVersion2007;
+    UUIDex dataSignatureGroup;
+    std::vector<ObjectGroup> pending;
+    bool previousWasGroupNode = false;
+
+    for (; node && !dynamic_cast<RevisionManifestEndFND*>(node.get());
+         node = list.ReadNext(FileNodeList::ModeFull, false)) {
+        bool groupNode = false;
+        if (auto* reference = dynamic_cast<ObjectGroupListReferenceFND*>(node.get())) {
+            if (git_)
+                KLOG(kProject, 1)
+                    << "global identification table sequence of FileNode structures MUST NOT be "
+                       "followed by any object group sequences of FileNode structures."
+                    << EndL;
+            pending.emplace_back(std::static_pointer_cast<ObjectGroupListReferenceFND>(node),
+                                 std::vector<std::shared_ptr<ObjectSpaceObject>>(),
+                                 std::shared_ptr<ObjectInfoDependencyOverrideData>());
+            (void)reference;
+            groupNode = true;
+        } else if (auto* overrides = dynamic_cast<ObjectInfoDependencyOverridesFND*>(node.get())) {
+            auto data =
+                overrides->data ? overrides->data : std::make_shared<ObjectInfoDependencyOverrideData>();
+            if (tocForm) {
+                auto table = git_ ? git_ : baseGit_;
+                if (!table) table = std::make_shared<GlobalIdentificationTable>();
+                resolve_ids(stream, table, data);
+                insert(*this, *data);
+            } else if (!pending.empty() && previousWasGroupNode) {
+                pending.back().overrides.push_back(data);
+            }
+            groupNode = true;
+        } else if (dynamic_cast<GlobalIdTableStart2FND*>(node.get()) ||
+                   dynamic_cast<GlobalIdTableStartFNDX*>(node.get())) {
+            if (!git_) git_ = std::make_shared<GlobalIdentificationTable>(baseGit_);
+            bool copyDependency = false;
+            if (auto* start = dynamic_cast<GlobalIdTableStartFNDX*>(node.get()))
+                copyDependency = start->Reserved != 0;
+            git_->Read(&list, copyDependency);
+            list.SetGIT(git_);
+        } else if (auto* root = dynamic_cast<RootObjectFileNode*>(node.get())) {
+            AddRootReference(RootReference(root->oidRoot, static_cast<int>(root->RootRole)));
+        } else if (auto* signature = dynamic_cast<DataSignatureGroupDefinitionFND*>(node.get())) {
+            dataSignatureGroup = signature->DataSignatureGroup;
+        } else if (auto* declaration = dynamic_cast<ObjectSpaceObjectFileNode*>(node.get())) {
+            // Objects declared straight into the revision resolve through the
+            // table in force: the revision's own one, else the one met before
+            // it in the list.
+            auto table = git_ ? git_ : baseGit_;
+            if (!table) table = std::make_shared<GlobalIdentificationTable>();
+            auto object = std::make_shared<ObjectSpaceObjectExisting>(stream, table, *declaration);
+            if (object->GetJCID().Empty()) {
+                auto oldest = find_oldest_object(*this, object->GetOID());
+                if (oldest && !oldest->GetJCID().Empty()) object->SetJCID(oldest->GetJCID());
+            }
+            if (object->GetJCID().Empty()) {
+                KLOG(kProject, 1) << "Bad Object. Could not get JCID" << EndL;
+            } else {
+                object->SetDataSignatureGroup(dataSignatureGroup);
+                object->SetEncryptionData(encryptionData_);
+                AddObject(object);
+            }
+        } else {
+            KLOG(kProject, 1) << "Unacceptable file node found in RevisionManifest. FileNodeId: 0x"
+                              << hexLower(node->GetFileNodeId()) << EndL;
+        }
+        previousWasGroupNode = groupNode;
+    }
+
+    if (!encryptionData_ && revDependent_) SetEncryptionData(revDependent_->GetEncryptionData());
+
+    for (auto& group : pending) {
+        ObjectGroupList groupList;
+        groupList.SetEncryptionData(encryptionData_);
+        groupList.Read(stream, group.reference);
+        for (const auto& data : group.overrides)
+            groupList.GetObjectGroup().ResolveIDsInDepOverrides(stream, data);
+        group.objects = groupList.GetObjectGroup().GetObjects();
+        AddObjectGroup(group);
+    }
+}
+
+void RevisionManifestExisting::Write(StreamOS&, FileNodeList&) {}
+
+std::shared_ptr<RevisionManifest> RevisionManifestExisting::Copy(bool deep) const {
+    auto result = std::make_shared<RevisionManifestNew>(rid_);
+    result->SetRidDependent(ridDependent_);
+    result->SetRevDependent(revDependent_);
+    result->SetEncryptionData(encryptionData_);
+    copy_roles_and_contexts(*this, *result);
+    for (const auto& reference : rootReferences_) result->AddRootReference(reference);
+    if (deep) {
+        insert_copy(*result, objectGroups_);
+        for (const auto& object : objects_) result->AddObject(copy(object, nullptr));
+    } else {
+        insert(*result, objectGroups_);
+        for (const auto& object : objects_) result->AddObject(object);
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- RevisionManifestNew
+
+RevisionManifestNew::RevisionManifestNew(const UUIDex& rid) {
+    rid_ = rid;
+    mutable_ = true;
+}
+
+RevisionManifestNew::~RevisionManifestNew() = default;
+
+void RevisionManifestNew::Read(StreamOS&, FileNodeList&) {}
+
+// RevisionManifestNew::Write is in RevisionManifestWrite.cpp, with the
+// layout writers.
+
+std::shared_ptr<RevisionManifest> RevisionManifestNew::Copy(bool) const {
+    throw std::runtime_error("Unable to copy new revision.");
+}
+
+void RevisionManifestNew::AddObject(std::shared_ptr<ObjectSpaceObject> object) {
+    RevisionManifest::AddObject(object);
+    if (newObjectGroups_.empty())
+        insert_or_replace(looseObjects_, object);
+    else
+        insert_or_replace(newObjectGroups_.back().objects, object);
+}
+
+void RevisionManifestNew::AddDependencyOverride(const DependencyOverride& value) {
+    RevisionManifest::AddDependencyOverride(value);
+    insert_or_replace(newDependencyOverrides_, value);
+}
+
+void RevisionManifestNew::AddObjectGroup(const ObjectGroup& group) {
+    newObjectGroups_.push_back(group);
+    for (const auto& object : group.objects) _insertOrReplaceObject(object);
+    for (const auto& value : _convert(group.overrides)) _insertOrReplaceOverride(value);
+}
+
+// ---------------------------------------------------------------- free functions
+
+std::shared_ptr<RevisionManifest> revision_find_base(const RevisionManifest& revision, const UUIDex& rid) {
+    return find_base(revision, rid);
+}
+
+bool revision_has_base(const RevisionManifest& revision, const UUIDex& rid) {
+    return revision_find_base(revision, rid) != nullptr;
+}
+
+void revision_manifest_validate(RevisionManifest& revision) {
+    if (revision.GetRoleAndContext().role == RoleAndContext::Undefined.role)
+        throw std::runtime_error(kRoleUndefined);
+}
+
+void copy_roles_and_contexts(const RevisionManifest& source, RevisionManifest& target) {
+    target.SetRoleAndContext(source.GetRoleAndContextOriginal());
+    for (const auto& value : source.GetRoleAndContextOverrides()) target.OverrideRoleAndContext(value);
+}
+
+void insert(RevisionManifest& revision, const std::vector<RootReference>& references) {
+    for (const auto& reference : references) revision.AddRootReference(reference);
+}
+
+void insert(RevisionManifest& revision, const std::vector<RoleAndContext>& overrides) {
+    for (const auto& value : overrides) revision.OverrideRoleAndContext(value);
+}
+
+void insert(RevisionManifest& revision, const std::vector<std::shared_ptr<ObjectSpaceObject>>& objects) {
+    for (const auto& object : objects) revision.AddObject(object);
+}
+
+void insert_if(RevisionManifest& revision, const std::vector<std::shared_ptr<ObjectSpaceObject>>& objects) {
+    if (!objects.empty()) insert(revision, objects);
+}
+
+void insert(RevisionManifest& revision, const std::vector<DependencyOverride>& overrides) {
+    for (const auto& value : overrides) revision.AddDependencyOverride(value);
+}
+
+void insert(RevisionManifest& revision, ObjectInfoDependencyOverrideData& data) {
+    for (const auto& value : _convert(data)) revision.AddDependencyOverride(value);
+}
+
+void insert(RevisionManifest& revision, const std::vector<RevisionManifest::ObjectGroup>& groups) {
+    for (const auto& group : groups) revision.AddObjectGroup(group);
+}
+
+void insert_copy(RevisionManifest& revision, const std::vector<RevisionManifest::ObjectGroup>& groups) {
+    for (const auto& group : groups) revision.AddObjectGroup(_copy(group));
+}
+
+RevisionManifest::ObjectGroup _copy(const RevisionManifest::ObjectGroup& group) {
+    std::vector<std::shared_ptr<ObjectSpaceObject>> objects;
+    objects.reserve(group.objects.size());
+    for (const auto& object : group.objects) objects.push_back(copy(object, nullptr));
+    return RevisionManifest::ObjectGroup(nullptr, objects, group.overrides);
+}
+
+void _convert(ObjectInfoDependencyOverrideData& data, std::vector<DependencyOverride>& out) {
+    for (const auto& entry : data.overrides8) out.emplace_back(entry->guid, entry->cRef);
+    for (const auto& entry : data.overrides32) out.emplace_back(entry->guid, entry->cRef);
+}
+
+std::vector<DependencyOverride> _convert(ObjectInfoDependencyOverrideData& data) {
+    std::vector<DependencyOverride> out;
+    _convert(data, out);
+    return out;
+}
+
+std::vector<DependencyOverride> _convert(
+    const std::vector<std::shared_ptr<ObjectInfoDependencyOverrideData>>& data) {
+    std::vector<DependencyOverride> out;
+    for (const auto& item : data)
+        if (item) _convert(*item, out);
+    return out;
+}
+
+std::shared_ptr<ObjectInfoDependencyOverrideData> _convert(const std::vector<DependencyOverride>& overrides) {
+    auto data = std::make_shared<ObjectInfoDependencyOverrideData>();
+    for (const auto& value : overrides) data->AddDependencyOverride(value.oid, value.refCount);
+    return data;
+}
+
+void _normalize(std::vector<std::shared_ptr<ObjectInfoDependencyOverrideData>>& data) {
+    auto all = _convert(data);
+    data.clear();
+    if (!all.empty()) data.push_back(_convert(all));
+}
+
+void insert_or_replace(std::vector<DependencyOverride>& overrides, const DependencyOverride& value) {
+    for (auto& item : overrides) {
+        if (item.oid == value.oid) {
+            item = value;
+            return;
+        }
+    }
+    overrides.push_back(value);
+}
+
+void insert_or_replace(std::vector<std::shared_ptr<ObjectSpaceObject>>& objects,
+                       const std::shared_ptr<ObjectSpaceObject>& object) {
+    for (auto& item : objects) {
+        if (item->GetOID() == object->GetOID()) {
+            item = object;
+            return;
+        }
+    }
+    objects.push_back(object);
+}
+
+void insert(std::vector<RevisionManifest::ObjectGroup>& groups, const RevisionManifest::ObjectGroup& group) {
+    groups.push_back(group);
+}
+
+}  // namespace Korvanth::MSONESTORE

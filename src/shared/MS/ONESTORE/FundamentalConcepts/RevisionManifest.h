@@ -1,0 +1,263 @@
+#pragma once
+// A revision ([MS-ONESTORE] revision manifest): one saved state change of an
+// object space. It may depend on an earlier revision whose objects it
+// inherits, carries a role and context, declares the objects that changed,
+// reference-count overrides, root objects per role and, in protected
+// sections, the encryption data of its objects.
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "shared/utils/UUID.h"
+
+namespace Korvanth::MSONESTORE {
+
+class EncryptionData;
+class FileNodeList;
+class GlobalIdentificationTable;
+class ObjectGroupListReferenceFND;
+class ObjectInfoDependencyOverrideData;
+class ObjectSpaceObject;
+class StreamOS;
+
+class RoleAndContext {
+public:
+    RoleAndContext();
+    RoleAndContext(UUIDex context, int role);
+
+    int role = 0;
+    UUIDex context;
+
+    friend bool operator==(const RoleAndContext& a, const RoleAndContext& b) {
+        return a.role == b.role && a.context == b.context;
+    }
+    friend bool operator<(const RoleAndContext& a, const RoleAndContext& b) {
+        if (a.role != b.role) return a.role < b.role;
+        return a.context < b.context;
+    }
+
+    static const int DefaultRole;
+    static const int VersionRole;
+    static const UUIDex DefaultContext;
+    static const UUIDex VersionHistoryContext;
+    static const RoleAndContext Undefined;
+    static const RoleAndContext Default;
+    static const RoleAndContext DefaultVersioning;
+    static const RoleAndContext VersionHistory;
+};
+
+class RoleAndContextOverride {
+public:
+    RoleAndContextOverride(const UUIDex& rid, const RoleAndContext& value);
+    RoleAndContextOverride(const UUIDex& rid, const UUIDex& context, int role);
+
+    UUIDex rid;
+    RoleAndContext roleAndContext;
+
+    static const RoleAndContextOverride Undefined;
+};
+
+class RootReference {
+public:
+    RootReference(const UUIDex& oid, int role) : oid(oid), role(role) {}
+    UUIDex oid;
+    int role;
+};
+
+class DependencyOverride {
+public:
+    DependencyOverride(const UUIDex& oid, uint32_t refCount) : oid(oid), refCount(refCount) {}
+    UUIDex oid;
+    uint32_t refCount;
+};
+
+class RevisionManifest {
+public:
+    // The objects of one object group of a revision.
+    class ObjectGroup {
+    public:
+        explicit ObjectGroup(const UUIDex& id = UUIDex());
+        ObjectGroup(std::shared_ptr<ObjectGroupListReferenceFND> reference,
+                    const std::vector<std::shared_ptr<ObjectSpaceObject>>& objects,
+                    std::shared_ptr<ObjectInfoDependencyOverrideData> overrides);
+        ObjectGroup(std::shared_ptr<ObjectGroupListReferenceFND> reference,
+                    const std::vector<std::shared_ptr<ObjectSpaceObject>>& objects,
+                    const std::vector<std::shared_ptr<ObjectInfoDependencyOverrideData>>& overrides);
+
+        UUIDex id;
+        // Locates the group's object group list; null for a group not yet written.
+        std::shared_ptr<ObjectGroupListReferenceFND> reference;
+        std::vector<std::shared_ptr<ObjectInfoDependencyOverrideData>> overrides;
+        std::vector<std::shared_ptr<ObjectSpaceObject>> objects;
+    };
+
+    RevisionManifest();
+    explicit RevisionManifest(std::shared_ptr<EncryptionData> encryptionData);
+    // Releases the chain of bases in a loop, so that a long chain is not
+    // destroyed by recursion.
+    virtual ~RevisionManifest();
+    RevisionManifest(const RevisionManifest&) = delete;
+    RevisionManifest& operator=(const RevisionManifest&) = delete;
+
+    virtual void Read(StreamOS& stream, FileNodeList& list) = 0;
+    virtual void Write(StreamOS& stream, FileNodeList& list) = 0;
+    virtual std::shared_ptr<RevisionManifest> Copy(bool deep) const = 0;
+    virtual void SetRoleAndContext(RoleAndContext value);
+    virtual void OverrideRoleAndContext(RoleAndContext value);
+    virtual void SetEncryptionData(std::shared_ptr<EncryptionData> data);
+    virtual void AddObject(std::shared_ptr<ObjectSpaceObject> object);
+    virtual void AddDependencyOverride(const DependencyOverride& value);
+    virtual void AddRootReference(const RootReference& value);
+    virtual void AddObjectGroup(const ObjectGroup& group);
+
+    const UUIDex& GetRid() const { return rid_; }
+    void SetRid(const UUIDex& rid) { rid_ = rid; }
+
+    const UUIDex& GetRidDependent() const { return ridDependent_; }
+    void SetRidDependent(const UUIDex& rid);
+    std::shared_ptr<RevisionManifest> GetRevDependent() const { return revDependent_; }
+    void SetRevDependent(std::shared_ptr<RevisionManifest> base);
+    bool HasRevDependent() const { return ridDependent_ != UUIDex::Empty(); }
+    void UpdRidDependent(std::shared_ptr<RevisionManifest> revision, const UUIDex& oldRid);
+
+    const RoleAndContext& GetRoleAndContext() const { return roleAndContext_; }
+    const RoleAndContext& GetRoleAndContextOriginal() const { return roleAndContextOriginal_; }
+    const std::vector<RoleAndContext>& GetRoleAndContextHistory() const { return roleAndContextHistory_; }
+    const std::vector<RoleAndContext>& GetRoleAndContextOverrides() const { return roleAndContextOverrides_; }
+    bool HasRole(int role) const;
+    bool HasContext(const UUIDex& context) const;
+    bool HasRoleAndContext(int role, const UUIDex& context) const;
+    bool HadRole(int role) const;
+    bool HadRoleAndContext(int role, const UUIDex& context) const;
+
+    const std::vector<std::shared_ptr<ObjectSpaceObject>>& GetObjects() const { return objects_; }
+    bool HasObjects() const { return !objects_.empty(); }
+    const std::vector<DependencyOverride>& GetDependencyOverrides() const { return dependencyOverrides_; }
+    bool HasDependencyOverrides() const { return !dependencyOverrides_.empty(); }
+    const std::vector<RootReference>& GetRootObjectReferences() const { return rootReferences_; }
+    std::vector<RootReference>& GetRootObjectReferencesMutable() { return rootReferences_; }
+    const std::vector<ObjectGroup>& GetObjectGroups() const { return objectGroups_; }
+    std::vector<ObjectGroup>& GetObjectGroupsMutable() { return objectGroups_; }
+
+    std::shared_ptr<EncryptionData> GetEncryptionData() const { return encryptionData_; }
+    bool IsEncrypted() const { return encryptionData_ != nullptr; }
+
+    // The embedded files that the revision's file data objects name.
+    std::list<UUID> FindEmbeddedList() const;
+
+    bool GetMutable() const { return mutable_; }
+    void SetMutable(bool value) { mutable_ = value; }
+
+protected:
+    // insert_or_replace through the OID index.
+    void _insertOrReplaceObject(const std::shared_ptr<ObjectSpaceObject>& object);
+    void _insertOrReplaceOverride(const DependencyOverride& value);
+
+    UUIDex rid_;
+    bool mutable_ = false;
+    UUIDex ridDependent_;
+    std::shared_ptr<RevisionManifest> revDependent_;
+    RoleAndContext roleAndContext_;
+    RoleAndContext roleAndContextOriginal_;
+    std::vector<RoleAndContext> roleAndContextHistory_;
+    std::vector<RoleAndContext> roleAndContextOverrides_;
+    std::shared_ptr<EncryptionData> encryptionData_;
+    std::vector<std::shared_ptr<ObjectSpaceObject>> objects_;
+    std::vector<DependencyOverride> dependencyOverrides_;
+    std::vector<RootReference> rootReferences_;
+    std::vector<ObjectGroup> objectGroups_;
+
+private:
+    // Positions in objects_ and dependencyOverrides_ by OID, so that adding
+    // thousands of objects stays linear.
+    std::map<UUIDex, size_t> objectIndex_;
+    std::map<UUIDex, size_t> overrideIndex_;
+};
+
+// A revision read from a store file.
+class RevisionManifestExisting : public RevisionManifest {
+public:
+    RevisionManifestExisting(const UUIDex& rid, std::shared_ptr<GlobalIdentificationTable> baseGit,
+                             bool encrypted);
+    ~RevisionManifestExisting() override;
+
+    // Reads the revision's content nodes up to its RevisionManifestEndFND.
+    void Read(StreamOS& stream, FileNodeList& list) override;
+    // An existing revision is never rewritten in place: does nothing.
+    void Write(StreamOS& stream, FileNodeList& list) override;
+    std::shared_ptr<RevisionManifest> Copy(bool deep) const override;
+
+    bool GetIsEncrypted() const { return encrypted_; }
+    std::shared_ptr<GlobalIdentificationTable> GetBaseGIT() const { return baseGit_; }
+    // The table the revision's content declared, or null.
+    std::shared_ptr<GlobalIdentificationTable> GetGIT() const { return git_; }
+
+private:
+    bool encrypted_;
+    std::shared_ptr<GlobalIdentificationTable> baseGit_;
+    std::shared_ptr<GlobalIdentificationTable> git_;
+};
+
+// A revision built in memory, to be written once by its list.
+class RevisionManifestNew : public RevisionManifest {
+public:
+    explicit RevisionManifestNew(const UUIDex& rid);
+    ~RevisionManifestNew() override;
+
+    void Read(StreamOS& stream, FileNodeList& list) override;
+    void Write(StreamOS& stream, FileNodeList& list) override;
+    // Throws "Unable to copy new revision.".
+    std::shared_ptr<RevisionManifest> Copy(bool deep) const override;
+    void AddObject(std::shared_ptr<ObjectSpaceObject> object) override;
+    void AddDependencyOverride(const DependencyOverride& value) override;
+    void AddObjectGroup(const ObjectGroup& group) override;
+
+    const std::vector<std::shared_ptr<ObjectSpaceObject>>& GetLooseObjects() const { return looseObjects_; }
+    const std::vector<DependencyOverride>& GetNewDependencyOverrides() const {
+        return newDependencyOverrides_;
+    }
+    const std::vector<ObjectGroup>& GetNewObjectGroups() const { return newObjectGroups_; }
+
+private:
+    std::vector<std::shared_ptr<ObjectSpaceObject>> looseObjects_;
+    std::vector<DependencyOverride> newDependencyOverrides_;
+    std::vector<ObjectGroup> newObjectGroups_;
+};
+
+// The nearest base (from the revision's own base on) whose rid is `rid`.
+std::shared_ptr<RevisionManifest> revision_find_base(const RevisionManifest& revision, const UUIDex& rid);
+bool revision_has_base(const RevisionManifest& revision, const UUIDex& rid);
+// Throws "Revision Role and Context should be defined" for role 0.
+void revision_manifest_validate(RevisionManifest& revision);
+void copy_roles_and_contexts(const RevisionManifest& source, RevisionManifest& target);
+
+void insert(RevisionManifest& revision, const std::vector<RootReference>& references);
+void insert(RevisionManifest& revision, const std::vector<RoleAndContext>& overrides);
+void insert(RevisionManifest& revision, const std::vector<std::shared_ptr<ObjectSpaceObject>>& objects);
+void insert_if(RevisionManifest& revision, const std::vector<std::shared_ptr<ObjectSpaceObject>>& objects);
+void insert(RevisionManifest& revision, const std::vector<DependencyOverride>& overrides);
+void insert(RevisionManifest& revision, ObjectInfoDependencyOverrideData& data);
+void insert(RevisionManifest& revision, const std::vector<RevisionManifest::ObjectGroup>& groups);
+void insert_copy(RevisionManifest& revision, const std::vector<RevisionManifest::ObjectGroup>& groups);
+// A group without reference, with the same override data and a copy of each
+// object.
+RevisionManifest::ObjectGroup _copy(const RevisionManifest::ObjectGroup& group);
+
+// Conversions between the override data of the file and DependencyOverride.
+void _convert(ObjectInfoDependencyOverrideData& data, std::vector<DependencyOverride>& out);
+std::vector<DependencyOverride> _convert(ObjectInfoDependencyOverrideData& data);
+std::vector<DependencyOverride> _convert(
+    const std::vector<std::shared_ptr<ObjectInfoDependencyOverrideData>>& data);
+std::shared_ptr<ObjectInfoDependencyOverrideData> _convert(const std::vector<DependencyOverride>& overrides);
+// Merges the data into one holding all overrides, or none when they hold none.
+void _normalize(std::vector<std::shared_ptr<ObjectInfoDependencyOverrideData>>& data);
+
+void insert_or_replace(std::vector<DependencyOverride>& overrides, const DependencyOverride& value);
+void insert_or_replace(std::vector<std::shared_ptr<ObjectSpaceObject>>& objects,
+                       const std::shared_ptr<ObjectSpaceObject>& object);
+void insert(std::vector<RevisionManifest::ObjectGroup>& groups, const RevisionManifest::ObjectGroup& group);
+
+}  // namespace Korvanth::MSONESTORE

@@ -1,0 +1,461 @@
+#include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifestList.h"
+
+#include <set>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
+#include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
+#include "shared/MS/ONESTORE/FileNodeTypes/FileNodeTypes.h"
+#include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
+#include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/Branch.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceManifestList.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
+#include "shared/MS/ONESTORE/Utils/ISecurityContext.h"
+#include "shared/MS/ONESTORE/Utils/Utils+ObjectSpace.h"
+#include "shared/MS/ONESTORE/Utils/Utils+Objects.h"
+#include "shared/utils/Log.h"
+
+namespace Korvanth::MSONESTORE {
+
+namespace {
+
+const char* const kProject = "re_vivuzodo_zid";
+
+std::string idText(const UUIDex& id) {
+    return id.toString().toUTF8();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- RevisionManifestList
+
+RevisionManifestList::RevisionManifestList(StreamOS& stream) : stream_(stream) {}
+
+RevisionManifestList::RevisionManifestList(StreamOS& stream, UUIDex osid) : osid_(osid), stream_(stream) {}
+
+RevisionManifestList::~RevisionManifestList() = default;
+
+bool RevisionManifestList::IsRoot() const {
+    return osid_ == root_osid(stream_);
+}
+
+void RevisionManifestList::Read(std::shared_ptr<RevisionManifestListReferenceFND> reference) {
+    Read(
+        std::move(reference),
+        [this](RevisionManifest& revision, FileNodeList& list) { revision.Read(stream_, list); },
+        [](FileNode& node) {
+            KLOG(kProject, 1) << "Unknown file node in RevisionManifestList. FileNodeId:"
+                              << node.GetFileNodeId() << EndL;
+        });
+}
+
+void RevisionManifestList::ReadStub(std::shared_ptr<RevisionManifestListReferenceFND> reference) {
+    Read(
+        std::move(reference), [](RevisionManifest&, FileNodeList&) {}, [](FileNode&) {});
+}
+
+void RevisionManifestList::_appendRevision(std::shared_ptr<RevisionManifest> revision, bool isNew) {
+    byRid_.emplace(revision->GetRid(), revision);
+    revisions_.push_back(revision);
+    if (isNew) newRevisions_.push_back(std::move(revision));
+}
+
+void RevisionManifestList::Read(std::shared_ptr<RevisionManifestListReferenceFND> reference,
+                                const std::function<void(RevisionManifest&, FileNodeList&)>& onRevision,
+                                const std::function<void(FileNode&)>& onOther) {
+    reference_ = reference;
+    if (!reference || is_bad(reference->GetFndChunkRef()))
+        throw std::runtime_error("Revision manifest list reference is empty");
+    auto list = stream_.fileNodeList(reference->GetFndChunkRef(), false, false);
+
+    auto first = list->ReadNext(FileNodeList::ModeFull, false);
+    auto* start = dynamic_cast<RevisionManifestListStartFND*>(first.get());
+    if (!start) {
+        const char* message =
+            "The first file node in RevisionManifestList should be RevisionManifestListStartFND";
+        KLOG(kProject, 1) << message << EndL;
+        throw std::runtime_error(message);
+    }
+    osid_ = start->gosid;
+
+    std::shared_ptr<GlobalIdentificationTable> git;
+    for (auto node = list->ReadNext(FileNodeList::ModeFull, false); node;
+         node = list->ReadNext(FileNodeList::ModeFull, false)) {
+        UUIDex rid, ridDependent, context;
+        uint32_t role = 0;
+        bool encrypted = false;
+        bool isStart = true;
+        if (auto* start6 = dynamic_cast<RevisionManifestStart6FND*>(node.get())) {
+            rid = start6->rid;
+            ridDependent = start6->ridDependent;
+            role = start6->RevisionRole;
+            encrypted = start6->GetIsEncrypted();
+        } else if (auto* start7 = dynamic_cast<RevisionManifestStart7FND*>(node.get())) {
+            rid = start7->base.rid;
+            ridDependent = start7->base.ridDependent;
+            role = start7->base.RevisionRole;
+            encrypted = start7->GetIsEncrypted();
+            context = start7->gctxid;
+        } else if (auto* start4 = dynamic_cast<RevisionManifestStart4FND*>(node.get())) {
+            rid = start4->rid;
+            ridDependent = start4->ridDependent;
+            role = start4->RevisionRole;
+            encrypted = start4->GetIsEncrypted();
+        } else {
+            isStart = false;
+        }
+
+        if (isStart) {
+            auto revision = std::make_shared<RevisionManifestExisting>(rid, git, encrypted);
+            revision->SetRoleAndContext(RoleAndContext(context, static_cast<int>(role)));
+            // Only a revision read before can be a base, so chains read from
+            // a file always lead to earlier revisions and cannot loop.
+            auto base = byRid_.find(ridDependent);
+            revision->SetRevDependent(base != byRid_.end() ? base->second : nullptr);
+            onRevision(*revision, *list);
+            if (revision->GetGIT()) git = revision->GetGIT();
+            _appendRevision(revision, false);
+            continue;
+        }
+
+        const char* missing = nullptr;
+        if (auto* declaration = dynamic_cast<RevisionRoleDeclarationFND*>(node.get())) {
+            rid = declaration->rid;
+            role = declaration->RevisionRole;
+            missing = "Target Revision for RevisionRoleDeclarationFND could not be found";
+        } else if (auto* declaration2 = dynamic_cast<RevisionRoleAndContextDeclarationFND*>(node.get())) {
+            rid = declaration2->base.rid;
+            role = declaration2->base.RevisionRole;
+            context = declaration2->gctxid;
+            missing = "Target Revision for RevisionRoleAndContextDeclarationFND could not be found";
+        }
+        if (missing) {
+            auto target = byRid_.find(rid);
+            if (target == byRid_.end()) throw std::runtime_error(missing);
+            const RoleAndContext value(context, static_cast<int>(role));
+            target->second->OverrideRoleAndContext(value);
+            overrides_.emplace_back(rid, value);
+            continue;
+        }
+        onOther(*node);
+    }
+}
+
+void RevisionManifestList::Insert(std::shared_ptr<RevisionManifest> revision, bool findBase) {
+    if (byRid_.count(revision->GetRid()))
+        throw std::runtime_error("RevisionManifestList already contains this revision.");
+    std::shared_ptr<RevisionManifest> base;
+    if (revision->GetRidDependent() != UUIDex::Empty()) {
+        auto it = byRid_.find(revision->GetRidDependent());
+        if (it == byRid_.end()) throw std::runtime_error("Couldn't find base revision");
+        base = it->second;
+    } else if (findBase) {
+        const auto& value = revision->GetRoleAndContext();
+        base = GenericBranch(value.role, value.context).FindRoot(*this);
+    }
+    if (base) revision->SetRevDependent(base);
+    _appendRevision(std::move(revision), true);
+}
+
+void RevisionManifestList::Insert(const RoleAndContextOverride& value) {
+    if (!byRid_.count(value.rid))
+        throw std::runtime_error("Unable to find revision to override role and context.");
+    overrides_.push_back(value);
+    newOverrides_.push_back(value);
+}
+
+void RevisionManifestList::Write() {
+    if (newRevisions_.empty()) return;
+    {
+        TransactionLogger logger(stream_);
+        if (!reference_ || is_bad(reference_->GetFndChunkRef()))
+            throw std::runtime_error("Revision manifest list reference is empty");
+        auto list = stream_.fileNodeList(reference_->GetFndChunkRef(), false, false);
+        for (const auto& revision : newRevisions_) {
+            if (revision->HasRevDependent()) {
+                if (auto base = revision->GetRevDependent())
+                    revision->SetEncryptionData(base->GetEncryptionData());
+            } else if (auto context = stream_.securityContext()) {
+                revision->SetEncryptionData(context->GetEncryptionData());
+            }
+        }
+        for (const auto& revision : newRevisions_) {
+            const UUIDex oldRid = revision->GetRid();
+            revision->Write(stream_, *list);
+            for (const auto& value : revision->GetRoleAndContextOverrides())
+                revision_manifest_list_write_override(stream_, *list, *this,
+                                                      RoleAndContextOverride(revision->GetRid(), value));
+            _update_rid_if_needed(*this, revision, oldRid);
+        }
+        for (const auto& value : newOverrides_)
+            revision_manifest_list_write_override(stream_, *list, *this, value);
+    }
+    newRevisions_.clear();
+    newOverrides_.clear();
+}
+
+std::shared_ptr<RevisionManifestList> RevisionManifestList::Overwrite(
+    const std::map<UUIDex, std::shared_ptr<RevisionManifest>>& replacements) const {
+    auto result = std::make_shared<RevisionManifestListOverwrite>(stream_, osid_);
+    std::vector<std::shared_ptr<RevisionManifest>> collected;
+    for (const auto& revision : revisions_) {
+        auto it = replacements.find(revision->GetRid());
+        if (it == replacements.end())
+            collected.push_back(revision->Copy(false));
+        else if (it->second && it->second->GetRid() == it->first)
+            collected.push_back(it->second);
+    }
+    std::set<UUIDex> inserted;
+    std::vector<bool> done(collected.size(), false);
+    size_t remaining = collected.size();
+    for (bool progress = true; progress && remaining > 0;) {
+        progress = false;
+        for (size_t i = 0; i < collected.size(); ++i) {
+            if (done[i]) continue;
+            const auto& dependent = collected[i]->GetRidDependent();
+            if (dependent != UUIDex::Empty() && !inserted.count(dependent)) continue;
+            result->Insert(collected[i], false);
+            inserted.insert(collected[i]->GetRid());
+            done[i] = true;
+            --remaining;
+            progress = true;
+        }
+    }
+    if (remaining > 0) throw std::runtime_error("Unable to override revisions: cycle");
+    return result;
+}
+
+std::shared_ptr<ISecurityContext> RevisionManifestList::GetSecurityContext() const {
+    return stream_.securityContext();
+}
+
+std::shared_ptr<EncryptionData> RevisionManifestList::GetEncryptionData() const {
+    auto context = GetSecurityContext();
+    return context ? context->GetEncryptionData() : nullptr;
+}
+
+std::shared_ptr<RevisionManifest> RevisionManifestList::GetRevisionById(const UUIDex& rid) const {
+    auto it = byRid_.find(rid);
+    return it != byRid_.end() ? it->second : nullptr;
+}
+
+std::shared_ptr<RevisionManifest> RevisionManifestList::GetLatestRevision() {
+    std::shared_ptr<RevisionManifest> latest;
+    for (const auto& revision : revisions_)
+        if (revision->GetRoleAndContext() == RoleAndContext::Default) latest = revision;
+    if (!latest) {
+        for (const auto& revision : revisions_)
+            if (revision->HadRoleAndContext(RoleAndContext::DefaultRole, RoleAndContext::DefaultContext))
+                latest = revision;
+    }
+    if (latest)
+        for (unsigned role : {1u, 2u, 4u}) FixRootRefs(latest, role);
+    return latest;
+}
+
+std::shared_ptr<RevisionManifest> RevisionManifestList::GetLatestRevision(const UUIDex& context) {
+    std::shared_ptr<RevisionManifest> latest;
+    for (const auto& revision : revisions_)
+        if (revision->HasContext(context)) latest = revision;
+    if (latest)
+        for (unsigned role : {1u, 2u, 4u}) FixRootRefs(latest, role);
+    return latest;
+}
+
+void RevisionManifestList::FixRootRefs(std::shared_ptr<RevisionManifest> revision,
+                                       const unsigned int& rootRole) {
+    if (!revision) return;
+    const int role = static_cast<int>(rootRole);
+    for (const auto& reference : revision->GetRootObjectReferences())
+        if (reference.role == role) return;
+    std::unique_ptr<RootReference> found;
+    walk_revisions(revision->GetRevDependent(), [&](std::shared_ptr<RevisionManifest> base, bool& stop) {
+        for (const auto& reference : base->GetRootObjectReferences()) {
+            if (reference.role == role) {
+                found = std::make_unique<RootReference>(reference);
+                stop = true;
+                return;
+            }
+        }
+    });
+    if (found) revision->AddRootReference(*found);
+}
+
+// ---------------------------------------------------------------- RevisionManifestListNew
+
+RevisionManifestListNew::RevisionManifestListNew(StreamOS& stream, bool root, const UUIDex& osid)
+    : RevisionManifestList(stream, osid), root_(root) {}
+
+RevisionManifestListNew::~RevisionManifestListNew() = default;
+
+void RevisionManifestListNew::Write() {
+    TransactionLogger logger(stream_);
+    if (IsRoot() && !has_root(stream_)) stream_.rootFN()->WriteRootOSRef(stream_, osid_);
+    auto osReference = object_space_write_new_ref(stream_, osid_);
+    osid_ = osReference->gosid;
+    reference_ = _write_new(stream_, osid_);
+    RevisionManifestList::Write();
+}
+
+// ---------------------------------------------------------------- RevisionManifestListOverwrite
+
+RevisionManifestListOverwrite::RevisionManifestListOverwrite(StreamOS& stream, const UUIDex& osid)
+    : RevisionManifestList(stream, osid) {}
+
+RevisionManifestListOverwrite::~RevisionManifestListOverwrite() = default;
+
+void RevisionManifestListOverwrite::Write() {
+    TransactionLogger logger(stream_);
+    reference_ = _write_new(stream_, osid_);
+    RevisionManifestList::Write();
+}
+
+// ---------------------------------------------------------------- free functions
+
+std::shared_ptr<RevisionManifestList> read(StreamOS& stream,
+                                           std::shared_ptr<RevisionManifestListReferenceFND> reference) {
+    auto list = std::make_shared<RevisionManifestList>(stream);
+    list->Read(std::move(reference));
+    return list;
+}
+
+std::shared_ptr<RevisionManifestList> read_stub(StreamOS& stream,
+                                                std::shared_ptr<RevisionManifestListReferenceFND> reference) {
+    auto list = std::make_shared<RevisionManifestList>(stream);
+    list->ReadStub(std::move(reference));
+    return list;
+}
+
+std::shared_ptr<RevisionManifestListReferenceFND> _read_rml_ref(StreamOS& stream, const UUIDex& osid,
+                                                                std::string& error) {
+    auto osReference = find_os_ref(stream, osid);
+    if (is_bad(osReference->GetFndChunkRef())) {
+        error = "Empty reference to object space " + idText(osid);
+        return nullptr;
+    }
+    auto reference = ObjectSpaceManifestList().Read(stream, osReference);
+    if (!reference) {
+        error = "Revision manifest list was not found in Object Space [" + idText(osid) + "]";
+        return nullptr;
+    }
+    return reference;
+}
+
+std::shared_ptr<RevisionManifestListReferenceFND> read_rml_ref(StreamOS& stream, const UUIDex& osid) {
+    std::string error;
+    auto reference = _read_rml_ref(stream, osid, error);
+    if (!reference) throw std::runtime_error(error);
+    return reference;
+}
+
+std::shared_ptr<RevisionManifestListReferenceFND> read_rml_ref_try(StreamOS& stream, const UUIDex& osid) {
+    std::string error;
+    return _read_rml_ref(stream, osid, error);
+}
+
+std::shared_ptr<RevisionManifestList> read_rml(StreamOS& stream, const UUIDex& osid) {
+    return read(stream, read_rml_ref(stream, osid));
+}
+
+std::shared_ptr<RevisionManifestList> read_stub_rml(StreamOS& stream, const UUIDex& osid) {
+    return read_stub(stream, read_rml_ref(stream, osid));
+}
+
+std::shared_ptr<RevisionManifestList> read_rml_try(StreamOS& stream, const UUIDex& osid) {
+    auto reference = read_rml_ref_try(stream, osid);
+    return reference ? read(stream, reference) : nullptr;
+}
+
+std::shared_ptr<RevisionManifestList> read_stub_rml_try(StreamOS& stream, const UUIDex& osid) {
+    auto reference = read_rml_ref_try(stream, osid);
+    return reference ? read_stub(stream, reference) : nullptr;
+}
+
+std::vector<std::shared_ptr<RevisionManifestListReferenceFND>> read_rml_all_refs(StreamOS& stream,
+                                                                                 const UUIDex& osid) {
+    return ObjectSpaceManifestList().ReadAll(stream, find_os_ref(stream, osid));
+}
+
+void write_new(StreamOS& stream, const RevisionManifestListReferenceFND& reference, const UUIDex& osid) {
+    auto list = stream.fileNodeList(reference.GetFndChunkRef(), true, false);
+    RevisionManifestListStartFND start(osid);
+    list->WriteNext(&start);
+}
+
+std::shared_ptr<RevisionManifestListReferenceFND> _write_new(StreamOS& stream, const UUIDex& osid) {
+    auto reference = std::make_shared<RevisionManifestListReferenceFND>();
+    reference->SetFndChunkRef(stream.GetNextEmptyChunk());
+    auto osReference = find_osref(*stream.rootFN(), osid);
+    if (!osReference) throw std::runtime_error("Object Space [" + idText(osid) + "] was not found");
+    ObjectSpaceManifestList().WriteAddRevMan(reference, osReference, stream);
+    write_new(stream, *reference, osReference->gosid);
+    return reference;
+}
+
+std::shared_ptr<RevisionManifestList> write_new_rml(StreamOS& stream, const UUIDex& osid) {
+    return read(stream, _write_new(stream, osid));
+}
+
+std::shared_ptr<RevisionManifest> find_revision(const RevisionManifestList& list, const UUIDex& rid) {
+    return list.GetRevisionById(rid);
+}
+
+std::shared_ptr<RevisionManifest> find_revision(const RevisionManifestList* list, const UUIDex& rid) {
+    return list ? find_revision(*list, rid) : nullptr;
+}
+
+std::shared_ptr<RevisionManifest> find_revision(const std::shared_ptr<RevisionManifestList>& list,
+                                                const UUIDex& rid) {
+    return find_revision(list.get(), rid);
+}
+
+std::vector<std::shared_ptr<RevisionManifest>> find_root_revisions(const RevisionManifestList& list) {
+    std::unordered_set<const RevisionManifest*> based;
+    for (const auto& revision : list.GetRevisions())
+        if (auto base = revision->GetRevDependent()) based.insert(base.get());
+    std::vector<std::shared_ptr<RevisionManifest>> heads;
+    for (const auto& revision : list.GetRevisions())
+        if (!based.count(revision.get())) heads.push_back(revision);
+    return heads;
+}
+
+RevisionManifest::ObjectGroup find_og(StreamOS&, const RevisionManifestList& list, const UUIDex& groupId) {
+    for (const auto& revision : list.GetRevisions())
+        for (const auto& group : revision->GetObjectGroups())
+            if (group.id == groupId) return group;
+    return RevisionManifest::ObjectGroup();
+}
+
+void revision_manifest_list_write_override(StreamOS&, FileNodeList& list, RevisionManifestList&,
+                                           const RoleAndContextOverride& value) {
+    if (value.roleAndContext.context == RoleAndContext::DefaultContext) {
+        RevisionRoleDeclarationFND node;
+        node.rid = value.rid;
+        node.RevisionRole = static_cast<uint32_t>(value.roleAndContext.role);
+        list.WriteNext(&node);
+    } else {
+        RevisionRoleAndContextDeclarationFND node;
+        node.base.rid = value.rid;
+        node.base.RevisionRole = static_cast<uint32_t>(value.roleAndContext.role);
+        node.gctxid = value.roleAndContext.context;
+        list.WriteNext(&node);
+    }
+}
+
+void revision_manifest_list_write_revision_overrides(StreamOS& stream, FileNodeList& list,
+                                                     RevisionManifestList& rml,
+                                                     const RevisionManifest& revision) {
+    for (const auto& value : revision.GetRoleAndContextOverrides())
+        revision_manifest_list_write_override(stream, list, rml,
+                                              RoleAndContextOverride(revision.GetRid(), value));
+}
+
+void _update_rid_if_needed(RevisionManifestList& list, std::shared_ptr<RevisionManifest> revision,
+                           const UUIDex& oldRid) {
+    if (oldRid == revision->GetRid()) return;
+    for (const auto& other : list.GetRevisions()) other->UpdRidDependent(revision, oldRid);
+}
+
+}  // namespace Korvanth::MSONESTORE
