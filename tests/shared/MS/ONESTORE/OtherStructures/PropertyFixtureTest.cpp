@@ -15,6 +15,7 @@
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifestList.h"
 #include "shared/MS/ONESTORE/OtherStructures/ObjectSpaceObjectPropSet.h"
 #include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Objects.h"
@@ -98,12 +99,17 @@ TEST(PropertyFixtures, EveryObjectOfTheCurrentRevisionsRoundTrips) {
             std::cerr << "not opened: " << path.generic_string() << ": " << e.what() << "\n";
             continue;
         }
+        bool anyRevisions = false;
         for (const UUIDex& osid : osids) {
+            // An object space may have no revision list at all (a table of
+            // contents written before its first revision).
+            if (!read_rml_try(stream, osid)) continue;
+            anyRevisions = true;
             ObjectsMap objects;
             objects_all(stream, osid, objects);
             for (const auto& [oid, object] : objects) checkObject(stream, *object, totals);
         }
-        EXPECT_GT(totals.objects + totals.encrypted, 0u);
+        if (anyRevisions) EXPECT_GT(totals.objects + totals.encrypted, 0u);
         all.objects += totals.objects;
         all.properties += totals.properties;
     }
