@@ -2,33 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
 #include "shared/utils/Stream.h"
 
 namespace Korvanth::Pellvoir {
 
 void Header::Write(Korvanth::Stream& stream) {
-    const long long position = stream.Position();
     std::vector<uint8_t> bytes = _serialize();
     bytes.resize(SIZE, 0);
     std::reverse(bytes.begin(), bytes.end());
     std::memcpy(bytes.data(), MAGIC, MAGIC_SIZE);
-    stream.Seek(0, SeekOriginBegin);
-    stream.Write(&bytes, 0, static_cast<int>(bytes.size()));
-    stream.Flush();
-    stream.Seek(position, SeekOriginBegin);
+    _writeBytes(stream, bytes);
 }
 
 void Header::Read(Korvanth::Stream& stream) {
-    const long long position = stream.Position();
-    const long long length = stream.Length();
-    if (position < 0 || length - position < static_cast<long long>(SIZE))
-        throw std::runtime_error("The revision-store header is truncated");
-    std::vector<uint8_t> bytes;
-    bytes.reserve(SIZE);
-    if (stream.Read(bytes, 0, static_cast<int>(SIZE)) != static_cast<int>(SIZE))
-        throw std::runtime_error("The revision-store header is truncated");
+    std::vector<uint8_t> bytes = _readBytes(stream);
     // The magic stands where the reversed header has its last reserved
     // bytes, which are zero.
     std::fill(bytes.begin(), bytes.begin() + MAGIC_SIZE, 0);

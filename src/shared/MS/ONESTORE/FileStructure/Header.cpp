@@ -257,16 +257,7 @@ void Header::_parse(const std::vector<uint8_t>& bytes) {
                        bytes.begin() + static_cast<std::ptrdiff_t>(SIZE));
 }
 
-void Header::Write(Stream& stream) {
-    const long long position = stream.Position();
-    std::vector<uint8_t> bytes = _serialize();
-    stream.Seek(0, SeekOriginBegin);
-    stream.Write(&bytes, 0, static_cast<int>(bytes.size()));
-    stream.Flush();
-    stream.Seek(position, SeekOriginBegin);
-}
-
-void Header::Read(Stream& stream) {
+std::vector<uint8_t> Header::_readBytes(Stream& stream) {
     const long long position = stream.Position();
     const long long length = stream.Length();
     if (position < 0 || length - position < static_cast<long long>(SIZE))
@@ -275,8 +266,20 @@ void Header::Read(Stream& stream) {
     bytes.reserve(SIZE);
     if (stream.Read(bytes, 0, static_cast<int>(SIZE)) != static_cast<int>(SIZE))
         throw std::runtime_error("The revision-store header is truncated");
-    _parse(bytes);
+    return bytes;
 }
+
+void Header::_writeBytes(Stream& stream, const std::vector<uint8_t>& bytes) {
+    const long long position = stream.Position();
+    stream.Seek(0, SeekOriginBegin);
+    stream.Write(&bytes, 0, static_cast<int>(bytes.size()));
+    stream.Flush();
+    stream.Seek(position, SeekOriginBegin);
+}
+
+void Header::Write(Stream& stream) { _writeBytes(stream, _serialize()); }
+
+void Header::Read(Stream& stream) { _parse(_readBytes(stream)); }
 
 void Header::Write(Stream& stream, uint32_t cTransactions, uint64_t cbExpected, bool newDenyRead) {
     if (cTransactions != 0) cTransactionsInLog = cTransactions;

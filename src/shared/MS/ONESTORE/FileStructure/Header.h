@@ -122,6 +122,10 @@ protected:
     // product container's header reshapes these bytes on disk.
     std::vector<uint8_t> _serialize() const;
     void _parse(const std::vector<uint8_t>& bytes);
+    // The 1024 header bytes at the stream's position, and writing 1024 bytes
+    // at the start of the file with the stream left where it was.
+    static std::vector<uint8_t> _readBytes(Stream& stream);
+    static void _writeBytes(Stream& stream, const std::vector<uint8_t>& bytes);
 };
 
 }  // namespace Korvanth::MSONESTORE
