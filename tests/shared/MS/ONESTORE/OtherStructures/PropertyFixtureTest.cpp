@@ -109,7 +109,9 @@ TEST(PropertyFixtures, EveryObjectOfTheCurrentRevisionsRoundTrips) {
             objects_all(stream, osid, objects);
             for (const auto& [oid, object] : objects) checkObject(stream, *object, totals);
         }
-        if (anyRevisions) EXPECT_GT(totals.objects + totals.encrypted, 0u);
+        if (anyRevisions) {
+            EXPECT_GT(totals.objects + totals.encrypted, 0u);
+        }
         all.objects += totals.objects;
         all.properties += totals.properties;
     }
