@@ -1,6 +1,7 @@
 #include "shared/MS/utils/FileStream.h"
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -93,7 +94,7 @@ void FileStream::Open() {
         std::filebuf touch;
         if (touch.open(path, std::ios_base::out | std::ios_base::app | std::ios_base::binary)) touch.close();
     }
-    if (!ioBuffer_) ioBuffer_ = std::make_unique<char[]>(kIOBufferSize);
+    if (!ioBuffer_) ioBuffer_ = std::make_unique_for_overwrite<char[]>(kIOBufferSize);
     file_.pubsetbuf(ioBuffer_.get(), static_cast<std::streamsize>(kIOBufferSize));
     if (!file_.open(path, toOpenMode(mode_ & 0x3FFu))) throw std::runtime_error(failure);
     stream_ = std::make_shared<std::iostream>(&file_);
@@ -119,6 +120,9 @@ void FileStream::checkOpened() const {
 }
 
 long long FileStream::measureLength() {
+    // The own file's buffer knows its length; seeking there and back would
+    // give the same.
+    if (onOwnFile()) return file_.size();
     const std::streampos here = stream_->tellg();
     stream_->seekg(0, std::ios_base::end);
     const std::streampos end = stream_->tellg();
@@ -131,7 +135,8 @@ void FileStream::checkLocation() {
         length_ = measureLength();
         lengthValid_ = true;
     }
-    if (static_cast<long long>(stream_->tellg()) > length_) {
+    const long long position = onOwnFile() ? file_.position() : static_cast<long long>(stream_->tellg());
+    if (position > length_) {
         KLOG("ms_utils_osx", 1) << kBeyondEnd << EndL;
         throw std::runtime_error(kBeyondEnd);
     }
@@ -139,6 +144,9 @@ void FileStream::checkLocation() {
 
 long long FileStream::Position() {
     checkOpened();
+    // On a good stream tellg() asks the buffer for its position; the own
+    // file's buffer is asked directly.
+    if (onOwnFile()) return file_.position();
     return static_cast<long long>(stream_->tellg());
 }
 
@@ -174,6 +182,17 @@ long long FileStream::Seek(long long offset, SeekOrigin origin) {
             break;
         default:
             return static_cast<long long>(stream_->tellg());
+    }
+    if (onOwnFile()) {
+        // Reading and writing share the own file's one position, so the
+        // write side's seek would land where the read side's did: one is
+        // enough. A failed seek fails the stream, as seekg() does.
+        const auto target = file_.pubseekoff(offset, dir, std::ios_base::in | std::ios_base::out);
+        if (target == std::streampos(-1)) {
+            stream_->setstate(std::ios_base::failbit);
+            return -1;
+        }
+        return static_cast<long long>(target);
     }
     stream_->seekg(offset, dir);
     stream_->seekp(offset, dir);

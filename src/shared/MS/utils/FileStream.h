@@ -3,10 +3,11 @@
 // or over a standard stream handed to it. The revision-store stream derives
 // from it, so its operations are virtual and its state is open to subclasses.
 
-#include <fstream>
+#include <istream>
 #include <memory>
 #include <vector>
 
+#include "shared/MS/utils/FileBuffer.h"
 #include "shared/utils/Stream.h"
 #include "shared/utils/String.h"
 
@@ -66,9 +67,11 @@ protected:
     void checkLocation();
     // Length of the attached stream, without the checks.
     long long measureLength();
+    // The attached stream works on the own file, which is open.
+    bool onOwnFile() const { return stream_ && stream_->rdbuf() == &file_ && file_.is_open(); }
 
     std::shared_ptr<std::iostream> stream_;
-    std::filebuf file_;
+    FileBuffer file_;
     std::unique_ptr<char[]> ioBuffer_;
     long long length_ = 0;
     bool lengthValid_ = false;
