@@ -64,6 +64,22 @@ Buffer envelopeBody(const Buffer& envelope) {
 
 const char* const kReadOnlyIndexes = "\x01\x43\x48\x4d";
 
+// The declarations of tables of contents and older sections: they carry the
+// JCID index only (revisions none at all, taking the type of the earlier
+// declaration), never the flags that mark an object as shared.
+bool declaresIndexOnly(uint32_t fileNodeId) {
+    switch (fileNodeId) {
+        case FileNodeIDs::ObjectDeclarationWithRefCountFNDX:
+        case FileNodeIDs::ObjectDeclarationWithRefCount2FNDX:
+        case FileNodeIDs::ObjectRevisionWithRefCountFNDX:
+        case FileNodeIDs::ObjectRevisionWithRefCount2FNDX:
+        case FileNodeIDs::ObjectDeclarationFileDataWithRefCountFNDX:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool isReadOnlyIndex(unsigned index) {
     for (const char* p = kReadOnlyIndexes; *p; ++p)
         if (index == static_cast<unsigned char>(*p)) return true;
@@ -276,6 +292,7 @@ ObjectSpaceObjectExisting::ObjectSpaceObjectExisting(StreamOS& stream,
     oid_ = node.GetOID();
     refCount_ = node.GetRefCount();
     definedByKnownFN_ = node.GetKnownFileNodeType();
+    jcidMarksSharing_ = !declaresIndexOnly(node.GetFileNodeId());
     additionalProperties_ = node.GetAdditionalProperties();
     propSetRef_ = node.GetPropSetRef();
     if (!propSetRef_) return;
@@ -396,8 +413,10 @@ uint32_t ObjectSpaceObjectNewWithProps::WriteProperties(Stream& stream,
 }
 
 std::shared_ptr<ObjectSpaceObject> ObjectSpaceObjectNewWithProps::Copy() {
-    return std::make_shared<ObjectSpaceObjectNewWithProps>(oid_, jcid_, refCount_, properties_,
-                                                           additionalProperties_);
+    auto result = std::make_shared<ObjectSpaceObjectNewWithProps>(oid_, jcid_, refCount_, properties_,
+                                                                  additionalProperties_);
+    result->SetJCIDMarksSharing(jcidMarksSharing_);
+    return result;
 }
 
 ObjectSpaceObjectNewWithData::ObjectSpaceObjectNewWithData(UUIDex oid, JCID jcid, uint32_t refCount,
@@ -442,8 +461,10 @@ uint32_t ObjectSpaceObjectNewWithData::WriteProperties(Stream& stream,
 }
 
 std::shared_ptr<ObjectSpaceObject> ObjectSpaceObjectNewWithData::Copy() {
-    return std::make_shared<ObjectSpaceObjectNewWithData>(oid_, jcid_, refCount_, block_, oids_, osids_,
-                                                          contextIds_);
+    auto result = std::make_shared<ObjectSpaceObjectNewWithData>(oid_, jcid_, refCount_, block_, oids_,
+                                                                 osids_, contextIds_);
+    result->SetJCIDMarksSharing(jcidMarksSharing_);
+    return result;
 }
 
 ObjectSpaceObjectNewCopy::ObjectSpaceObjectNewCopy(std::shared_ptr<ObjectSpaceObject> source,
@@ -454,6 +475,7 @@ ObjectSpaceObjectNewCopy::ObjectSpaceObjectNewCopy(std::shared_ptr<ObjectSpaceOb
     if (!source_) throw std::runtime_error("Unable to copy a missing object");
     oid_ = oid;
     jcid_ = source_->GetJCID();
+    jcidMarksSharing_ = source_->GetJCIDMarksSharing();
     refCount_ = source_->GetRefCount();
     dataSignatureGroup_ = source_->GetDataSignatureGroup();
     additionalProperties_ = source_->GetAdditionalProperties();
@@ -549,7 +571,11 @@ bool contains_oid(ObjectSpaceObject& object, const UUIDex& oid) {
 }
 
 bool is_multi_refs(const ObjectSpaceObject& object) {
-    return object.GetJCID().GetIsReadonly() || object.GetJCID().GetIsFileData();
+    const JCID& jcid = object.GetJCID();
+    if (jcid.GetIsReadonly() || jcid.GetIsFileData()) return true;
+    // Older sections share styles and the like without marking them: each
+    // such object declares as many references as it has parents.
+    return !object.GetJCIDMarksSharing() && object.GetRefCount() > 1;
 }
 
 }  // namespace Korvanth::MSONESTORE

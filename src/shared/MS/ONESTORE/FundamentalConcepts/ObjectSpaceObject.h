@@ -78,6 +78,12 @@ public:
     void SetEncryptionData(std::shared_ptr<EncryptionData> data) { encryptionData_ = std::move(data); }
     // False for objects read from a file, true for objects made in memory.
     bool IsNew() const { return isNew_; }
+    // Whether the object's JCID could say that it is shared (IsReadOnly,
+    // IsFileData). Declarations outside 2010 sections name only the JCID
+    // index, so there the reference count alone tells that an object has
+    // more than one parent. Copies of an object take this over.
+    bool GetJCIDMarksSharing() const { return jcidMarksSharing_; }
+    void SetJCIDMarksSharing(bool value) { jcidMarksSharing_ = value; }
 
     const std::vector<UUIDex>& GetOIDs() const { return oids_; }
     const std::vector<UUIDex>& GetOSIDs() const { return osids_; }
@@ -126,6 +132,7 @@ protected:
     std::list<std::shared_ptr<PropertyID>> properties_;
     std::map<std::string, std::vector<unsigned char>> additionalProperties_;
     bool isNew_ = false;
+    bool jcidMarksSharing_ = true;
 };
 
 // An object read from a store file. Identifiers are resolved when it is made,
@@ -272,7 +279,8 @@ void object_space_object_copy_data(ObjectSpaceObject& object, std::vector<unsign
 std::shared_ptr<ObjectSpaceObject> find_object(const std::vector<std::shared_ptr<ObjectSpaceObject>>& objects,
                                                const UUIDex& oid);
 bool contains_oid(ObjectSpaceObject& object, const UUIDex& oid);
-// Whether the object's JCID is read-only or file data.
+// Whether the object may have several parents: its JCID is read-only or file
+// data, or, where the JCID cannot say so, its reference count is above 1.
 bool is_multi_refs(const ObjectSpaceObject& object);
 
 }  // namespace Korvanth::MSONESTORE

@@ -10,9 +10,11 @@
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/Branch.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/ObjectGroupList.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceManifestList.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
 #include "shared/MS/ONESTORE/Utils/ISecurityContext.h"
+#include "shared/MS/ONESTORE/Utils/Utils+FileNodes.h"
 #include "shared/MS/ONESTORE/Utils/Utils+ObjectSpace.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Objects.h"
 #include "shared/utils/Log.h"
@@ -426,6 +428,73 @@ RevisionManifest::ObjectGroup find_og(StreamOS&, const RevisionManifestList& lis
         for (const auto& group : revision->GetObjectGroups())
             if (group.id == groupId) return group;
     return RevisionManifest::ObjectGroup();
+}
+
+RevisionManifest::ObjectGroup read_og(StreamOS& stream, const UUIDex& osid, const UUIDex& groupId) {
+    for (const auto& listReference : read_rml_all_refs(stream, osid)) {
+        if (!listReference || is_bad(listReference->GetFndChunkRef())) continue;
+        const auto& chunk = listReference->GetFndChunkRef();
+
+        // A group's objects are encrypted when the revision that references
+        // it is: the key comes from the revision's key node, else from its
+        // base, as when the revisions are read.
+        std::map<UUIDex, std::shared_ptr<EncryptionData>> keys;
+        UUIDex revision;
+        std::shared_ptr<EncryptionData> key;
+        std::shared_ptr<ObjectGroupListReferenceFND> found;
+        std::shared_ptr<EncryptionData> foundKey;
+        const auto enterRevision = [&](const UUIDex& rid, const UUIDex& ridDependent) {
+            revision = rid;
+            const auto base = keys.find(ridDependent);
+            key = base != keys.end() ? base->second : nullptr;
+            keys[rid] = key;
+        };
+        walk_file_nodes(
+            stream, std::make_shared<FileNodeChunkReference>(chunk->GetPosition(), chunk->GetSize()),
+            [&](const FileNodeRef& ref) {
+                FileNode* node = ref.node.get();
+                if (auto* start6 = dynamic_cast<RevisionManifestStart6FND*>(node)) {
+                    enterRevision(start6->rid, start6->ridDependent);
+                } else if (auto* start7 = dynamic_cast<RevisionManifestStart7FND*>(node)) {
+                    enterRevision(start7->base.rid, start7->base.ridDependent);
+                } else if (auto* start4 = dynamic_cast<RevisionManifestStart4FND*>(node)) {
+                    enterRevision(start4->rid, start4->ridDependent);
+                } else if (auto* keyNode = dynamic_cast<ObjectDataEncryptionKeyV2FNDX*>(node)) {
+                    key = keyNode->ReadEncryptionData(stream);
+                    keys[revision] = key;
+                } else if (auto group = std::dynamic_pointer_cast<ObjectGroupListReferenceFND>(ref.node)) {
+                    if (group->ObjectGroupID != groupId) return;
+                    found = group;
+                    foundKey = key;
+                }
+            });
+        if (!found) continue;
+        ObjectGroupList groupList;
+        groupList.SetEncryptionData(foundKey);
+        groupList.Read(stream, found);
+        return RevisionManifest::ObjectGroup(found, groupList.GetObjectGroup().GetObjects(),
+                                             std::shared_ptr<ObjectInfoDependencyOverrideData>());
+    }
+    return RevisionManifest::ObjectGroup();
+}
+
+void copy(StreamOS& source, StreamOS& destination, const UUIDex& osid) {
+    const auto list = read_rml(source, osid);
+    const UUIDex id = osid == UUIDex::Empty() ? root_osid(source) : osid;
+    // A second object space of the same identifier would hide one of the
+    // two from every lookup.
+    if (object_space_exists(destination, id))
+        throw std::runtime_error("Object space already exists in the destination");
+    auto target = object_space_write_new(destination, id);
+    for (const auto& revision : list->GetRevisions()) {
+        auto copied = revision->Copy(true);
+        target->Insert(copied, false);
+        // Each copied revision carries the counts its own object graph
+        // implies, also where the source's were wrong.
+        ref_counts_fix(copied);
+    }
+    TransactionLogger logger(destination);
+    target->Write();
 }
 
 void revision_manifest_list_write_override(StreamOS&, FileNodeList& list, RevisionManifestList&,

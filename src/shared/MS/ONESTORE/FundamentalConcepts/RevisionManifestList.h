@@ -153,6 +153,21 @@ std::vector<std::shared_ptr<RevisionManifest>> find_root_revisions(const Revisio
 // empty group when none has it.
 RevisionManifest::ObjectGroup find_og(StreamOS& stream, const RevisionManifestList& list,
                                       const UUIDex& groupId);
+// The object group with that identifier straight from the object group list
+// that references it, without reading the revisions: the oldest revision
+// manifest list of the object space that references such a group decides,
+// and within it the last reference. The group has no overrides; its objects
+// carry the encryption data of the revision that references it. An empty
+// group when no list references one.
+RevisionManifest::ObjectGroup read_og(StreamOS& stream, const UUIDex& osid, const UUIDex& groupId);
+
+// Copies every revision of one object space (the empty identifier names the
+// root object space) into a new object space of the same identifier in the
+// destination store, each revision with copies of its objects and its
+// reference counts corrected. Throws std::runtime_error "Object space
+// already exists in the destination" when the destination has one of that
+// identifier, writing nothing.
+void copy(StreamOS& source, StreamOS& destination, const UUIDex& osid);
 
 void revision_manifest_list_write_override(StreamOS& stream, FileNodeList& list, RevisionManifestList& rml,
                                            const RoleAndContextOverride& value);

@@ -1,10 +1,15 @@
+#include <set>
+#include <stdexcept>
+
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/ObjectSpaceManifestNodes.h"
 #include "shared/MS/ONESTORE/FileStructure/HashedChunkList.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/Branch.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceManifestList.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifestList.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
 #include "shared/MS/ONESTORE/Utils/Utils+ObjectSpace.h"
@@ -126,10 +131,50 @@ std::shared_ptr<RevisionManifestList> object_space_write_new(StreamOS& stream) {
     return object_space_write_new(stream, UUIDex::Empty());
 }
 
+std::vector<UUIDex> object_space_get_referenced_osids(StreamOS& stream, unsigned int role) {
+    if (!has_root(stream)) throw std::runtime_error("Unable to find referenced osids: no revision list");
+    const auto list = read_rml_try(stream, root_osid(stream));
+    if (!list) throw std::runtime_error("Unable to find referenced osids: no revision list");
+    const auto revision = DefaultBranch().FindRoot(*list);
+    if (!revision) throw std::runtime_error("Unable to find referenced osids: no root revision");
+
+    RootsMap found;
+    roots(revision, found);
+    const auto root = found.find(static_cast<int>(role));
+    if (root == found.end()) throw std::runtime_error("Unable to find referenced osids: no root object id");
+    ObjectsMap live;
+    objects_alive(revision, live);
+    const auto object = live.find(root->second);
+    if (object == live.end() || !object->second)
+        throw std::runtime_error("Unable to find referenced osids: no root object");
+
+    std::vector<UUIDex> result;
+    // Live objects may still name objects the revision does not hold (a
+    // damaged section); the object spaces reachable otherwise are still
+    // the answer.
+    referenced_osids(*object->second, live, result, 1);
+    return result;
+}
+
+void referenced_osids(ObjectSpaceObject& object, const ObjectsMap& objects, std::vector<UUIDex>& out,
+                      int ignoreMissing) {
+    std::set<UUIDex> visited;
+    // The walk takes the object by shared pointer but never keeps it; the
+    // caller owns it.
+    std::shared_ptr<ObjectSpaceObject> start(std::shared_ptr<ObjectSpaceObject>(), &object);
+    _referenced_osids(start, objects, out, ignoreMissing != 0, visited);
+}
+
 void object_space_get_objects_all(const RevisionManifestList& list,
                                   std::map<UUIDex, std::shared_ptr<ObjectSpaceObject>>& objects) {
     RefCountsMap scratch;
     for (const auto& head : find_root_revisions(list)) objects_all(head, objects, scratch);
+}
+
+void object_space_get_objects_alive(const RevisionManifestList& list,
+                                    std::map<UUIDex, std::shared_ptr<ObjectSpaceObject>>& objects) {
+    RefCountsMap scratch;
+    for (const auto& head : find_root_revisions(list)) objects_alive(head, objects, scratch);
 }
 
 const String onenote_toc_extension(L".onetoc2");

@@ -48,10 +48,29 @@ std::shared_ptr<ObjectSpaceManifestListReferenceFND> object_space_write_new_ref(
 std::shared_ptr<RevisionManifestList> object_space_write_new(StreamOS& stream, const UUIDex& osid);
 std::shared_ptr<RevisionManifestList> object_space_write_new(StreamOS& stream);
 
+// The object spaces that the root object space's current revision (default
+// branch) references from its root object of `role` and everything alive
+// below it, in first-seen order without repeats. Throws std::runtime_error
+// "Unable to find referenced osids: no revision list" (the store has no
+// root object space or it has no revision manifest list), "...: no root
+// revision", "...: no root object id" (no root of that role) or "...: no
+// root object" (the root is not among the revision's objects).
+std::vector<UUIDex> object_space_get_referenced_osids(StreamOS& stream, unsigned int role);
+// Adds to `out` the object space identifiers referenced from the object and
+// the objects in scope below it, each once. A reference out of scope is
+// skipped when `ignoreMissing` is not 0, else throws std::runtime_error.
+void referenced_osids(ObjectSpaceObject& object,
+                      const std::map<UUIDex, std::shared_ptr<ObjectSpaceObject>>& objects,
+                      std::vector<UUIDex>& out, int ignoreMissing);
+
 // Adds to `objects` the objects of every head revision's history, heads in
 // list order.
 void object_space_get_objects_all(const RevisionManifestList& list,
                                   std::map<UUIDex, std::shared_ptr<ObjectSpaceObject>>& objects);
+// Adds to `objects` the live objects of every head revision, heads in list
+// order (a later head's version of an object replaces an earlier one's).
+void object_space_get_objects_alive(const RevisionManifestList& list,
+                                    std::map<UUIDex, std::shared_ptr<ObjectSpaceObject>>& objects);
 
 extern const String onenote_toc_extension;      // ".onetoc2"
 extern const String onenote_section_extension;  // ".one"

@@ -18,6 +18,7 @@
 #include "shared/MS/ONESTORE/Limits.h"
 #include "shared/MS/ONESTORE/OtherStructures/ObjectSpaceObjectStream.h"
 #include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
+#include "shared/MS/ONESTORE/Utils/StoreReplace.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Compress.h"
 #include "shared/MS/ONESTORE/Utils/Utils+FileNodes.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Objects.h"
@@ -941,7 +942,9 @@ void fix_objects(std::shared_ptr<RevisionManifest> revision) {
     for (const auto& copy : copies) revision->AddObject(copy);
 }
 
-int fix_extended_streams(StreamOS& stream) {
+// The rewrites of fix_extended_streams, made on whatever bytes the stream
+// works on.
+static int fixExtendedStreamsHere(StreamOS& stream) {
     stream.Seek(0, SeekOriginBegin);
     int count = 0;
     walk_file_nodes(stream, [&](const FileNodeRef& ref) {
@@ -997,6 +1000,14 @@ int fix_extended_streams(StreamOS& stream) {
         stream.Flush();
         ++count;
     });
+    return count;
+}
+
+int fix_extended_streams(StreamOS& stream) {
+    // Node by node on a scratch copy that takes the store's place only once
+    // every node is done: a failure midway leaves the store as it was.
+    int count = 0;
+    _replace_on_success(stream, [&] { count = fixExtendedStreamsHere(stream); });
     return count;
 }
 
