@@ -1,8 +1,8 @@
 // Copy and compaction of whole stores: every native store of the corpus
-// copied whole and compacted, each result sound and equal
-// to it; the compaction rules on lists built in memory; protection changes
-// that round-trip the object data; and copies that fail and leave the
-// destination as it was.
+// copied whole and compacted, each result sound and equal to it; the
+// compaction rules on lists built in memory; protection changes that
+// round-trip the object data; and copies that fail and leave the destination
+// as it was.
 
 #include <gtest/gtest.h>
 
