@@ -340,7 +340,8 @@ std::streamsize FileBuffer::xsputn(const char* src, std::streamsize count) {
     return put(src, count);
 }
 
-FileBuffer::pos_type FileBuffer::seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode) {
+FileBuffer::pos_type FileBuffer::seekoff(off_type offset, std::ios_base::seekdir dir,
+                                         std::ios_base::openmode) {
     const pos_type failed(off_type(-1));
     if (!is_open()) return failed;
     long long from;

@@ -100,15 +100,17 @@ Step flush() {
 // Runs the steps on the stream and on the model, comparing every result,
 // the position and the length after each step and, after every flush and at
 // the end, the file itself.
-void run(FileStream& stream, Model& model, const std::vector<Step>& steps, const std::filesystem::path& path) {
+void run(FileStream& stream, Model& model, const std::vector<Step>& steps,
+         const std::filesystem::path& path) {
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE("step " + std::to_string(i));
         const Step& step = steps[i];
         switch (step.kind) {
             case Step::Seek: {
-                const long long from = step.origin == SeekOriginBegin     ? 0
-                                       : step.origin == SeekOriginCurrent ? model.position
-                                                                          : static_cast<long long>(model.bytes.size());
+                const long long from = step.origin == SeekOriginBegin ? 0
+                                       : step.origin == SeekOriginCurrent
+                                           ? model.position
+                                           : static_cast<long long>(model.bytes.size());
                 model.position = from + step.offset;
                 ASSERT_EQ(stream.Seek(step.offset, step.origin), model.position);
                 break;
@@ -159,6 +161,18 @@ struct Random {
     long long below(long long bound) { return bound <= 0 ? 0 : static_cast<long long>(next() % bound); }
 };
 
+// A small write in every other block, over more blocks than the buffer
+// holds, then reads at both ends.
+std::vector<Step> scatteredWrites(long long block) {
+    std::vector<Step> steps;
+    for (unsigned i = 0; i < 20; ++i) {
+        steps.push_back(seek(2 * i * block + 5));
+        steps.push_back(write(3, i + 1));
+    }
+    for (const Step& step : {seek(4), read(5), seek(38 * block), read(8), flush()}) steps.push_back(step);
+    return steps;
+}
+
 }  // namespace
 
 TEST(FileStreamBuffering, ScriptedReadsWritesAndSeeksMatchAPlainFile) {
@@ -169,42 +183,45 @@ TEST(FileStreamBuffering, ScriptedReadsWritesAndSeeksMatchAPlainFile) {
     };
     const long long block = 16384;
     const Case cases[] = {
-        {"read back a write through a seek inside the buffer", 100,
+        {"read back a write through a seek inside the buffer",
+         100,
          {read(10), write(20, 7), seek(12), read(30), seek(-25, SeekOriginCurrent), read(5)}},
-        {"read, write and read again without seeking", 100,
+        {"read, write and read again without seeking",
+         100,
          {read(3), write(2, 40), read(1), writeByte(0xAB), read(4), seek(0), read(100)}},
-        {"reads straddling block boundaries", static_cast<size_t>(3 * block + 100),
-         {seek(block - 3), read(10), read(2 * block), seek(2 * block - 1), readThroughIstream(2), seek(1), read(7)}},
-        {"reads straddling the end of the buffer", static_cast<size_t>(kBuffer + 5000),
-         {seek(kBuffer - 7), read(14), seek(kBuffer - 1), readThroughIstream(1), read(1), seek(10), read(kBuffer),
-          read(5)}},
-        {"a write straddling a block boundary, read back across it", static_cast<size_t>(2 * block),
+        {"reads straddling block boundaries",
+         static_cast<size_t>(3 * block + 100),
+         {seek(block - 3), read(10), read(2 * block), seek(2 * block - 1), readThroughIstream(2), seek(1),
+          read(7)}},
+        {"reads straddling the end of the buffer",
+         static_cast<size_t>(kBuffer + 5000),
+         {seek(kBuffer - 7), read(14), seek(kBuffer - 1), readThroughIstream(1), read(1), seek(10),
+          read(kBuffer), read(5)}},
+        {"a write straddling a block boundary, read back across it",
+         static_cast<size_t>(2 * block),
          {seek(block - 5), write(10, 3), seek(block - 8), read(16), seek(-3, SeekOriginCurrent), read(3)}},
-        {"writing past the end leaves zeros that read back", 10,
-         {seek(3 * block + 7), write(5, 9), seek(5), read(static_cast<size_t>(3 * block + 7)), seek(0, SeekOriginEnd),
-          writeByte(1), seek(-40, SeekOriginEnd), read(40)}},
-        {"a gap read back in memory that held other bytes is zeros", static_cast<size_t>(kBuffer + 100),
+        {"writing past the end leaves zeros that read back",
+         10,
+         {seek(3 * block + 7), write(5, 9), seek(5), read(static_cast<size_t>(3 * block + 7)),
+          seek(0, SeekOriginEnd), writeByte(1), seek(-40, SeekOriginEnd), read(40)}},
+        {"a gap read back in memory that held other bytes is zeros",
+         static_cast<size_t>(kBuffer + 100),
          {read(60000), read(60000), read(60000), read(60000), read(20000), seek(kBuffer + 100 + 3 * block),
           write(10, 4), seek(kBuffer + 50), read(static_cast<size_t>(3 * block + 60))}},
-        {"a large read sees pending writes", static_cast<size_t>(kBuffer + 40000),
-         {seek(1000), write(50, 11), seek(kBuffer - 2), write(4, 12), seek(0), read(static_cast<size_t>(kBuffer + 100)),
-          read(10)}},
-        {"a large write over held blocks replaces them", static_cast<size_t>(kBuffer),
-         {read(200), seek(3 * block), read(10), seek(100), write(static_cast<size_t>(kBuffer / 2), 5), seek(150),
-          read(60), seek(3 * block - 2), read(4), seek(0), read(300)}},
+        {"a large read sees pending writes",
+         static_cast<size_t>(kBuffer + 40000),
+         {seek(1000), write(50, 11), seek(kBuffer - 2), write(4, 12), seek(0),
+          read(static_cast<size_t>(kBuffer + 100)), read(10)}},
+        {"a large write over held blocks replaces them",
+         static_cast<size_t>(kBuffer),
+         {read(200), seek(3 * block), read(10), seek(100), write(static_cast<size_t>(kBuffer / 2), 5),
+          seek(150), read(60), seek(3 * block - 2), read(4), seek(0), read(300)}},
         {"writes to more blocks than the buffer holds all reach the file", static_cast<size_t>(2 * kBuffer),
-         {seek(5), write(3, 1),         seek(block + 5), write(3, 2),      seek(3 * block + 5),
-          write(3, 3),                  seek(5 * block + 5), write(3, 4),  seek(7 * block + 5),
-          write(3, 5),                  seek(9 * block + 5), write(3, 6),  seek(11 * block + 5),
-          write(3, 7),                  seek(13 * block + 5), write(3, 8), seek(15 * block + 5),
-          write(3, 9),                  seek(17 * block + 5), write(3, 10), seek(19 * block + 5),
-          write(3, 11),                 seek(21 * block + 5), write(3, 12), seek(23 * block + 5),
-          write(3, 13),                 seek(25 * block + 5), write(3, 14), seek(27 * block + 5),
-          write(3, 15),                 seek(29 * block + 5), write(3, 16), seek(31 * block + 5),
-          write(3, 17),                 seek(4), read(5),                  seek(31 * block), read(20),
-          flush()}},
-        {"flush writes everything and reading goes on", 500,
-         {seek(450), write(100, 2), flush(), seek(440), read(110), write(10, 3), flush(), seek(0), read(560)}},
+         scatteredWrites(block)},
+        {"flush writes everything and reading goes on",
+         500,
+         {seek(450), write(100, 2), flush(), seek(440), read(110), write(10, 3), flush(), seek(0),
+          read(560)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,12 +260,13 @@ TEST(FileStreamBuffering, RandomReadsWritesAndSeeksMatchAPlainFile) {
             // Mostly small steps near the last place, as the store readers
             // do, now and then a far jump or a large transfer.
             const long long choice = random.below(100);
-            const long long size = random.below(8) == 0 ? random.below(3 * kBuffer / 4) : random.below(64) + 1;
+            const long long size =
+                random.below(8) == 0 ? random.below(3 * kBuffer / 4) : random.below(64) + 1;
             if (choice < 30) {
                 const long long near = position + random.below(2 * 20000 + 1) - 20000;
                 // Now and then past the end: the next write leaves a gap.
-                const long long target =
-                    choice < 20 ? std::clamp(near, 0LL, length) : random.below(length + 1 + (choice == 29 ? 30000 : 0));
+                const long long target = choice < 20 ? std::clamp(near, 0LL, length)
+                                                     : random.below(length + 1 + (choice == 29 ? 30000 : 0));
                 const long long pick = random.below(3);
                 if (pick == 0) steps.push_back(seek(target));
                 if (pick == 1) steps.push_back(seek(target - position, SeekOriginCurrent));
@@ -263,7 +281,8 @@ TEST(FileStreamBuffering, RandomReadsWritesAndSeeksMatchAPlainFile) {
                     steps.push_back(writeByte(static_cast<unsigned>(random.below(256))));
                     position += 1;
                 } else {
-                    steps.push_back(write(static_cast<size_t>(size), static_cast<unsigned>(random.below(251))));
+                    steps.push_back(
+                        write(static_cast<size_t>(size), static_cast<unsigned>(random.below(251))));
                     position += size;
                 }
                 length = std::max(length, position);
@@ -296,8 +315,8 @@ TEST(FileStreamBuffering, ReadingOnlyNeverWritesAndSeesTheWholeFile) {
         FileStream stream(pathOf(path), Korvanth::FileOpenModeRead);
         stream.Open();
         run(stream, model,
-            {seek(kBuffer - 10), read(20), seek(-30000, SeekOriginEnd), read(30000), seek(5), read(1000), seek(0),
-             read(static_cast<size_t>(kBuffer + 12345))},
+            {seek(kBuffer - 10), read(20), seek(-30000, SeekOriginEnd), read(30000), seek(5), read(1000),
+             seek(0), read(static_cast<size_t>(kBuffer + 12345))},
             path);
         // A write on a file open for reading fails the stream, as before.
         stream.WriteByte(1);
