@@ -1,6 +1,5 @@
 #include "shared/utils/UUID.h"
 
-#include <regex>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -81,11 +80,41 @@ const wchar_t* formatTemplate(wchar_t letter) {
     }
 }
 
-const std::wregex& guidexPattern() {
-    // Searched for, not matched against the whole text: surrounding text is
-    // allowed. Compiled once; a const regex may be searched from any thread.
-    static const std::wregex pattern(L"([\\w\\d-]+),\\s*[<]*(\\d+)[>]*", std::regex::ECMAScript);
-    return pattern;
+// The text form of a UUIDex is "GUID, N": a run of letters, digits, '_' and
+// '-', a comma, optional white space, optional '<'s, the decimal counter and
+// optional '>'s. It is looked for, not matched against the whole text: the
+// first run followed by a comma and a counter is taken, surrounding text is
+// allowed. Returns false when no run qualifies.
+bool findGuidexParts(const String& text, String& guid, String& counter) {
+    const auto isWord = [](wchar_t c) {
+        return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
+               c == L'_' || c == L'-';
+    };
+    const auto isSpace = [](wchar_t c) {
+        return c == L' ' || c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' || c == L'\r';
+    };
+    const auto isDigit = [](wchar_t c) { return c >= L'0' && c <= L'9'; };
+    const size_t length = text.size();
+    size_t i = 0;
+    while (i < length) {
+        if (!isWord(text[i])) {
+            ++i;
+            continue;
+        }
+        const size_t runStart = i;
+        while (i < length && isWord(text[i])) ++i;
+        if (i == length || text[i] != L',') continue;
+        size_t k = i + 1;
+        while (k < length && isSpace(text[k])) ++k;
+        while (k < length && text[k] == L'<') ++k;
+        const size_t digitsStart = k;
+        while (k < length && isDigit(text[k])) ++k;
+        if (k == digitsStart) continue;
+        guid = text.substr(runStart, i - runStart);
+        counter = text.substr(digitsStart, k - digitsStart);
+        return true;
+    }
+    return false;
 }
 
 [[noreturn]] void throwGuidexParse() {
@@ -169,17 +198,15 @@ UUIDex::UUIDex(Stream& stream) {
 }
 
 UUIDex::UUIDex(const String& text) {
-    std::wsmatch m;
-    if (!std::regex_search(text, m, guidexPattern())) throwGuidexParse();
+    String guidText, counterText;
+    if (!findGuidexParts(text, guidText, counterText)) throwGuidexParse();
     // The counter is unsigned 32-bit: everything toString writes reads back.
     uint64_t n = 0;
-    for (wchar_t c : m[2].str()) {
-        // \d may match other scripts' digits under some locales.
-        if (c < L'0' || c > L'9') throwGuidexParse();
+    for (wchar_t c : counterText) {
         n = n * 10 + static_cast<uint64_t>(c - L'0');
         if (n > 0xFFFFFFFFull) throwGuidexParse();
     }
-    guid_ = UUID(String(m[1].str()));
+    guid_ = UUID(guidText);
     n_ = static_cast<uint32_t>(n);
 }
 
