@@ -3,7 +3,6 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +23,27 @@ namespace {
 
 constexpr const char* kSharedSource = "/home/dev/pellary/src/shared/MS/utils/FileStream";
 constexpr const char* kCommonSource = "/home/dev/pellary/src/common/PellaryNS/Agent";
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// True when `text` is laid out as `shape`: each '#' of the shape stands for
+// one decimal digit, every other character for itself.
+bool hasShape(const std::string& text, const std::string& shape) {
+    if (text.size() != shape.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (shape[i] == '#' ? !isDigit(text[i]) : text[i] != shape[i]) return false;
+    return true;
+}
+
+// At least eight upper-case hexadecimal digits and nothing else.
+bool isHexLabel(const std::string& text) {
+    if (text.size() < 8) return false;
+    for (char c : text)
+        if (!isDigit(c) && !(c >= 'A' && c <= 'F')) return false;
+    return true;
+}
 
 // Hands out records and keeps those that reach it.
 class RecordingPipe : public PYLogPipe {
@@ -257,7 +277,7 @@ TEST_F(PYLogTest, ThreadLabels) {
     std::thread([&] { unnamed = record("PellaryNS_OSX", "m"); }).join();
     EXPECT_EQ(PYLogThreadLabel(named->thread()), "a-rather-long-worker-name");
     EXPECT_FALSE(unnamed->thread().isMain);
-    EXPECT_TRUE(std::regex_match(PYLogThreadLabel(unnamed->thread()), std::regex("[0-9A-F]{8,}")));
+    EXPECT_TRUE(isHexLabel(PYLogThreadLabel(unnamed->thread())));
     EXPECT_EQ(PYLogThreadLabel(record("PellaryNS_OSX", "m")->thread()), "main");
 }
 
@@ -277,12 +297,12 @@ TEST_F(PYLogTest, FileLineFormat) {
         {"PellaryNS_OSX", "---- saved ----", ruled.c_str()},
         {"PellaryNS_OSX", "---- open", "[    main]    PELLARYNS: ---- open\n"},
     };
-    const std::regex date(R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2}\.\d{3} )");
+    const std::string date = "####.##.## ##:##:##.### ";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.project + std::string(" ") + c.message);
         const std::string line = PYLogFilePipe::fileLine(*record(c.project, c.message));
         ASSERT_GT(line.size(), 24u);
-        EXPECT_TRUE(std::regex_match(line.substr(0, 24), date)) << line;
+        EXPECT_TRUE(hasShape(line.substr(0, 24), date)) << line;
         EXPECT_EQ(line.substr(24), c.expectedTail);
     }
 
@@ -411,9 +431,7 @@ TEST_F(PYLogTest, ConsoleLines) {
     char clock[16];
     std::snprintf(clock, sizeof clock, "%02d:%02d:%02d.", utc.tm_hour, utc.tm_min, utc.tm_sec);
     EXPECT_EQ(printed[1].substr(0, 9), clock);
-    EXPECT_TRUE(std::regex_match(
-        printed[1], std::regex(R"(\d{2}:\d{2}:\d{2}\.\d{3} \[main    \]     PELLARYNS: first\n)")))
-        << printed[1];
+    EXPECT_TRUE(hasShape(printed[1], "##:##:##.### [main    ]     PELLARYNS: first\n")) << printed[1];
 
     struct Case {
         PYLogContext context;
@@ -473,8 +491,7 @@ TEST_F(PYLogTest, FlowPipeSessions) {
     auto open = streamNotice("", "Auth/OB", true, "HollenNS_OSX");
     EXPECT_FALSE(hub.passEntry(open));
     const std::string session = UtilsNS::readFromFile(MWPathConst::toLogSession());
-    EXPECT_TRUE(std::regex_match(session, std::regex(R"(Auth/OB/\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2})")))
-        << session;
+    EXPECT_TRUE(hasShape(session, "Auth/OB/####-##-##_##-##-##")) << session;
     const std::string logPath = (temp.path() / "Logs" / session).string() + ".log";
     EXPECT_EQ(*PYLogContextText(open->context(), PYLOG_cFILEPATH), logPath);
     EXPECT_EQ(flow->pipes().size(), 1u);

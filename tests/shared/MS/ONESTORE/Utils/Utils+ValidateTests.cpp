@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <sstream>
 
 #include "RevisionModel.h"
@@ -226,17 +225,53 @@ TEST(StoreTrace, TreeIndentsEachLevelAndLeavesOutSharedObjects) {
     EXPECT_EQ(out.str(), line(0, root) + line(1, child) + line(2, grandchild) + line(2, underShared));
 }
 
+// The object spaces named by the headers of a store trace, in order: each
+// header is a line "ObjectSpace OSID" after a line break, then a line
+// "RID ..." and an empty line.
+std::vector<std::string> headerObjectSpaces(const std::string& text) {
+    const std::string mark = "\nObjectSpace ";
+    // The rest of a line from `start`: at least one character, then "\n".
+    const auto lineEnd = [&](size_t start) -> size_t {
+        const size_t end = text.find_first_of("\r\n", start);
+        return end == std::string::npos || end == start || text[end] != '\n' ? std::string::npos : end;
+    };
+    std::vector<std::string> osids;
+    size_t at = text.find(mark);
+    while (at != std::string::npos) {
+        const size_t idStart = at + mark.size();
+        const size_t idEnd = lineEnd(idStart);
+        if (idEnd != std::string::npos && text.compare(idEnd + 1, 4, "RID ") == 0) {
+            const size_t ridEnd = lineEnd(idEnd + 5);
+            if (ridEnd != std::string::npos && text.compare(ridEnd, 2, "\n\n") == 0) {
+                osids.push_back(text.substr(idStart, idEnd - idStart));
+                at = text.find(mark, ridEnd + 2);
+                continue;
+            }
+        }
+        at = text.find(mark, at + 1);
+    }
+    return osids;
+}
+
+// A line of an object tree: four spaces per level, then "J<digits> (...)".
+bool isTreeLine(const std::string& line) {
+    size_t i = line.find_first_not_of(' ');
+    if (i == std::string::npos || i % 4 != 0 || line[i] != 'J') return false;
+    const size_t digits = ++i;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+    if (i == digits || line.compare(i, 2, " (") != 0) return false;
+    const size_t inner = i + 2;
+    return line.size() >= inner + 2 && line.back() == ')' &&
+           line.find_first_of("\r\n", inner) == std::string::npos;
+}
+
 TEST(StoreTrace, StorePrintsEveryObjectSpace) {
     auto stream = openFixture(kSection);
     std::ostringstream out;
     trace(*stream, jcidName, out);
     const std::string text = out.str();
 
-    const std::regex header("\nObjectSpace (.+)\nRID (.+)\n\n");
-    const std::regex treeLine("^( {4})*J[0-9]+ \\(.+\\)$");
-    std::vector<std::string> osids;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), header); it != std::sregex_iterator(); ++it)
-        osids.push_back((*it)[1]);
+    const std::vector<std::string> osids = headerObjectSpaces(text);
     std::vector<std::string> expected;
     for (const auto& osid : copy_osids(*stream)) expected.push_back(osid.toString().utf8());
     EXPECT_EQ(osids, expected);
@@ -249,7 +284,7 @@ TEST(StoreTrace, StorePrintsEveryObjectSpace) {
     while (std::getline(lines, current)) {
         if (current.empty() || current.rfind("ObjectSpace ", 0) == 0 || current.rfind("RID ", 0) == 0)
             continue;
-        EXPECT_TRUE(std::regex_match(current, treeLine)) << current;
+        EXPECT_TRUE(isTreeLine(current)) << current;
         ++treeLines;
     }
     EXPECT_GT(treeLines, osids.size());
