@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -16,7 +17,9 @@ fs::path fixturesDir() {
     return fs::path(PELLARY_FIXTURES_DIR_DEFAULT);
 }
 
-fs::path fixture(const std::string& relative) { return fixturesDir() / relative; }
+fs::path fixture(const std::string& relative) {
+    return fixturesDir() / relative;
+}
 
 std::vector<fs::path> fixturesWithExtension(const std::vector<std::string>& extensions) {
     std::vector<fs::path> out;
@@ -29,6 +32,41 @@ std::vector<fs::path> fixturesWithExtension(const std::vector<std::string>& exte
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+std::string fixtureName(const fs::path& path) {
+    return fs::relative(path, fixturesDir()).generic_string();
+}
+
+std::string fixtureTestName(const fs::path& path) {
+    std::string name = fixtureName(path);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+const std::set<std::string>& packagedFixtures() {
+    static const std::set<std::string> names = {
+        "onenote/onenote.rs/New Section 1.one",
+        "onenote/onenote.rs/Open Notebook.onetoc2",
+        "onenote/onenote.rs/Schnelle Notizen.one",
+        "onenote/onenote.rs/New Section Group/New Section 1.one",
+        "onenote/onenote.rs/New Section Group/New Section 2.one",
+        "onenote/onenote.rs/New Section Group/Open Notebook.onetoc2",
+        "onenote/onenote.rs/OneNote_RecycleBin/OneNote_DeletedPages.one",
+        "onenote/onenote.rs/OneNote_RecycleBin/Open Notebook.onetoc2",
+        "onenote/onenote.rs/non-legacy/New Section 1 2.one",
+        "onenote/onenote.rs/non-legacy/New Section 2.one",
+        "onenote/onenote.rs/non-legacy/New Section 3.one",
+        "onenote/interop-testsuites/Resources/AlternativePackaging.one",
+        "onenote/interop-testsuites/Resources/AlternativePackaging.onetoc2",
+        "onenote/apache-tika/testOneNote2007OrEarlier.one",
+        "onenote/apache-tika/testOneNote2007OrEarlier2.one",
+        "onenote/apache-tika/testOneNoteEmbeddedImage.one",
+        "onenote/apache-tika/testOneNoteFromOffice365.one",
+        "onenote/apache-tika/testOneNoteFromOffice365-2.one",
+    };
+    return names;
 }
 
 std::vector<unsigned char> readFile(const fs::path& path) {

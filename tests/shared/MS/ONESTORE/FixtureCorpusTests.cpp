@@ -25,28 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The README of the fixtures names these as FSSHTTP-packaged.
-const std::set<std::string> kPackaged = {
-    "onenote/onenote.rs/New Section 1.one",
-    "onenote/onenote.rs/Open Notebook.onetoc2",
-    "onenote/onenote.rs/Schnelle Notizen.one",
-    "onenote/onenote.rs/New Section Group/New Section 1.one",
-    "onenote/onenote.rs/New Section Group/New Section 2.one",
-    "onenote/onenote.rs/New Section Group/Open Notebook.onetoc2",
-    "onenote/onenote.rs/OneNote_RecycleBin/OneNote_DeletedPages.one",
-    "onenote/onenote.rs/OneNote_RecycleBin/Open Notebook.onetoc2",
-    "onenote/onenote.rs/non-legacy/New Section 1 2.one",
-    "onenote/onenote.rs/non-legacy/New Section 2.one",
-    "onenote/onenote.rs/non-legacy/New Section 3.one",
-    "onenote/interop-testsuites/Resources/AlternativePackaging.one",
-    "onenote/interop-testsuites/Resources/AlternativePackaging.onetoc2",
-    "onenote/apache-tika/testOneNote2007OrEarlier.one",
-    "onenote/apache-tika/testOneNote2007OrEarlier2.one",
-    "onenote/apache-tika/testOneNoteEmbeddedImage.one",
-    "onenote/apache-tika/testOneNoteFromOffice365.one",
-    "onenote/apache-tika/testOneNoteFromOffice365-2.one",
-};
-
 // The password-protected section: its objects stay locked without a key.
 const std::string kProtected = "onenote/interop-testsuites/Resources/Encryption.one";
 
@@ -55,10 +33,6 @@ const std::string kFuzzedFolder = "onenote/apache-tika/fuzzed/";
 // A table of contents whose only object space has an empty object space
 // manifest list: the file holds three file nodes and no revision at all.
 const std::string kWithoutRevisions = "onenote/onenote.rs/non-legacy/Open Notebook.onetoc2";
-
-std::string relativeName(const fs::path& path) {
-    return fs::relative(path, TestSupport::fixturesDir()).generic_string();
-}
 
 std::shared_ptr<StreamOS> openStore(const fs::path& path, FileReadMode mode) {
     auto stream = std::make_shared<StreamOS>();
@@ -86,15 +60,16 @@ TEST(FixtureCorpusList, HoldsEveryKindOfFile) {
     const auto files = TestSupport::fixturesWithExtension({".one", ".onetoc2"});
     ASSERT_FALSE(files.empty()) << "no fixtures below " << TestSupport::fixturesDir();
     std::set<std::string> names;
-    for (const auto& file : files) names.insert(relativeName(file));
-    for (const auto& packaged : kPackaged) EXPECT_TRUE(names.count(packaged)) << packaged;
+    for (const auto& file : files) names.insert(TestSupport::fixtureName(file));
+    for (const auto& packaged : TestSupport::packagedFixtures())
+        EXPECT_TRUE(names.count(packaged)) << packaged;
     EXPECT_TRUE(names.count(kProtected));
     EXPECT_TRUE(names.count("onenote/aspose-note-net/Loading-and-Saving/OneNote2007.one"));
 }
 
 TEST_P(FixtureCorpus, Reads) {
     const fs::path path = GetParam();
-    const std::string relative = relativeName(path);
+    const std::string relative = TestSupport::fixtureName(path);
 
     if (relative.rfind(kFuzzedFolder, 0) == 0) {
         // Damaged on purpose: a clean read or a clear error, nothing else.
@@ -106,7 +81,7 @@ TEST_P(FixtureCorpus, Reads) {
         return;
     }
 
-    if (kPackaged.count(relative)) {
+    if (TestSupport::packagedFixtures().count(relative)) {
         auto stream = openStore(path, FileReadModeHeader);
         EXPECT_EQ(stream->header()->fileType(String()), OneFileTypeFSSHTTP);
         EXPECT_THROW(openStore(path, FileReadModeAll), std::runtime_error);
@@ -157,16 +132,9 @@ TEST_P(FixtureCorpus, Reads) {
     EXPECT_EQ(readText(golden), text) << relative;
 }
 
-std::string testName(const ::testing::TestParamInfo<fs::path>& info) {
-    std::string name = relativeName(info.param);
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Native, FixtureCorpus,
                          ::testing::ValuesIn(TestSupport::fixturesWithExtension({".one", ".onetoc2"})),
-                         testName);
+                         TestSupport::FixtureTestName());
 
 TEST(FixtureCorpusList, OtherFilesAreRefused) {
     // A cabinet of sections is not a revision store.

@@ -23,10 +23,6 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-std::string relativeName(const fs::path& p) {
-    return fs::relative(p, TestSupport::fixturesDir()).generic_string();
-}
-
 // guidFileFormat {638DE92F-A6D4-4BC1-9A36-B3FC2511A5B7} at offset 48 marks
 // the FSSHTTP packaging, which is not a native revision store.
 bool packaged(const Bytes& bytes) {
@@ -101,7 +97,7 @@ TEST(FileNodeListFixtures, EveryListOfEveryNativeStoreWalks) {
     size_t stores = 0;
     std::map<uint32_t, size_t> seenTypes;
     for (const fs::path& path : files) {
-        const std::string name = relativeName(path);
+        const std::string name = TestSupport::fixtureName(path);
         if (name.find("/fuzzed/") != std::string::npos || packaged(TestSupport::readFile(path))) continue;
         SCOPED_TRACE(name);
         ++stores;

@@ -28,7 +28,9 @@ namespace {
 constexpr FileReadMode kLogOnly = FileReadModeHeader | FileReadModeTransactionLog;
 const FileOpenMode kReadWrite = FileOpenModeRead | FileOpenModeWrite;
 
-String pathText(const fs::path& p) { return String(CharBuffer<Encoding::UTF8>(p.string())); }
+String pathText(const fs::path& p) {
+    return String(CharBuffer<Encoding::UTF8>(p.string()));
+}
 
 std::shared_ptr<StreamOS> openStore(const fs::path& p, FileOpenMode mode = FileOpenModeRead,
                                     FileReadMode readMode = kLogOnly) {
@@ -37,34 +39,11 @@ std::shared_ptr<StreamOS> openStore(const fs::path& p, FileOpenMode mode = FileO
     return store;
 }
 
-std::string relativeName(const fs::path& p) { return fs::relative(p, TestSupport::fixturesDir()).generic_string(); }
+using TestSupport::packagedFixtures;
 
-// The FSSHTTP-packaged files among the fixtures (see the fixtures' README).
-const std::set<std::string>& packagedFixtures() {
-    static const std::set<std::string> names = {
-        "onenote/onenote.rs/New Section 1.one",
-        "onenote/onenote.rs/Open Notebook.onetoc2",
-        "onenote/onenote.rs/Schnelle Notizen.one",
-        "onenote/onenote.rs/New Section Group/New Section 1.one",
-        "onenote/onenote.rs/New Section Group/New Section 2.one",
-        "onenote/onenote.rs/New Section Group/Open Notebook.onetoc2",
-        "onenote/onenote.rs/OneNote_RecycleBin/OneNote_DeletedPages.one",
-        "onenote/onenote.rs/OneNote_RecycleBin/Open Notebook.onetoc2",
-        "onenote/onenote.rs/non-legacy/New Section 1 2.one",
-        "onenote/onenote.rs/non-legacy/New Section 2.one",
-        "onenote/onenote.rs/non-legacy/New Section 3.one",
-        "onenote/interop-testsuites/Resources/AlternativePackaging.one",
-        "onenote/interop-testsuites/Resources/AlternativePackaging.onetoc2",
-        "onenote/apache-tika/testOneNote2007OrEarlier.one",
-        "onenote/apache-tika/testOneNote2007OrEarlier2.one",
-        "onenote/apache-tika/testOneNoteEmbeddedImage.one",
-        "onenote/apache-tika/testOneNoteFromOffice365-2.one",
-        "onenote/apache-tika/testOneNoteFromOffice365.one",
-    };
-    return names;
+bool isFuzzed(const std::string& name) {
+    return name.find("/fuzzed/") != std::string::npos;
 }
-
-bool isFuzzed(const std::string& name) { return name.find("/fuzzed/") != std::string::npos; }
 
 // ---- real files ----
 
@@ -73,7 +52,7 @@ TEST(StreamOSFixtures, NativeHeadersAndLogsRead) {
     ASSERT_EQ(files.size(), 61u) << "fixtures at " << TestSupport::fixturesDir();
     size_t native = 0;
     for (const fs::path& file : files) {
-        const std::string name = relativeName(file);
+        const std::string name = TestSupport::fixtureName(file);
         if (packagedFixtures().count(name)) continue;
         SCOPED_TRACE(name);
         ++native;
@@ -81,7 +60,8 @@ TEST(StreamOSFixtures, NativeHeadersAndLogsRead) {
         ASSERT_NO_THROW(store = openStore(file));
         const Header& header = *store->header();
         // One fuzzed copy carries a table-of-contents header under a .one name.
-        const bool toc = file.extension() == ".onetoc2" || name.find("testOneNote-fuzz1") != std::string::npos;
+        const bool toc =
+            file.extension() == ".onetoc2" || name.find("testOneNote-fuzz1") != std::string::npos;
         const bool v2007 = toc || name.find("OneNote2007.one") != std::string::npos;
         EXPECT_EQ(header.fileType(String()), toc ? OneFileTypeToc : OneFileTypeSection);
         EXPECT_EQ(header.fileVersion(), v2007 ? FileVersion2007 : FileVersion2010);
@@ -198,7 +178,10 @@ TEST(StreamOS, ExtensionsAreJudgedCaseSensitively) {
         const char* name;
         bool section;
         bool toc;
-    } cases[] = {{"a.one", true, false}, {"a.ONE", false, false}, {"a.onetoc2", false, true}, {"a.one.bak", false, false}};
+    } cases[] = {{"a.one", true, false},
+                 {"a.ONE", false, false},
+                 {"a.onetoc2", false, true},
+                 {"a.one.bak", false, false}};
     for (const auto& c : cases) {
         TestSupport::writeFile(dir / c.name, {});
         auto store = openStore(dir / c.name, FileOpenModeRead, FileReadModeAll);
@@ -218,9 +201,10 @@ TEST(StreamOS, KepFileNodeListRestoresTheFactoryOnThrow) {
         return std::shared_ptr<FileNodeList>();
     });
     EXPECT_THROW(store.kepFileNodeList([&] {
-        store.setFileNodeList([](std::shared_ptr<FileNodeChunkReference>, bool, bool) -> std::shared_ptr<FileNodeList> {
-            throw std::logic_error("temporary factory");
-        });
+        store.setFileNodeList(
+            [](std::shared_ptr<FileNodeChunkReference>, bool, bool) -> std::shared_ptr<FileNodeList> {
+                throw std::logic_error("temporary factory");
+            });
         throw std::runtime_error("merge failed");
     }),
                  std::runtime_error);
@@ -240,7 +224,8 @@ TEST(StreamOS, ResolverDefaultsToIdentity) {
 TEST(StreamOS, HeaderSetBeforeOpenIsNotReread) {
     TestSupport::TempDir dir;
     const fs::path p = dir / "new.one";
-    TestSupport::writeFile(p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    TestSupport::writeFile(
+        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
     auto store = std::make_shared<StreamOS>();
     auto header = std::make_shared<Header>();
     header->Init(pathText(p), UUID(), UUID::Create(), UUID());
@@ -263,7 +248,8 @@ TEST(StreamOSLock, ReadersShareAFile) {
 TEST(StreamOSLock, WritersOfOneFileAreKeptApart) {
     TestSupport::TempDir dir;
     const fs::path p = dir / "locked.one";
-    TestSupport::writeFile(p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    TestSupport::writeFile(
+        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
 
     auto first = openStore(p, kReadWrite);
     std::atomic<bool> started{false};
@@ -291,7 +277,8 @@ TEST(StreamOSLock, WritersOfOneFileAreKeptApart) {
 TEST(StreamOSLock, ConflictWithinOneThreadThrows) {
     TestSupport::TempDir dir;
     const fs::path p = dir / "own.one";
-    TestSupport::writeFile(p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    TestSupport::writeFile(
+        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
     {
         auto reader = openStore(p);
         EXPECT_THROW(openStore(p, kReadWrite), std::runtime_error);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "StoreFixtures.h"
 #include "TestSupport.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
@@ -17,15 +18,7 @@
 
 namespace WritingTests {
 
-inline std::shared_ptr<Korvanth::MSONESTORE::StreamOS> openStore(const std::filesystem::path& path,
-                                                                 bool write) {
-    using namespace Korvanth;
-    auto stream = std::make_shared<MSONESTORE::StreamOS>();
-    const FileOpenMode mode = write ? (FileOpenModeRead | FileOpenModeWrite | FileOpenModeBinary)
-                                    : (FileOpenModeRead | FileOpenModeBinary);
-    stream->Open(String(path.wstring()), mode, MSONESTORE::FileReadModeAll);
-    return stream;
-}
+using TestSupport::openStore;
 
 // A new store at `path` (its kind from the extension), with a root object
 // space when `rootOsid` is not empty; left open for writing.

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "StoreFixtures.h"
 #include "TestSupport.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
@@ -38,41 +38,9 @@ using ObjectPtr = std::shared_ptr<ObjectSpaceObject>;
 // A small 2010 section: a section object space and one page.
 const char* const kSection = "onenote/apache-tika/testOneNote2016.one";
 
-std::shared_ptr<StreamOS> openStore(const fs::path& path, bool write = false,
-                                    FileReadMode mode = FileReadModeAll) {
-    auto stream = std::make_shared<StreamOS>();
-    const FileOpenMode open = write ? (FileOpenModeRead | FileOpenModeWrite | FileOpenModeBinary)
-                                    : (FileOpenModeRead | FileOpenModeBinary);
-    stream->Open(String(path.wstring()), open, mode);
-    return stream;
-}
-
-fs::path copyInto(const TestSupport::TempDir& dir, const fs::path& source) {
-    const auto target = dir / source.filename().string();
-    fs::copy_file(source, target);
-    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
-    return target;
-}
-
-// Native revision stores: not FSSHTTP-packaged (told by the header) and not
-// the mutated copies of the fuzzed folder.
-std::vector<fs::path> nativeStores() {
-    std::vector<fs::path> result;
-    for (const auto& path : TestSupport::fixturesWithExtension({".one", ".onetoc2"})) {
-        if (path.generic_string().find("/fuzzed/") != std::string::npos) continue;
-        if (openStore(path, false, FileReadModeHeader)->header()->fileType(String()) == OneFileTypeFSSHTTP)
-            continue;
-        result.push_back(path);
-    }
-    return result;
-}
-
-std::string testName(const ::testing::TestParamInfo<fs::path>& info) {
-    std::string name = fs::relative(info.param, TestSupport::fixturesDir()).generic_string();
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-}
+using TestSupport::copyInto;
+using TestSupport::nativeStores;
+using TestSupport::openStore;
 
 std::string text(const UUIDex& id) {
     return id.toString().utf8();
@@ -93,7 +61,8 @@ std::string countMismatches(const std::shared_ptr<RevisionManifest>& head) {
 
 class NativeStore : public ::testing::TestWithParam<fs::path> {};
 
-INSTANTIATE_TEST_SUITE_P(Corpus, NativeStore, ::testing::ValuesIn(nativeStores()), testName);
+INSTANTIATE_TEST_SUITE_P(Corpus, NativeStore, ::testing::ValuesIn(nativeStores()),
+                         TestSupport::FixtureTestName());
 
 TEST_P(NativeStore, CountsAgreeAndTreesAreSound) {
     auto stream = openStore(GetParam());
