@@ -8,6 +8,18 @@ if(PELLARY_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Precompiled headers for the test binaries (GoogleTest and the standard
+# headers the tests share), built once and reused by every test binary; see
+# tests/support. Off by default under ccache: a precompiled header defeats its
+# cache unless ccache is told to be sloppy about it, and ccache already saves
+# more than the precompiled header does.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(_pellary_pch_default OFF)
+else()
+  set(_pellary_pch_default ON)
+endif()
+option(PELLARY_TEST_PCH "Precompile the headers the test binaries share" ${_pellary_pch_default})
+
 # pellary_library(NAME DIR [DEPS ...]): a static library made of every .cpp
 # below DIR (new files are picked up without editing this file).
 function(pellary_library name)
@@ -44,6 +56,8 @@ function(pellary_test name)
 endfunction()
 
 # pellary_test_sources(NAME SOURCES ... DEPS ...): the same with the sources given.
+# The binary is one CTest entry (start-up is paid once per binary, not once per
+# test); --gtest_brief keeps the output short but still names every failure.
 function(pellary_test_sources name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
@@ -53,8 +67,16 @@ function(pellary_test_sources name)
   target_compile_options(${name} PRIVATE ${PELLARY_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} pellary_test_support
                         GTest::gtest GTest::gtest_main GTest::gmock)
-  include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT
-                       "PELLARY_FIXTURES_DIR=${PELLARY_FIXTURES_DIR}")
+  if(TARGET pellary_test_pch)
+    target_precompile_headers(${name} REUSE_FROM pellary_test_pch)
+  endif()
+  pellary_add_test(${name} COMMAND ${name} --gtest_brief=1)
+endfunction()
+
+# pellary_add_test(NAME COMMAND ...): a CTest entry that finds the fixtures.
+function(pellary_add_test name)
+  cmake_parse_arguments(ARG "" "" "COMMAND" ${ARGN})
+  add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+  set_tests_properties(${name} PROPERTIES
+                       ENVIRONMENT "PELLARY_FIXTURES_DIR=${PELLARY_FIXTURES_DIR}")
 endfunction()
