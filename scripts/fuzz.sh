@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the revision-store fuzz target with clang (libFuzzer, AddressSanitizer,
-# UndefinedBehaviorSanitizer) in its own build folder, replays every kept
-# regression input, then fuzzes for a bounded time seeded from the fixtures.
+# Exploratory fuzzing, outside the CI gate (scripts/test.sh replays the kept
+# inputs and the fixture seeds through the same entry point in its sanitized
+# build). Builds the revision-store fuzz target with clang (libFuzzer,
+# AddressSanitizer, UndefinedBehaviorSanitizer) in its own build folder,
+# replays every kept regression input, then fuzzes for a bounded time seeded
+# from the fixtures.
 #
 #   scripts/fuzz.sh [seconds]      (default 60)
 #
@@ -17,6 +20,8 @@ work=${PELLARY_FUZZ_DIR:-$build/run}
 fixtures=${PELLARY_FIXTURES_DIR:-$(cd .. && pwd)/shared/fixtures}
 regressions=tests/shared/MS/ONESTORE/fuzz-regressions
 jobs=$(nproc 2>/dev/null || echo 2)
+
+bash scripts/setup.sh fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, tests and benchmarks need.
 # Idempotent and quiet when everything is already there.
+#
+#   scripts/setup.sh          what the build, the tests and the benchmarks need
+#   scripts/setup.sh fuzz     that and clang with libFuzzer (scripts/fuzz.sh)
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
-  clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libssl-dev libicu-dev libfmt-dev libpugixml-dev nlohmann-json3-dev
   zlib1g-dev
 )
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
