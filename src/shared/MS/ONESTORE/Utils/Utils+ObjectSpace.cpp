@@ -1,6 +1,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/ObjectSpaceManifestNodes.h"
 #include "shared/MS/ONESTORE/FileStructure/HashedChunkList.h"
@@ -132,21 +133,21 @@ std::shared_ptr<RevisionManifestList> object_space_write_new(StreamOS& stream) {
 }
 
 std::vector<UUIDex> object_space_get_referenced_osids(StreamOS& stream, unsigned int role) {
-    if (!has_root(stream)) throw std::runtime_error("Unable to find referenced osids: no revision list");
+    if (!has_root(stream)) throw DamagedFileError("Unable to find referenced osids: no revision list");
     const auto list = read_rml_try(stream, root_osid(stream));
-    if (!list) throw std::runtime_error("Unable to find referenced osids: no revision list");
+    if (!list) throw DamagedFileError("Unable to find referenced osids: no revision list");
     const auto revision = DefaultBranch().FindRoot(*list);
-    if (!revision) throw std::runtime_error("Unable to find referenced osids: no root revision");
+    if (!revision) throw DamagedFileError("Unable to find referenced osids: no root revision");
 
     RootsMap found;
     roots(revision, found);
     const auto root = found.find(static_cast<int>(role));
-    if (root == found.end()) throw std::runtime_error("Unable to find referenced osids: no root object id");
+    if (root == found.end()) throw DamagedFileError("Unable to find referenced osids: no root object id");
     ObjectsMap live;
     objects_alive(revision, live);
     const auto object = live.find(root->second);
     if (object == live.end() || !object->second)
-        throw std::runtime_error("Unable to find referenced osids: no root object");
+        throw DamagedFileError("Unable to find referenced osids: no root object");
 
     std::vector<UUIDex> result;
     // Live objects may still name objects the revision does not hold (a
