@@ -2,6 +2,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/ObjectSpaceManifestNodes.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
@@ -221,7 +222,7 @@ void copy_and_compress(const RevisionManifestList& source, RevisionManifestList&
             if (base == compression.end()) {
                 KLOG(kProject, 1) << "Key not found in compression_map for Rid: " << dependency.toString()
                                   << EndL;
-                throw std::runtime_error(
+                throw DamagedFileError(
                     "Couldn't find dependent revision, it seems that the file is broken");
             }
             revision->SetRevDependent(base->second);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/BaseClasses/FileRefObjectSpaceObjectFileNode.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
@@ -71,7 +72,7 @@ void embedded_extract(StreamOS& stream, std::ostream& out, const UUID& guid) {
     if (std::shared_ptr<std::istream> data = stream.fileExtractor()->Get(guid)) {
         copyAll(*data, out);
         // A file cut short must not pass for the whole file.
-        if (data->bad()) throw std::runtime_error("Unable to extract embedded file");
+        if (data->bad()) throw StoreIOError("Unable to extract embedded file");
     }
     out.flush();
 }
@@ -86,14 +87,14 @@ void embedded_extract(StreamOS& stream, const String& path, const UUID& guid) {
     try {
         {
             std::ofstream out(temporary, std::ios_base::out | std::ios_base::trunc | std::ios_base::binary);
-            if (!out) throw std::runtime_error("Unable to write the embedded file");
+            if (!out) throw StoreIOError("Unable to write the embedded file");
             embedded_extract(stream, out, guid);
             out.close();
-            if (!out) throw std::runtime_error("Unable to write the embedded file");
+            if (!out) throw StoreIOError("Unable to write the embedded file");
         }
         std::error_code error;
         fs::rename(temporary, destination, error);
-        if (error) throw std::runtime_error("Unable to write the embedded file");
+        if (error) throw StoreIOError("Unable to write the embedded file");
     } catch (...) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
@@ -111,7 +112,7 @@ UUID embedded_append(const String& path, StreamOS& stream, const UUID& guid) {
     const FSNode node = files.getNode(path);
     if (node.isDirectory || node.size == 0) return UUID::Empty();
     std::ifstream in(path.utf8(), std::ios_base::in | std::ios_base::binary);
-    if (!in) throw std::runtime_error("Unable to read the file to embed");
+    if (!in) throw StoreIOError("Unable to read the file to embed");
     return embedded_append(in, stream, guid);
 }
 
@@ -132,7 +133,7 @@ void _embedded_copy(StreamOS& source, StreamOS& destination, const std::list<UUI
         const UUID target = destination.resolve(guid);
         if (!guid || !wantedSet.count(target)) continue;
         std::shared_ptr<std::istream> data = from->Get(guid);
-        if (!data) throw std::runtime_error("Unable to extract embedded file");
+        if (!data) throw DamagedFileError("Unable to extract embedded file");
         if (size(*data) != std::streampos(0)) to->Put(*data, target);
     }
 }
