@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <memory>
@@ -78,28 +77,10 @@ void embedded_extract(StreamOS& stream, std::ostream& out, const UUID& guid) {
 }
 
 void embedded_extract(StreamOS& stream, const String& path, const UUID& guid) {
-    namespace fs = std::filesystem;
-    const fs::path destination(path.utf8());
-    // Beside the destination, so that the rename stays within one file
-    // system and replaces the destination in one step.
-    fs::path temporary = destination;
-    temporary += "." + UUID::Create().toString(String(L"N")).utf8() + ".tmp";
-    try {
-        {
-            std::ofstream out(temporary, std::ios_base::out | std::ios_base::trunc | std::ios_base::binary);
-            if (!out) throw StoreIOError("Unable to write the embedded file");
-            embedded_extract(stream, out, guid);
-            out.close();
-            if (!out) throw StoreIOError("Unable to write the embedded file");
-        }
-        std::error_code error;
-        fs::rename(temporary, destination, error);
-        if (error) throw StoreIOError("Unable to write the embedded file");
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
-    }
+    FSManager().replace(path, [&](std::ostream& out) {
+        embedded_extract(stream, out, guid);
+        if (!out) throw StoreIOError("Unable to write the embedded file");
+    });
 }
 
 UUID embedded_append(std::istream& in, StreamOS& stream, const UUID& guid) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
+#include "shared/MS/ONESTORE/Utils/StoreReplace.h"
 
 using namespace Korvanth;
 using namespace Korvanth::MSONESTORE;
@@ -484,6 +486,30 @@ TEST(StreamOSLock, OtherProcessesAreKeptApart) {
     // And the other way round.
     {
         auto writer = openStore(p, kReadWrite);
+        EXPECT_EQ(other.ask('r'), 'b');
+        EXPECT_EQ(other.ask('w'), 'b');
+    }
+    EXPECT_EQ(other.ask('w'), '1');
+}
+
+// A whole-file rewrite renames a new file over the store: the lock goes
+// with it, so other processes stay out of the new file, and one that waited
+// on the old file waits on the new one.
+TEST(StreamOSLock, AReplacedStoreStaysLocked) {
+    TestSupport::TempDir dir;
+    const fs::path p = dir / "replaced.one";
+    TestSupport::writeFile(
+        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    ScopedLockWait wait(std::chrono::milliseconds(30));
+    LockingProcess other(p);
+    {
+        auto writer = openStore(p, kReadWrite);
+        struct stat before {};
+        ASSERT_EQ(::stat(p.c_str(), &before), 0);
+        _replace_on_success(*writer, [&] { writer->Flush(); });
+        struct stat after {};
+        ASSERT_EQ(::stat(p.c_str(), &after), 0);
+        EXPECT_NE(before.st_ino, after.st_ino);  // a new file stands at the path
         EXPECT_EQ(other.ask('r'), 'b');
         EXPECT_EQ(other.ask('w'), 'b');
     }
