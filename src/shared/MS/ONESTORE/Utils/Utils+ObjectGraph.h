@@ -109,7 +109,7 @@ ObjectsVector find_all(const ObjectsMap& objects, unsigned short jcidIndex);
 UUIDex find_first_oid(const ObjectsMap& scope, const UUIDex& start, unsigned short jcidIndex);
 UUIDex find_first_osid(const ObjectsMap& scope, const UUIDex& start, unsigned short jcidIndex);
 
-// Removes every object with that OID, keeping the order of the others.
+// Drops the objects carrying that OID; the rest stay in their order.
 void remove(ObjectsVector& objects, const UUIDex& oid);
 // Removes every reference to the OID from the properties: ObjectID
 // properties equal to it are taken out, arrays of object IDs lose the

@@ -3,9 +3,9 @@
 // roots and live objects of a revision, searches along a chain, roles and
 // contexts, and adding revisions to a list.
 //
-// A revision holds only the objects that changed in it; the objects of an
-// object space at a revision are those of the revision and of every
-// revision it depends on, the newest version of each object winning.
+// A revision stores only what changed in it. To know every object as of one
+// revision, its chain of bases is followed back and merged, a later copy of
+// an object hiding the earlier ones.
 
 #include <functional>
 #include <memory>
@@ -52,9 +52,9 @@ void walk_reverse(std::shared_ptr<RevisionManifest> start, const RevisionVisitor
 ObjectsMap objects_all(std::shared_ptr<RevisionManifest> start, const UUIDex& stopRid = UUIDex::Empty());
 CountedObjects objects_all_counted(std::shared_ptr<RevisionManifest> start,
                                    const UUIDex& stopRid = UUIDex::Empty());
-// The object set of the default branch's current revision of an object
-// space of an open store (the root object space when none is given);
-// nothing when the object space has no such revision.
+// For an open store: the objects as of the revision its default branch
+// currently points at, in the given object space or else the root one;
+// empty when that object space has no such revision.
 ObjectsMap objects_all(StreamOS& stream, const UUIDex& osid);
 ObjectsMap objects_all(StreamOS& stream);
 
@@ -90,8 +90,8 @@ std::shared_ptr<RevisionManifest> find_revision(
 std::shared_ptr<RevisionManifest> find_base(const RevisionManifest& revision, const UUIDex& rid);
 // The newest version of the object in the chain from the revision, or null.
 std::shared_ptr<ObjectSpaceObject> find_object(const RevisionManifest& revision, const UUIDex& oid);
-// The version from the oldest revision of the chain that declares the
-// object, or null.
+// The object as first declared along the chain (its earliest version), or
+// null.
 std::shared_ptr<ObjectSpaceObject> find_oldest_object(const RevisionManifest& revision, const UUIDex& oid);
 
 // The revision's current role and context and every earlier one.
