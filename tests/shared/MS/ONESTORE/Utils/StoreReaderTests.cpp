@@ -101,11 +101,13 @@ TEST(StoreReader, StoresThatDoNotOpenFailAsAWhole) {
     struct Case {
         const char* name;
         Bytes bytes;
+        bool damaged;  // a store cut short, not some other kind of file
     };
     const Case cases[] = {
-        {"zeros", Bytes(2048, 0)},
-        {"cut inside the header", Bytes(section.begin(), section.begin() + 500)},
-        {"cabinet", fixtureBytes("onenote/strelka/test.onepkg")},
+        {"zeros", Bytes(2048, 0), false},
+        {"cut inside the header", Bytes(section.begin(), section.begin() + 500), true},
+        {"cut inside the transaction log", Bytes(section.begin(), section.begin() + 1025), true},
+        {"cabinet", fixtureBytes("onenote/strelka/test.onepkg"), false},
     };
     for (const auto& c : cases) {
         const auto contents = readBytes(c.bytes);
@@ -115,6 +117,10 @@ TEST(StoreReader, StoresThatDoNotOpenFailAsAWhole) {
         EXPECT_EQ(contents.failures[0].scope, StoreFailureScope::File) << c.name;
         EXPECT_FALSE(contents.failures[0].message.empty()) << c.name;
         EXPECT_THROW(contents.throwIfUnopened(), std::runtime_error) << c.name;
+        if (c.damaged) {
+            EXPECT_TRUE(contents.failures[0].is<DamagedFileError>()) << c.name;
+            EXPECT_THROW(contents.throwIfUnopened(), DamagedFileError) << c.name;
+        }
     }
     const auto missing = StoreReader().read(String(L"/nonexistent/folder/section.one"));
     ASSERT_EQ(missing.failures.size(), 1u);
