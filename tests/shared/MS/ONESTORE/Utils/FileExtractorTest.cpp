@@ -453,9 +453,14 @@ TEST(PictureCache, GuidsFollowTheFileDataStoreAndAdjacentRepeatsMerge) {
     store->pictureCache().Insert(stored.back(), std::make_shared<FileNodeChunkReference>(1024, 100));
     EXPECT_EQ(store->fileExtractor()->List(), stored);
     store->pictureCache().Insert(extra, std::make_shared<FileNodeChunkReference>(1024, 100));
+    // The cache lists its GUIDs in GUID order, so the extra GUID, which is
+    // random, may come before or after the repeated one; only a repeat that
+    // ends up next to its first mention merges with it.
+    std::list<UUID> cached{stored.back(), extra};
+    cached.sort();
     std::list<UUID> expected = stored;
-    expected.push_back(extra);
-    if (extra < stored.back()) std::swap(*std::next(expected.rbegin()), *expected.rbegin());
+    expected.insert(expected.end(), cached.begin(), cached.end());
+    expected.unique();
     EXPECT_EQ(store->fileExtractor()->List(), expected);
 }
 
