@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
+#include "shared/MS/ONESTORE/Utils/StoreReader.h"
 #include "shared/utils/String.h"
-#include "support/StoreWalk.h"
 
 namespace fs = std::filesystem;
 using namespace Korvanth;
@@ -21,18 +20,17 @@ using namespace Korvanth::MSONESTORE;
 
 namespace {
 
-TestSupport::StoreSummary walkFile(const fs::path& path) {
-    StreamOS stream;
-    stream.Open(String(path.wstring()), FileOpenModeRead | FileOpenModeBinary, FileReadModeAll);
-    return TestSupport::walkStore(stream);
-}
-
 void readStore(benchmark::State& state, const fs::path& path) {
     const auto size = static_cast<int64_t>(fs::file_size(path));
     size_t objects = 0;
     for (auto _ : state) {
-        auto summary = walkFile(path);
-        objects = summary.objects();
+        const auto contents = StoreReader().read(String(path.wstring()));
+        if (!contents.intact()) {
+            state.SkipWithError(contents.failures.front().message.c_str());
+            break;
+        }
+        objects = 0;
+        for (const auto& space : contents.spaces) objects += space.objects.size();
         benchmark::DoNotOptimize(objects);
     }
     state.SetBytesProcessed(state.iterations() * size);
