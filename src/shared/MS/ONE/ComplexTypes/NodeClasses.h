@@ -44,7 +44,6 @@ class IFormatObjectFactory;
     X(InkContainer)                   \
     X(VersionHistoryContent)          \
     X(VersionProxy)                   \
-    X(RevisionMetaData)               \
     X(VersionHistoryMetaData)         \
     X(InkStroke)                      \
     X(PersistablePropertyContainerForTOCSection)
@@ -70,6 +69,15 @@ public:
     JcidPageManifestNode() = default;
     // The page node among the manifest's children, or null.
     JcidPageNode* GetPageNode();
+};
+
+// The version-metadata root of a page: who changed the page last and when.
+class JcidRevisionMetaData : public NodeFrame<JcidRevisionMetaDataGenerated> {
+public:
+    JcidRevisionMetaData() = default;
+    // Keeps the stored identifier of the most recent author in step with the
+    // author object.
+    void GatherChanges() override;
 };
 
 // The table of contents keeps the factory it was made by (may be empty).

@@ -21,6 +21,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "shared/MS/ONE/ComplexTypes/ChildNodeInterfaces.h"
 #include "shared/MS/ONE/ComplexTypes/FormatObject.h"
 #include "shared/utils/UUID.h"
 
@@ -57,7 +58,7 @@ std::vector<FormatObject*> tree_pre_order(FormatObject& root, TreeWalkReport* re
 // The format object behind a list element (a node class or one of the node
 // interfaces); null for null.
 template <class T>
-FormatObject* as_format_object(T* object) {
+FormatObject* node_object(T* object) {
     if constexpr (std::is_base_of_v<FormatObject, T>) {
         return object;
     } else {
@@ -108,7 +109,7 @@ template <class T>
 void refresh_list(FormatObject& node, std::list<T*>& objects, std::list<UUIDex>& ids, uint64_t objectBit,
                   uint64_t idBit) {
     refresh_list(node, objects, ids, objectBit, idBit, [](T* object) {
-        FormatObject* node = as_format_object(object);
+        FormatObject* node = node_object(object);
         return node ? node->GetOid() : UUIDex();
     });
 }
@@ -125,7 +126,7 @@ std::function<void()> _deleteChildSoft(FormatObject& node, std::list<T*>& object
     auto it = objects.begin();
     int at = 0;
     for (; it != objects.end(); ++it, ++at) {
-        FormatObject* node = as_format_object(*it);
+        FormatObject* node = node_object(*it);
         if (node && node->GetOid() == oid) break;
     }
     if (it == objects.end()) return {};
@@ -134,14 +135,14 @@ std::function<void()> _deleteChildSoft(FormatObject& node, std::list<T*>& object
         objects.erase(it);
         if (index) *index = at;
         node._setChangedMask(objectBit);
-        node.SendDeletedToTreeRoot(as_format_object(child));
+        node.SendDeletedToTreeRoot(node_object(child));
         FormatObject* self = &node;
         return [self, &objects, child, at, objectBit]() {
             auto pos = objects.begin();
             std::advance(pos, std::min(static_cast<size_t>(at), objects.size()));
             objects.insert(pos, child);
             self->_setFieldMask(objectBit);
-            self->SendRestoredToTreeRoot(as_format_object(child));
+            self->SendRestoredToTreeRoot(node_object(child));
         };
     }
     if (node._notEmpty(idBit)) {
@@ -201,8 +202,15 @@ private:
     std::vector<Reference> references_;
 };
 
+// What every frame node offers whatever its accessor class.
+class IFrameNode {
+public:
+    virtual ~IFrameNode() = default;
+    virtual const NodeFrameState& Frame() const = 0;
+};
+
 template <class Generated>
-class NodeFrame : public Generated {
+class NodeFrame : public Generated, public IFrameNode {
 public:
     using Generated::Generated;
 
@@ -221,7 +229,7 @@ public:
     void DeleteFromCollections(UUIDex child) override { frame_.Drop(*this, child); }
     bool HasOidReferences() const override { return frame_.HasReferences(); }
 
-    const NodeFrameState& Frame() const { return frame_; }
+    const NodeFrameState& Frame() const override { return frame_; }
 
 private:
     NodeFrameState frame_;

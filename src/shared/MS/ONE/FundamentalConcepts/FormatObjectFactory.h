@@ -107,6 +107,9 @@ public:
     void ExtractUnknownObjects(ObjectSpace* space);
     // Every object this factory built, in identifier order.
     void ExtractFormatObjects(std::vector<FormatObject*>& out);
+    // Drops an object from the cache: its owner is about to delete it (the
+    // roots of an object space that fails while it is being made).
+    void ForgetFormatObject(FormatObject* object);
 
     static bool IsPageTitleEmpty(const String& title);
     bool CheckObjectExists(const UUIDex& id) const;
@@ -133,6 +136,7 @@ private:
                           TypeDetectorDelegate detect);
     template <class Space>
     std::shared_ptr<Space> createSpace(MSONESTORE::StreamOS& stream);
+    void forgetRoots(ObjectSpace& space);
     std::shared_ptr<FormatObjectFactory> self();
 
     UUIDex objectSpaceId;
