@@ -38,6 +38,8 @@ BASE_VIRTUALS = {
 BASE_VIRTUALS["TopContentContainer"] = BASE_VIRTUALS["ElementChildNodesContainer"] | {
     "SetEnforceOutlineStructure", "SetLayoutMaxWidth", "SetRgOutlineIndentDistance",
     "SetBodyTextAlignment"}
+TEXT_KINDS = {"ustr", "astr"}
+KEPT_KINDS = TEXT_KINDS | {"firstid"}
 BASE_GETTERS = {"ElementChildNodes", "ElementChildNodesIDs", "OutlineElementChildLevel",
                 "EnforceOutlineStructure", "LayoutMaxWidth", "RgOutlineIndentDistance",
                 "BodyTextAlignment"}
@@ -239,7 +241,7 @@ def header(k):
                     out.append("        if (value < 0.0f) return;")
                 out += [f"        _setNotEmptyMask({bit});", f"        if ({m} != value) {{",
                         f"            {m} = value;", f"            _setChangedMask({bit});"]
-                if r.kind == "firstid":
+                if r.kind in KEPT_KINDS:
                     out.append(f"            {m}Stored.reset();")
                 out += ["        }", "    }"]
         out.append(f"    void Mark{r.name}(){mark_ov} {{ _setFieldMask({bit}); }}")
@@ -267,6 +269,10 @@ def header(k):
         if r.kind == "firstid":
             out.append(f"    // The stored list when it did not hold exactly one identifier; written")
             out.append(f"    // back unchanged until the value is set.")
+            out.append(f"    PropertyPtr m_{r.name}Stored;")
+        elif r.kind in TEXT_KINDS:
+            out.append(f"    // The stored property when its bytes are not text this class would")
+            out.append(f"    // write the same way; written back unchanged until the value is set.")
             out.append(f"    PropertyPtr m_{r.name}Stored;")
     out += ["};", "", "}  // namespace Korvanth::MSONE", ""]
     return "\n".join(out)
@@ -303,6 +309,10 @@ def store_code(k, r, expr):
     if r.kind == "firstid":
         lines.append("const auto* ids = p->GetAsExtendedGuidsList();")
         lines.append(f"m_{r.name}Stored = (ids != nullptr && ids->size() == 1) ? nullptr : p;")
+    if r.kind in TEXT_KINDS:
+        lines.append(f"const String text = {expr};")
+        lines.append(f"m_{r.name}Stored = text_written_alike(*p, text, {'true' if r.kind == 'ustr' else 'false'}) ? nullptr : p;")
+        expr = "text"
     if "nonneg" in r.flags:
         lines.append(f"const auto value = {expr};")
         lines.append("if (value < 0.0f) return true;  // dropped, not kept")
@@ -313,7 +323,7 @@ def store_code(k, r, expr):
     elif "none" in r.flags:
         lines.append(f"{m} = {expr};")
     elif r.accessor and "custom" not in r.flags and "markonly" not in r.flags:
-        if r.kind == "firstid":
+        if r.kind in KEPT_KINDS:
             lines.append("{")
             lines.append(f"    auto stored = m_{r.name}Stored;")
             lines.append(f"    Set{r.name}({expr});")
@@ -341,13 +351,13 @@ def write_code(r):
     bit = r.mask()
     pid = f"0x{r.id:08X}u"
     lines = [f"if (_notEmpty({bit})) {{"]
-    if r.kind == "firstid":
+    if r.kind in KEPT_KINDS:
         lines.append(f"    if (m_{r.name}Stored && _changed({bit})) m_{r.name}Stored.reset();")
         lines.append(f"    if (m_{r.name}Stored) {{")
         lines.append(f"        list.push_back(m_{r.name}Stored);")
         lines.append("    } else {")
         lines.append(f"        auto p = MSONESTORE::PropertyID::Create({pid});")
-        lines.append(f"        p->SetAsFirstIDInList({m});")
+        lines.append(f"        p->{WRITE[r.kind]}({m});")
         lines.append("        list.push_back(p);")
         lines.append("    }")
         lines.append("}")
@@ -383,12 +393,12 @@ def copy_code(k, r):
             return [f"Set{r.name}(source->Get{r.name}());"]
         if r.kind == "inkpoints":
             return [f"Set{r.name}(*source->Get{r.name}());"]
-        if r.kind == "firstid":
+        if r.kind in KEPT_KINDS:
             return [f"Set{r.name}(source->Get{r.name}());", f"{m}Stored = source->{m}Stored;"]
         return [f"Set{r.name}(source->Get{r.name}());"]
     if r.kind in ("idlist", "guids"):
         return [f"if (source != this) {m} = source->{m};"]
-    if r.kind == "firstid":
+    if r.kind in KEPT_KINDS:
         return [f"{m} = source->{m};", f"{m}Stored = source->{m}Stored;"]
     return [f"{m} = source->{m};"]
 
@@ -399,6 +409,7 @@ def source(k):
     out = ["// Generated from accessors.table by generate_accessors.py: do not edit.", "",
            f'#include "shared/MS/ONE/Generated/{c}.h"', "",
            '#include "shared/MS/ONE/FundamentalConcepts/PropertyConverter.h"',
+           '#include "shared/MS/ONE/Generated/AccessorSupport.h"',
            '#include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"',
            '#include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"',
            '#include "shared/MS/ONESTORE/OtherStructures/PrtFourBytesOfLengthFollowedByData.h"', "",
@@ -487,7 +498,10 @@ def source(k):
             out += [f"{r.ctype()} {c}::Get{r.name}() const {{ return m_{r.name}; }}", "",
                     f"void {c}::Set{r.name}({r.ctype()} value) {{", f"    _setNotEmptyMask({bit});",
                     f"    if (m_{r.name} != value) {{", f"        m_{r.name} = value;",
-                    f"        _setChangedMask({bit});", "    }", "}", ""]
+                    f"        _setChangedMask({bit});"]
+            if r.kind in KEPT_KINDS:
+                out.append(f"        m_{r.name}Stored.reset();")
+            out += ["    }", "}", ""]
     out += ["}  // namespace Korvanth::MSONE", ""]
     return "\n".join(out)
 
@@ -497,6 +511,12 @@ SAMPLES = {"bool": "true", "u8": "uint8_t{0xA5}", "u16": "uint16_t{0xBEEF}", "u3
            "guid": 'UUID::Parse("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}")',
            "time32": "DateTime::FromTime32(0xF0000000u)",
            "filetime": "DateTime::FromFileTime(0x0400000000000000ull)"}
+
+
+SAMPLES2 = {"u8": "uint8_t{0x5A}", "u16": "uint16_t{0x1234}", "u32": "uint32_t{7u}", "float": "-3.25f",
+            "ustr": 'String(L"zweiter")', "astr": 'String(L"second")',
+            "guid": 'UUID::Parse("{11111111-2222-3333-4444-555555555555}")',
+            "time32": "DateTime::FromTime32(12345u)", "filetime": "DateTime::FromFileTime(0x01D0000000000000ull)"}
 
 
 def catalogue(classes):
@@ -516,9 +536,13 @@ def catalogue(classes):
             flags = " ".join(sorted(r.flags))
             probe = "nullptr"
             if r.accessor and r.kind in SAMPLES and not ({"custom", "markonly"} & r.flags):
-                sample = SAMPLES[r.kind]
+                if r.kind == "bool":
+                    pick = f"!x.Get{r.name}()"
+                else:
+                    pick = f"x.Get{r.name}() == {SAMPLES[r.kind]} ? {SAMPLES2[r.kind]} : {SAMPLES[r.kind]}"
                 probe = (f"[](FormatObject& o) {{ auto& x = static_cast<{k.cls}&>(o); "
-                         f"x.Set{r.name}({sample}); return x.Get{r.name}() == {sample}; }}")
+                         f"const auto value = {pick}; x.Set{r.name}(value); "
+                         f"return x.Get{r.name}() == value && x._changed(uint64_t{{1}} << {r.bit}); }}")
             out.append(f'             {{"{r.name}", {r.bit}, {rid}, {alt}, "{r.kind}", "{flags}", {probe}}},')
         out.append("         }},")
     out += ["    };", "    return classes;", "}", "", "}  // namespace Korvanth::MSONE", ""]
