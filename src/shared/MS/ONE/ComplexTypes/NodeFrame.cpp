@@ -203,12 +203,12 @@ void NodeFrameState::Store(FormatObject& self, Reference& reference) {
     }
     PropertyList list{property};
     self.InitProperties(&list);
-    if (reference.single && reference.ids.empty()) {
-        // A cut single reference is written without the property.
-        const uint64_t bit = uint64_t(1) << self.PropertyBit(reference.propertyId);
-        self._unsetNotEmptyMask(bit);
-        self._setChangedMask(bit);
-    }
+    // Reading a list in does not mark it; a stored list that was rewritten
+    // is a change of the node.
+    const uint64_t bit = uint64_t(1) << self.PropertyBit(reference.propertyId);
+    self._setChangedMask(bit);
+    // A cut single reference is written without the property.
+    if (reference.single && reference.ids.empty()) self._unsetNotEmptyMask(bit);
 }
 
 std::function<void()> NodeFrameState::Cut(FormatObject& self, const UUIDex& childId) {
