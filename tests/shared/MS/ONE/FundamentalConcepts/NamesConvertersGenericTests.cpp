@@ -103,7 +103,8 @@ TEST(PropertyConverter, StructuredValuesRoundTrip) {
     InkPoints p;
     p.SetValues({0, 1, -1, 64, -300});
     PropertyConverter(points).SetAsInkPoints(p);
-    const auto& bytes = points->GetAsDataContainer()->GetData();
+    const auto container = points->GetAsDataContainer();
+    const auto& bytes = container->GetData();
     EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 4),
               (std::vector<unsigned char>{10, 0, 2, 3}));
     InkPoints q;
