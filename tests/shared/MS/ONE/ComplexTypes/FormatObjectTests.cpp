@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "shared/MS/ONE/ComplexTypes/FormatObject.h"
 #include "shared/MS/ONE/ComplexTypes/FormatObjectMerger.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
@@ -166,4 +168,105 @@ TEST(FormatObject, NoteTagListsOfDifferentLengthAreUnequal) {
     EXPECT_TRUE(equal(a, c));
     EXPECT_FALSE(equal(std::list<State*>{}, a));
     EXPECT_TRUE(equal(std::list<State*>{}, std::list<State*>{}));
+}
+
+namespace {
+
+// A merger that answers every question with a fixed value and rewrites child
+// lists with a given function.
+class StubMerger : public FormatObjectMerger {
+public:
+    bool movedBySrc = false;
+    std::function<void(std::list<UUIDex>&)> rewrite = [](std::list<UUIDex>&) {};
+
+    const std::vector<std::shared_ptr<MSONESTORE::ObjectSpaceObject>>& changes() const override {
+        return changes_;
+    }
+    const std::set<UUIDex>& moved() const override { return moved_; }
+    bool conflicted(const UUIDex&) const override { return false; }
+    bool resolved(const UUIDex&) const override { return false; }
+    void changed(std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {}
+    void merged(std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {}
+    void completed(std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {}
+    bool merged(const UUIDex&) override { return false; }
+    bool descendants_merged(const UUIDex&) override { return true; }
+    bool merge(std::shared_ptr<MSONESTORE::ObjectSpaceObject>,
+               std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {
+        return true;
+    }
+    bool merge_children(const UUIDex&) override { return true; }
+    bool moved_by_src(const UUIDex&) override { return movedBySrc; }
+    void delete_child_if_needed(const UUIDex&, const std::set<UUIDex>&) override {}
+    void delete_child_if_empty(const UUIDex&, const std::set<UUIDex>&) override {}
+    UUIDex format_object_id(RootRole) const override { return {}; }
+    bool format_object_has_osid(const UUIDex&) const override { return false; }
+    UUIDex format_object_ref_osid(const UUIDex&) const override { return {}; }
+    FormatObject* format_object_parent(const UUIDex&) override { return nullptr; }
+    FormatObject* format_object_create(const UUIDex&, FormatObject*) override { return nullptr; }
+    FormatObject* format_object_create_cmn(const UUIDex&, FormatObject*) override { return nullptr; }
+    FormatObject* format_object_create_src(const UUIDex&, FormatObject*) override { return nullptr; }
+    FormatObject* format_object_create_dst(const UUIDex&, FormatObject*) override { return nullptr; }
+    FormatObject* format_object_create_xxx(const UUIDex&, FormatObject*) override { return nullptr; }
+    void format_object_bind_children(FormatObject&) override {}
+    void format_object_bind_children_src(FormatObject&) override {}
+    void format_object_bind_children_dst(FormatObject&) override {}
+    void format_object_merge_children(FormatObject&, const uint32_t&, std::list<UUIDex>& ids) override {
+        rewrite(ids);
+    }
+    bool format_object_merged(const UUIDex&) override { return false; }
+    bool format_object_descendants_merged(const UUIDex&) override { return true; }
+    void format_object_changed(FormatObject*) override {}
+    void format_object_merged(FormatObject*) override {}
+
+private:
+    std::vector<std::shared_ptr<MSONESTORE::ObjectSpaceObject>> changes_;
+    std::set<UUIDex> moved_;
+};
+
+class Versioned : public Plain {
+public:
+    int answer = 2;
+    bool children = true;
+    int newer(FormatObject*) override { return answer; }
+    bool merge_children(FormatObjectMerger&) override { return children; }
+};
+
+}  // namespace
+
+TEST(FormatObject, MergeKeepsTheNewerVersion) {
+    StubMerger merger;
+    Versioned mine, other;
+    other.answer = 1;
+    EXPECT_EQ(mine.merge(&other, merger), &other);
+    other.answer = 0;
+    EXPECT_EQ(mine.merge(&other, merger), &mine);
+    other.answer = 2;  // cannot tell: the side that moved it wins
+    EXPECT_EQ(mine.merge(&other, merger), &mine);
+    merger.movedBySrc = true;
+    EXPECT_EQ(mine.merge(&other, merger), &other);
+
+    other.answer = 0;
+    EXPECT_EQ(mine.MergeObject(&other, merger), &mine);
+    mine.children = false;
+    EXPECT_EQ(mine.MergeObject(&other, merger), nullptr);
+    mine.readOnly = true;
+    mine.children = true;
+    EXPECT_EQ(mine.MergeObject(&other, merger), nullptr);
+    Plain plain;
+    EXPECT_TRUE(plain.MergeChildren(merger));  // no references: nothing to merge
+}
+
+TEST(FormatObject, MergeListMarksOnlyRealChanges) {
+    StubMerger merger;
+    Plain o;
+    o.ReadObjectSpaceObject(objectWith({}));
+    std::list<UUIDex> ids{UUIDex(UUID::Create(), 1)};
+    o._setNotEmptyMask(uint64_t{1} << 2);
+    o.merge_list(merger, 0x24001C20, 2, ids);
+    EXPECT_EQ(o.GetChangedMask(), 0u);
+    EXPECT_TRUE(o._notEmpty(uint64_t{1} << 2));
+    merger.rewrite = [](std::list<UUIDex>& l) { l.clear(); };
+    o.merge_list(merger, 0x24001C20, 2, ids);
+    EXPECT_TRUE(o._changed(uint64_t{1} << 2));
+    EXPECT_FALSE(o._notEmpty(uint64_t{1} << 2));
 }
