@@ -110,7 +110,8 @@ std::string idsOf(const PropertyList& list) {
 
 struct Tally {
     size_t files = 0, objects = 0, generic = 0, changed = 0;
-    std::map<std::string, std::set<int>> rowsSeen;  // class -> bits read from a file
+    std::map<std::string, std::set<int>> rowsSeen;      // class -> bits read from a file
+    std::map<std::string, std::set<std::string>> kept;  // class -> identifiers no row reads
     std::vector<std::string> failures;
 };
 
@@ -165,6 +166,7 @@ void roundTrip(const std::string& name, ObjectSpaceObject& object, Tally& tally)
     for (const auto& row : cls->rows) {
         if (typed->GetNotEmptyMask() & (uint64_t{1} << row.bit)) tally.rowsSeen[cls->name].insert(row.bit);
     }
+    for (const auto& p : typed->GetOtherProperties()) tally.kept[cls->name].insert(p->getHEXProprtyValue());
     // Change one property that was read and has a plain setter.
     for (const auto& row : cls->rows) {
         if (!row.probe || !(typed->GetNotEmptyMask() & (uint64_t{1} << row.bit))) continue;
@@ -239,6 +241,8 @@ TEST(FixtureRoundTrip, EveryObjectOfEveryNativeFixtureWritesBackExactly) {
         for (const auto& f : tally.failures) std::cout << "failure " << f << "\n";
         std::cout << "files " << tally.files << ", objects " << tally.objects << ", generic " << tally.generic
                   << ", changed " << tally.changed << "\n";
+        for (const auto& [name, ids] : tally.kept)
+            for (const auto& id : ids) std::cout << "kept unread " << name << " " << id << "\n";
         for (const auto& cls : AccessorCatalogue()) {
             for (const auto& row : cls.rows) {
                 if (row.id == 0 || tally.rowsSeen[cls.name].count(row.bit)) continue;
