@@ -322,3 +322,28 @@ TEST(CommitRoundTrip, ChangedPageWrittenIntoACopyReadsBackValidatesAndLeavesTheR
         }
     }
 }
+
+TEST(GatherChanges, LastChangeDateAndAuthorGoIntoTheRevision) {
+    auto page = readFirstPage(TestSupport::fixture(kSection), false);
+    ASSERT_TRUE(page.read.space);
+    auto* author =
+        dynamic_cast<JcidReadOnlyPersistablePropertyContainerForAuthor*>(page.space().GetCurrentAuthor());
+    ASSERT_NE(author, nullptr);
+    const DateTime when = DateTime::NowUTC();
+    auto manifest = newManifest();
+    page.space().UpdateLastModifiedDateAndAuthor(manifest, when, author);
+    auto revision = page.space().RevisionMetaData();
+    EXPECT_EQ(revision->GetLastModifiedTimeStamp(), when);
+    EXPECT_EQ(revision->GetAuthorMostRecent(), author);
+    EXPECT_EQ(page.node().GetLastModifiedTime(), when);
+    const auto ids = objectIds(*manifest);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids.front(), revision->GetOid());
+    EXPECT_EQ(ids.back(), page.node().GetOid());
+    bool authorWritten = false;
+    for (const auto& property : manifest->GetObjects().front()->GetProperties()) {
+        if (property->GetValue() == 0x20001D79)
+            authorWritten = property->GetAsExtendedGuid() == author->GetOid();
+    }
+    EXPECT_TRUE(authorWritten);
+}
