@@ -99,6 +99,8 @@ public:
     void GetIDs(std::shared_ptr<GlobalIdentificationTable> table, ObjectSpaceObjectStream* oids,
                 ObjectSpaceObjectStream* osids, ObjectSpaceObjectStream* contextIds) const;
     void DeleteData();
+    // Whether the property holds a value (or a nested array) at all.
+    bool HasValue() const { return data_ != nullptr || array_ != nullptr; }
 
     // Same header and boolValue and the very same value object (or none).
     bool operator==(const PropertyID& other) const;

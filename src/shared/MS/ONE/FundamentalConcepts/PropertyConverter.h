@@ -1,0 +1,40 @@
+#pragma once
+// Reads and writes the structured value of one property. The value types do
+// the encoding; the converter only hands them the property's stored data or
+// stores what they produce.
+
+#include <memory>
+
+#include "shared/MS/ONE/ComplexTypes/ValueTypes.h"
+
+namespace Korvanth::MSONESTORE {
+class PropertyID;
+class PrtArrayOfPropertyValues;
+}  // namespace Korvanth::MSONESTORE
+
+namespace Korvanth::MSONE {
+
+class PropertyConverter {
+public:
+    explicit PropertyConverter(std::shared_ptr<MSONESTORE::PropertyID> property);
+
+    void GetAsInkPoints(InkPoints& points) const;
+    void SetAsInkPoints(const InkPoints& points);
+    void GetAsNoteTagPropertyStatus(NoteTagPropertyStatus& status) const;
+    void SetAsNoteTagPropertyStatus(const NoteTagPropertyStatus& status);
+    void GetAsNumberListFormat(NumberListFormat& format) const;
+    void SetAsNumberListFormat(const NumberListFormat& format);
+    void GetAsLayoutAlignment(LayoutAlignment& alignment) const;
+    void SetAsLayoutAlignment(const LayoutAlignment& alignment);
+    // Without nested sets nothing changes. Otherwise the array receives a copy
+    // of the property's sets (its elements shared); a null array is made first.
+    void GetAsPrtArrayOfPropertyValues(std::shared_ptr<MSONESTORE::PrtArrayOfPropertyValues>& array) const;
+    // The property gets its own copy of the array (elements shared), so the
+    // caller's array is never owned twice.
+    void SetAsPrtArrayOfPropertyValues(const std::shared_ptr<MSONESTORE::PrtArrayOfPropertyValues>& array);
+
+private:
+    std::shared_ptr<MSONESTORE::PropertyID> property_;
+};
+
+}  // namespace Korvanth::MSONE

@@ -1,0 +1,20 @@
+#include "shared/MS/ONE/Generated/AccessorSupport.h"
+
+#include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
+#include "shared/MS/ONESTORE/OtherStructures/PrtFourBytesOfLengthFollowedByData.h"
+
+namespace Korvanth::MSONE {
+
+bool text_written_alike(const MSONESTORE::PropertyID& stored, const String& text, bool unicode) {
+    auto before = stored.GetAsDataContainer();
+    if (!before) return false;
+    MSONESTORE::PropertyID probe(stored.GetValue());
+    if (unicode)
+        probe.SetAsUnicodeString(text);
+    else
+        probe.SetAsASCIIString(text);
+    auto after = probe.GetAsDataContainer();
+    return after && after->GetData() == before->GetData();
+}
+
+}  // namespace Korvanth::MSONE
