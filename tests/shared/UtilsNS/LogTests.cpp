@@ -475,7 +475,7 @@ TEST_F(PYLogTest, FlowPipeSessions) {
     const std::string session = UtilsNS::readFromFile(MWPathConst::toLogSession());
     EXPECT_TRUE(std::regex_match(session, std::regex(R"(Auth/OB/\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2})")))
         << session;
-    const std::string logPath = (temp.path() / "Logs" / session).string() + ".log";
+    const std::string logPath = (std::filesystem::path(MWPathConst::toLogs()) / session).string() + ".log";
     EXPECT_EQ(*PYLogContextText(open->context(), PYLOG_cFILEPATH), logPath);
     EXPECT_EQ(flow->pipes().size(), 1u);
 
