@@ -25,4 +25,22 @@ inline constexpr size_t kMaxEmailBytes = 254;
 // any real one.
 inline constexpr size_t kMaxPEMBytes = 1024 * 1024;
 
+// An HTTP answer the storage clients read whole: XML listings, SOAP
+// answers, sign-in pages. The largest real ones (a folder listing of a few
+// thousand items) are a few MiB; 64 MiB stops a server that never ends its
+// body. Files are not downloaded through this path.
+inline constexpr size_t kMaxHTTPResponseBytes = 64 * 1024 * 1024;
+
+// Redirects one request follows. Sign-in flows take three or four hops;
+// browsers stop at about 20.
+inline constexpr long kMaxHTTPRedirects = 10;
+
+// Every request ends: a connection that cannot be made within this many
+// seconds fails even when the request's own time-out is longer.
+inline constexpr long kMaxHTTPConnectSeconds = 30;
+
+// An HTML page searched for a sign-in form. Real sign-in pages are well
+// under 1 MiB; the parser builds a tree several times the text's size.
+inline constexpr size_t kMaxHTMLBytes = 8 * 1024 * 1024;
+
 }  // namespace UtilsNS::Limits
