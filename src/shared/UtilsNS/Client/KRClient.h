@@ -15,6 +15,7 @@
 
 #include "shared/UtilsNS/Client/KRXML.h"
 #include "shared/UtilsNS/KRException.h"
+#include "shared/UtilsNS/Threads/KROperation.h"
 
 // HTTP header names compare without regard to case (RFC 9110).
 struct KRHeaderNameLess {
@@ -64,7 +65,9 @@ using KRXMLResponseHandler = std::function<void(const KRResponse& response, cons
 using KRXMLRequestHandler = std::function<void(KRRequest& request, const KRXMLResponseHandler& handler)>;
 using KRSOAPActionProvider = std::function<std::optional<std::string>(const KRRequest& request)>;
 
-class KRClient : public std::enable_shared_from_this<KRClient> {
+// An active object: an owner may set an action handler that decides where
+// the client's work runs.
+class KRClient : public KRActiveObject, public std::enable_shared_from_this<KRClient> {
 public:
     virtual ~KRClient() = default;
     static std::shared_ptr<KRClient> newWithRequestHandler(KRRequestHandler handler);

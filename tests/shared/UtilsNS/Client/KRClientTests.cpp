@@ -14,6 +14,7 @@
 #include "shared/UtilsNS/Client/KRHTMLForm.h"
 #include "shared/UtilsNS/Client/KRHTTPClient.h"
 #include "shared/UtilsNS/KRUserDefaults.h"
+#include "shared/UtilsNS/Limits.h"
 
 namespace {
 
@@ -74,6 +75,17 @@ public:
             std::unique_lock<std::mutex> hold(lock_);
             released_.wait_for(hold, std::chrono::seconds(5), [this] { return release_; });
             res.set_content(kXML, "text/xml");
+        });
+        server_.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+            // More than any answer may be, in 1 MiB pieces (bounded itself).
+            res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                static const std::string piece(1 << 20, 'x');
+                if (offset > UtilsNS::Limits::kMaxHTTPResponseBytes + piece.size()) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(piece.data(), piece.size());
+            });
         });
         server_.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
@@ -214,6 +226,17 @@ TEST_F(KRClientTest, EveryRequestTimesOut) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     server.releaseSlow();
+}
+
+TEST_F(KRClientTest, AnswersAreBounded) {
+    KRRequest request = KRRequest::newWithURL(server.url("/endless"));
+    try {
+        KRHTTPClient::Shared().onRequest()(request, [](const KRResponse&, const std::string&) {});
+        ADD_FAILURE() << "an endless answer was read";
+    } catch (const KRHTTPStringException& e) {
+        ASSERT_TRUE(e.error());
+        EXPECT_EQ(e.error()->localizedDescription(), "The answer is too large.");
+    }
 }
 
 TEST_F(KRClientTest, SettingsOfTheClient) {
