@@ -515,3 +515,45 @@ TEST(KRHTTPExceptionTest, ReasonsAndRenderings) {
     EXPECT_EQ(request.prettyString().find("abc.def"), std::string::npos);
     EXPECT_EQ(request.prettyString().rfind("POST 'https://h.example/x' HTTP/1.1\n", 0), 0u);
 }
+
+// Which answers the XML layer parses, by method, status, server and content
+// type (a transport of the test's own hands over the answer).
+TEST(KRXMLClientTest, WhenAnAnswerIsTakenForXML) {
+    struct Case {
+        const char* method;
+        long status;
+        const char* server;
+        const char* type;
+        bool expected;
+        bool element;
+    };
+    const Case cases[] = {
+        {"LOCK", 200, "", "", false, true},  // a lock answer is XML whatever it says
+        {"LOCK", 200, "", "text/plain", true, true},
+        {"LOCK", 423, "", "", false, false},       // outside 2xx: no
+        {"GET", 200, "nginx", "", true, true},     // nginx without a type
+        {"GET", 200, "Apache", "", false, false},  // not expected, no hint: no element
+        {"GET", 200, "", "application/atom+xml", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.status) + " " + c.server + " " + c.type);
+        struct Fixed : KRXMLClient {
+            bool expected = true;
+            bool xmlResponzExpectedForRequest(const KRRequest&) const override { return expected; }
+        };
+        auto client = std::make_shared<Fixed>();
+        client->expected = c.expected;
+        client->initWithRequestHandler([&](KRRequest&, const KRResponseHandler& handler) {
+            KRResponse response;
+            response.statusCode = c.status;
+            if (*c.server) response.headers["Server"] = c.server;
+            if (*c.type) response.headers["Content-Type"] = c.type;
+            handler(response, kXML);
+        });
+        KRRequest request;
+        request.method = c.method;
+        KRXMLNodePtr root;
+        client->onXMLRequest()(request, [&](const KRResponse&, const KRXMLNodePtr& r) { root = r; });
+        EXPECT_EQ(bool(root), c.element);
+    }
+}
