@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libssl-dev libicu-dev libfmt-dev libpugixml-dev nlohmann-json3-dev
   zlib1g-dev
+  libcurl4-openssl-dev libxml2-dev libcpp-httplib-dev libsecret-1-dev gnome-keyring dbus-daemon
+  libexif-dev libgdk-pixbuf-2.0-dev libcairo2-dev
 )
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

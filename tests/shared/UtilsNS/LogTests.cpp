@@ -492,7 +492,7 @@ TEST_F(PYLogTest, FlowPipeSessions) {
     EXPECT_FALSE(hub.passEntry(open));
     const std::string session = UtilsNS::readFromFile(MWPathConst::toLogSession());
     EXPECT_TRUE(hasShape(session, "Auth/OB/####-##-##_##-##-##")) << session;
-    const std::string logPath = (temp.path() / "Logs" / session).string() + ".log";
+    const std::string logPath = (std::filesystem::path(MWPathConst::toLogs()) / session).string() + ".log";
     EXPECT_EQ(*PYLogContextText(open->context(), PYLOG_cFILEPATH), logPath);
     EXPECT_EQ(flow->pipes().size(), 1u);
 

@@ -82,9 +82,9 @@ TEST(MWPathConstTest, LogFolderFollowsTheDataHome) {
         const char* logs;
     };
     const Case cases[] = {
-        {"/data/home", "/data/home/Pellary/Logs"},
-        {"relative/ignored", "/home/tester/.local/share/Pellary/Logs"},
-        {nullptr, "/home/tester/.local/share/Pellary/Logs"},
+        {"/data/home", "/data/home/Pellary/Stores/Logs"},
+        {"relative/ignored", "/home/tester/.local/share/Pellary/Stores/Logs"},
+        {nullptr, "/home/tester/.local/share/Pellary/Stores/Logs"},
     };
     ScopedEnv home("HOME", "/home/tester");
     for (const auto& c : cases) {
@@ -95,7 +95,7 @@ TEST(MWPathConstTest, LogFolderFollowsTheDataHome) {
         EXPECT_EQ(MWPathConst::toLogSession(), std::string(c.logs) + "/SESSION");
     }
     MWPathConst::setStoreFolderForTesting("/scratch");
-    EXPECT_EQ(MWPathConst::toLogSession(), "/scratch/Logs/SESSION");
+    EXPECT_EQ(MWPathConst::toLogSession(), "/scratch/Stores/Logs/SESSION");
     MWPathConst::setStoreFolderForTesting("");
 }
 
