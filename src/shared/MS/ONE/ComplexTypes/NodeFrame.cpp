@@ -150,8 +150,7 @@ void NodeFrameState::ReadReferences(MSONESTORE::ObjectSpaceObject& object) {
             default: {
                 // References inside nested property sets (note-tag states
                 // name their tag definitions this way).
-                MSONESTORE::ChildrenMap nested;
-                MSONESTORE::_gather_oids(*property, nested);
+                const MSONESTORE::ChildrenMap nested = MSONESTORE::references(*property);
                 for (const auto& [id, oids] : nested) {
                     for (const auto& oid : oids) {
                         if (!oid.IsNULL()) reference.ids.push_back(oid);

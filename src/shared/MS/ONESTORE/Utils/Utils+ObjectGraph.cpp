@@ -299,6 +299,12 @@ ChildrenMap children(ObjectSpaceObject& object) {
     return out;
 }
 
+ChildrenMap references(const PropertyID& property) {
+    ChildrenMap out;
+    gatherProperty(property, out, 0);
+    return out;
+}
+
 NodesMap nodes(std::shared_ptr<ObjectSpaceObject> object, const ObjectsMap& scope) {
     NodesMap out;
     if (object) nodesFrom(object, scope, out, 0);

@@ -71,6 +71,9 @@ void walk_reverse(std::shared_ptr<ObjectSpaceObject> node, const ObjectsMap& sco
 // (nested properties under their own identifier). Loads the properties for
 // the time of the call.
 ChildrenMap children(ObjectSpaceObject& object);
+// The OIDs one property references, nested property sets included, keyed by
+// the identifier of the property that holds them.
+ChildrenMap references(const PropertyID& property);
 
 // The place in the tree of every object reachable from the object, the OID
 // or the roots. A multi-referenced object keeps the node of its first

@@ -217,8 +217,7 @@ TEST(FixtureRoundTrip, EveryObjectOfEveryNativeFixtureWritesBackExactly) {
             if (!list) continue;
             auto current = DefaultBranch().FindRoot(*list);
             if (!current) continue;
-            ObjectsMap objects;
-            objects_all(current, objects);
+            const ObjectsMap objects = objects_all(current);
             for (const auto& [oid, object] : objects) {
                 try {
                     ObjectSpaceObjectFetcher fetcher(*object);
