@@ -1,3 +1,10 @@
+// GCC 12 at -O2 reports std::function members inside its own <regex>
+// automaton as maybe uninitialised; the report is about the library header's
+// code, instantiated here, not about this file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "shared/UtilsNS/NS/KRString.h"
 
 #include <unicode/normalizer2.h>
