@@ -170,6 +170,11 @@ void StreamOS::Open(std::shared_ptr<std::iostream> stream) { Open(std::move(stre
 
 void StreamOS::Open() { MSUTILS::FileStream::Open(); }
 
+void StreamOS::OpenBytes(const unsigned char* data, size_t size, std::shared_ptr<const void> owner) {
+    MSUTILS::FileStream::OpenBytes(data, size, std::move(owner));
+    ReadOS(FileReadModeAll);
+}
+
 void StreamOS::Close() {}
 
 void StreamOS::ReadOS(FileReadMode mode) {

@@ -114,11 +114,9 @@ StoreSummary walkStore(StreamOS& stream) {
 }
 
 StoreSummary walkBytes(const uint8_t* data, size_t size) {
-    auto bytes = std::make_shared<std::stringstream>(std::ios::in | std::ios::out | std::ios::binary);
-    bytes->write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    bytes->seekg(0);
+    // Read in place: the bytes outlive the stream.
     StreamOS stream;
-    stream.Open(std::static_pointer_cast<std::iostream>(bytes), FileReadModeAll);
+    stream.OpenBytes(data, size, nullptr);
     return walkStore(stream);
 }
 

@@ -56,7 +56,7 @@ struct StoreSummary {
 // Throws what the reader throws; objects of a locked section are counted,
 // not read.
 StoreSummary walkStore(Korvanth::MSONESTORE::StreamOS& stream);
-// Opens a store over the bytes (all parts read) and walks it.
+// Opens a store over the bytes in place (all parts read) and walks it.
 StoreSummary walkBytes(const uint8_t* data, size_t size);
 
 }  // namespace TestSupport
