@@ -5,7 +5,7 @@
 // property set. Reports nanoseconds per object declaration the walk decoded
 // and per current object; a counter is left out where its count is zero.
 // OneStoreBytes/<fixture>: the same walk over the file's bytes in memory,
-// read in place.
+// read in place. OneStoreReader/<fixture>: the engine's file-level reader.
 // OneStoreGrown/<fixture>: the walk on a copy of the fixture grown with the
 // store's own writer to ten times its revisions (every revision copied nine
 // times into the version history, so the current objects stay the same),
@@ -35,6 +35,7 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifestList.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
+#include "shared/MS/ONESTORE/Utils/StoreReader.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Compress.h"
 #include "shared/utils/String.h"
 #include "walk/CurrentWalk.h"
@@ -93,6 +94,25 @@ void readStore(benchmark::State& state, const fs::path& path) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(path)));
     report(state, counts, declarationsInFile(path));
+}
+
+// The engine's file-level reader (StoreReader) on the same file: every
+// object space, its revisions and its current objects, failures reported.
+void readWithStoreReader(benchmark::State& state, const fs::path& path) {
+    size_t objects = 0;
+    for (auto _ : state) {
+        const auto contents = StoreReader().read(String(path.wstring()));
+        if (!contents.intact()) {
+            state.SkipWithError(contents.failures.front().message.c_str());
+            break;
+        }
+        objects = 0;
+        for (const auto& space : contents.spaces) objects += space.objects.size();
+        benchmark::DoNotOptimize(objects);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(path)));
+    perItem(state, "ns_per_object", objects);
+    state.counters["objects"] = static_cast<double>(objects);
 }
 
 void readBytes(benchmark::State& state, const fs::path& path) {
@@ -286,6 +306,9 @@ const bool registered = [] {
         })->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("OneStoreBytes/" + name).c_str(), [file](benchmark::State& state) {
             readBytes(state, file);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("OneStoreReader/" + name).c_str(), [file](benchmark::State& state) {
+            readWithStoreReader(state, file);
         })->Unit(benchmark::kMicrosecond);
     }
     for (const char* name : kGrown) {

@@ -41,6 +41,15 @@ if [ -d "$fixtures/onenote" ]; then
   done < <(find "$fixtures/onenote" -type f \( -name '*.one' -o -name '*.onetoc2' \) -print0 | sort -z)
 fi
 
+# Inputs may grow to the largest seed, so that mutations reach every part of
+# the larger fixtures and not only their first bytes; never below 128 KiB.
+max_len=131072
+for seed in "$corpus"/*; do
+  [ -f "$seed" ] || continue
+  size=$(stat -c %s "$seed")
+  if [ "$size" -gt "$max_len" ]; then max_len=$size; fi
+done
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:max_allocation_size_mb=1024:allocator_may_return_null=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
@@ -57,6 +66,6 @@ echo "Fuzzing for ${seconds} s"
   -timeout=10 \
   -rss_limit_mb=2048 \
   -malloc_limit_mb=1024 \
-  -max_len=131072 \
+  -max_len="$max_len" \
   -artifact_prefix="$artifacts/" \
   -print_final_stats=1

@@ -19,8 +19,7 @@ Counts walkCurrent(StreamOS& stream) {
         if (!list) continue;
         auto current = DefaultBranch().FindRoot(*list);
         if (!current) continue;
-        ObjectsMap objects;
-        objects_all(current, objects);
+        const ObjectsMap objects = objects_all(current);
         for (const auto& [oid, object] : objects) {
             ++counts.objects;
             try {

@@ -1,8 +1,7 @@
 #pragma once
-// The running program's identifier (what a macOS bundle identifier is to
-// the original): thread names, error domains and per-program folders are
-// derived from it. A program sets it at start; without one, callers use
-// "app" in its place.
+// The running program's identifier, a reverse-domain name. Thread names,
+// error domains and the folders each program keeps apart are made from it. A program sets it when it starts;
+// where none is set, callers use "app".
 
 #include <string>
 

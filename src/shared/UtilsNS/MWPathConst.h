@@ -1,6 +1,7 @@
 #pragma once
-// Where the application keeps its files. Each path is computed on first use
-// and then kept for the life of the process.
+// The folders the application writes to. A path is worked out the first
+// time it is asked for and not again, so a change of environment later in
+// the run does not scatter files over two places.
 
 #include <string>
 

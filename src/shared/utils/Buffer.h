@@ -1,6 +1,8 @@
 #pragma once
-// Korvanth::Buffer: the engine's byte string. File contents, object data,
-// keys, salts, digests and Base64 texts all travel in it.
+// Korvanth::Buffer: a plain run of bytes with value semantics. Whatever is
+// not text (what is read from a file, cipher keys and salts, hash results,
+// Base64 before decoding) is handed between the engine's parts in this one
+// type.
 
 #include <cstddef>
 #include <iosfwd>

@@ -2,6 +2,7 @@
 
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
+#include <unicode/simpletz.h>
 #include <unicode/unistr.h>
 
 #include <ctime>
@@ -18,6 +19,22 @@ constexpr int64_t kSeconds1601To1970 = 11644473600;
 // Before this (1971-01-01 00:00:00 UTC) a date counts as no real date.
 constexpr int64_t kLastDistantPastSecond = 31535999;
 
+// The zone the C library takes for local time at that instant, as a fixed
+// offset. ICU reads TZ itself but knows only zone names: a POSIX rule such
+// as "XYZ-5:45" leaves it at UTC while every other program on the machine
+// shows the rule's time. The C library's offset at the instant is what the
+// user sees elsewhere, so the text follows it; the formats used here name
+// no zone, so a fixed offset loses nothing.
+icu::TimeZone* libcZoneAt(int64_t secondsSince1970) {
+    // tzset, because localtime_r need not look at TZ again after a change.
+    ::tzset();
+    const std::time_t instant = static_cast<std::time_t>(secondsSince1970);
+    std::tm local{};
+    if (!::localtime_r(&instant, &local)) return nullptr;
+    const icu::UnicodeString id(local.tm_zone ? local.tm_zone : "");
+    return new icu::SimpleTimeZone(static_cast<int32_t>(local.tm_gmtoff * 1000), id);
+}
+
 String formatLocal(int64_t secondsSince1970, icu::DateFormat::EStyle dateStyle,
                    icu::DateFormat::EStyle timeStyle) {
     // A new formatter per call: formatters are not safe to share between
@@ -25,6 +42,7 @@ String formatLocal(int64_t secondsSince1970, icu::DateFormat::EStyle dateStyle,
     std::unique_ptr<icu::DateFormat> formatter(
         icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, icu::Locale::getDefault()));
     if (!formatter) return String();
+    if (icu::TimeZone* zone = libcZoneAt(secondsSince1970)) formatter->adoptTimeZone(zone);
     icu::UnicodeString text;
     formatter->format(static_cast<UDate>(secondsSince1970) * 1000.0, text);
     String out;

@@ -1,8 +1,9 @@
 #pragma once
-// Korvanth::DateTime, a UTC instant to the whole second plus a fraction in
-// nanoseconds, and Korvanth::TimeSpan, the difference of two instants. The
-// [MS-ONE] time encodings are built on them: Time32 (seconds since
-// 1980-01-01 UTC) and FILETIME (100-nanosecond ticks since 1601-01-01 UTC).
+// Korvanth::DateTime and Korvanth::TimeSpan: points in time and distances
+// between them, kept as whole seconds plus nanoseconds in UTC, so that no
+// page date depends on the machine's zone until it is shown. OneNote files
+// carry times in two counts, seconds from the start of 1980 and tenths of
+// microseconds from the start of 1601; both convert through this type.
 //
 // The platform date is std::chrono::system_clock::time_point.
 
@@ -33,9 +34,9 @@ public:
 
     // 1980-01-01 00:00:00 UTC.
     DateTime() noexcept = default;
-    // The platform date truncated toward zero to a whole second offset from
-    // 1980-01-01 (so 1979-12-31 23:59:59.5 becomes 1980-01-01 00:00:00);
-    // fraction 0. Every date the platform can hold is taken.
+    // The platform date cut to whole seconds, rounding toward the 1980 epoch
+    // (half a second before it gives the epoch itself); no fraction is kept.
+    // Every date the platform can hold is taken.
     explicit DateTime(PlatformDate date) noexcept;
     DateTime(const DateTime&) noexcept = default;
     DateTime& operator=(const DateTime&) noexcept = default;

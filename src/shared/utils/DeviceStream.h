@@ -1,7 +1,7 @@
 #pragma once
-// Standard input streams over any byte source, and the source that presents
-// a fragment of a larger stream as a stream of its own (the data of embedded
-// files is read through it).
+// Reading a byte source through std::istream, and a source that shows a
+// window of another stream as if it were a whole stream. Files embedded in a
+// store are handed out this way, without copying their bytes out first.
 
 #include <cstddef>
 #include <istream>
@@ -12,8 +12,8 @@
 
 namespace Korvanth {
 
-// Read-only source over the bytes [start, start + length) of an underlying
-// input stream. The underlying stream is either kept alive through a shared
+// Reads `length` bytes of another input stream from `start` on, and
+// nothing outside them. The underlying stream is either kept alive through a shared
 // pointer or, when given by reference, kept alive by the caller.
 class ByteStreamFragmentSource {
 public:

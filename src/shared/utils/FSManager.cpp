@@ -1,9 +1,11 @@
 #include "shared/utils/FSManager.h"
 
 #include <deque>
+#include <iostream>
 #include <utility>
 
 #include "platform/FileManager.h"
+#include "shared/utils/SafeReplace.h"
 
 namespace Korvanth {
 
@@ -65,6 +67,13 @@ void FSManager::move(const String& from, const String& to) const {
 
 void FSManager::copy(const String& from, const String& to) const {
     manager_->copyItem(platformPath(from), platformPath(to));
+}
+
+void FSManager::replace(const String& path, const std::function<void(std::ostream&)>& write) const {
+    SafeReplace replacement(path);
+    const std::shared_ptr<std::iostream> out = replacement.stream();
+    write(*out);
+    replacement.commit();
 }
 
 bool FSManager::fileExists(const String& path) {

@@ -1,12 +1,14 @@
 #pragma once
-// Korvanth::FSManager: the engine's door to the file system. Every engine
-// operation on files and folders outside an open stream goes through one, so
-// that the object layer can hand the engine the file manager it wants.
+// Korvanth::FSManager: how the engine touches files and folders other than
+// the one a stream has open. It forwards to a platform file manager, so the
+// object layer decides what file access means (a sandbox, a test double)
+// and the engine never calls the file system around it.
 //
 // Paths are used as given: Linux keeps names byte for byte, so a name is
 // looked up exactly as the caller wrote it.
 
 #include <functional>
+#include <iosfwd>
 #include <list>
 #include <memory>
 
@@ -52,6 +54,10 @@ public:
     void remove(const String& path) const;
     void move(const String& from, const String& to) const;
     void copy(const String& from, const String& to) const;
+    // Writes a whole file through `write` beside the path and puts it there
+    // only once it is complete and on disk (see SafeReplace): a `write` that
+    // throws, or a failed write, leaves what was at the path as it was.
+    void replace(const String& path, const std::function<void(std::ostream&)>& write) const;
 
     // `exists` through the shared file manager.
     static bool fileExists(const String& path);

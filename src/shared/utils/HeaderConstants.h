@@ -1,10 +1,9 @@
 #pragma once
-// The engine's shared named values: two identifiers, dictionary key names,
-// the default font name and the page engine's vocabulary (named actions,
-// editor commands, gestures, options, attributes, menus, paragraph styles and
-// page-open events). The page engine's action queues, editors, menus and
-// event processors look actions and commands up by these exact texts, so a
-// value is never retyped as a literal elsewhere.
+// Named texts the engine's parts must spell alike: two identifiers, keys of
+// dictionaries, the default font and the words of the page engine (actions,
+// editor commands, gestures, options, attributes, menus, paragraph styles,
+// what happens when a page opens). Lookups compare these texts exactly, so
+// they are written once here and referred to everywhere else.
 //
 // Every constant is defined once, in HeaderConstants.cpp, and never changes:
 // it may be read from any thread without locking.

@@ -1,6 +1,8 @@
 #pragma once
-// Korvanth::String: the engine's text type, one Unicode code point per
-// element, with strict conversions to and from six byte encodings.
+// Korvanth::String: text as the engine passes it around. Each element holds a
+// whole code point, so indexes never split a character, and conversions to
+// and from the six byte encodings files use refuse malformed bytes instead
+// of guessing.
 
 #include <array>
 #include <cstddef>

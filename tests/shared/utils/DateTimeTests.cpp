@@ -2,7 +2,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "shared/utils/DateTime.h"
 
@@ -220,4 +224,50 @@ TEST(DateTimeLocalText, FormatsTheInstantNotTheEpoch) {
     EXPECT_FALSE(DateTime::NowTimeString().empty());
     EXPECT_FALSE(DateTime::NowLongDateString().empty());
     EXPECT_FALSE(DateTime::NowLongDateTimeString().empty());
+}
+
+// Sets TZ for the life of the object and puts the previous value back.
+class ScopedTZ {
+public:
+    explicit ScopedTZ(const char* value) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        ::setenv("TZ", value, 1);
+        ::tzset();
+    }
+    ~ScopedTZ() {
+        if (old_)
+            ::setenv("TZ", old_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    ScopedTZ(const ScopedTZ&) = delete;
+    ScopedTZ& operator=(const ScopedTZ&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST(DateTimeLocalText, FollowsTheZoneOfTheCLibrary) {
+    // 10:00 UTC; the minutes of the local time show which offset was used,
+    // whatever the locale's hour format. POSIX rules name no zone ICU knows,
+    // yet the C library (and every other program) honours them.
+    struct Case {
+        const char* tz;
+        const char* minutes;
+    };
+    const Case cases[] = {
+        {"XYZ-5:45", ":45"},  // 15:45
+        {"ABC+3:30", ":30"},  // 06:30
+        {"UTC0", ":00"},
+        {"Asia/Kathmandu", ":45"},  // a named zone still works (+5:45)
+    };
+    const DateTime t(at(2021, 1, 15, 10, 0, 0));
+    for (const auto& c : cases) {
+        ScopedTZ zone(c.tz);
+        const std::string time = t.ToTimeStringAsLocalTime().utf8();
+        EXPECT_NE(time.find(c.minutes), std::string::npos) << c.tz << ": " << time;
+        const std::string dateTime = t.ToLongDateTimeStringAsLocalTime().utf8();
+        EXPECT_NE(dateTime.find(c.minutes), std::string::npos) << c.tz << ": " << dateTime;
+    }
 }

@@ -39,8 +39,10 @@ inline constexpr uint64_t MAX_ENCRYPTION_DATA_SIZE = 1024 * 1024;
 inline constexpr uint32_t MAX_SPIN_COUNT = 10000000;
 
 // Property sets nest through PropertySet values and arrays of property
-// values; real files go two or three levels deep. Reading and sizing recurse
-// once per level, so the depth is bounded to keep the stack safe.
+// values; real files go two or three levels deep. Reading, sizing, the
+// reference walks and the identifier rebuild recurse once per level, so the
+// depth is bounded to keep the stack safe; every walk over property sets
+// holds to this one bound, so that what reads also walks.
 inline constexpr uint32_t MAX_PROPERTY_NESTING = 32;
 
 // An array of property values whose element type carries no data bytes
@@ -49,20 +51,12 @@ inline constexpr uint32_t MAX_PROPERTY_NESTING = 32;
 // more elements than a property set may have properties (its count is 16-bit).
 inline constexpr uint32_t MAX_DATALESS_ARRAY_ELEMENTS = 0xFFFF;
 
-}  // namespace Korvanth::MSONESTORE::Limits
-
-namespace Korvanth::MSONESTORE::Limits {
-
 // File node lists open at the same time on one store. Reading nests them at
 // most five deep (root list, object space manifest list, revision manifest
 // list, object group list, file data store list); a file whose lists refer
 // back to one another would nest them without end in any walk that follows
 // references, so more than this is taken for such a cycle.
 inline constexpr unsigned MAX_OPEN_FILE_NODE_LISTS = 64;
-
-}  // namespace Korvanth::MSONESTORE::Limits
-
-namespace Korvanth::MSONESTORE::Limits {
 
 // Object graph walks recurse once per level of object references. Pages of
 // real files nest a few dozen levels at most (page, outlines, outline

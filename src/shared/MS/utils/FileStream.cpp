@@ -288,6 +288,13 @@ void FileStream::Close() {
     if (!file_.close() && stream_) stream_->setstate(std::ios_base::failbit);
 }
 
+void FileStream::detach() {
+    Close();
+    stream_.reset();
+    dropMemory();
+    lengthValid_ = false;
+}
+
 bool FileStream::Opened() const {
     if (inMemory_) return !memoryFailed_;
     return stream_ && stream_->good();

@@ -94,6 +94,11 @@ protected:
     void prepare(const String& path, FileOpenMode mode);
     // Throws unless a stream is attached and good.
     void checkOpened() const;
+    // A stream or bytes in memory are attached (also after Close()).
+    bool attached() const { return stream_ || inMemory_; }
+    // Closes and lets go of what is attached, so that the stream can be
+    // opened again.
+    void detach();
     // Throws when the read position lies beyond the (cached) length.
     void checkLocation();
     // Length of the attached stream, without the checks.

@@ -14,7 +14,8 @@ class PYLogMain : public PYLogPipe {
 public:
     using Levels = std::map<std::string, PYLogLevel>;
 
-    // The one hub, created on first use and kept for the life of the process.
+    // Every logger writes to this single instance; it is made when first
+    // asked for and never destroyed, so logging works during shutdown too.
     static PYLogMain& Shared();
 
     bool enabled() const;

@@ -1,7 +1,8 @@
 // Damaged copies of real stores (cut short, bytes flipped) and files that are
-// no revision store at all must end in a std::runtime_error or read; never in
-// a crash, a hang, another exception or an unbounded allocation (the
-// sanitizer options of this binary cap allocations).
+// no revision store at all must read, with the damage in the store reader's
+// report; never a crash, a hang, an exception out of the reader or an
+// unbounded allocation (the sanitizer options of this binary cap
+// allocations).
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "support/StoreWalk.h"
+#include "shared/MS/ONESTORE/Utils/StoreReader.h"
 
 namespace {
 
@@ -29,12 +30,14 @@ const char* const kSeeds[] = {
 constexpr int kCuts = 20;
 constexpr int kMutations = 30;
 
+using Korvanth::MSONESTORE::StoreFailureScope;
+using Korvanth::MSONESTORE::StoreReader;
+
 // Reads the bytes; returns an empty text when that ended cleanly, else what
 // went wrong.
 std::string readDamaged(const std::vector<unsigned char>& bytes) {
     try {
-        TestSupport::walkBytes(bytes.data(), bytes.size());
-    } catch (const std::runtime_error&) {
+        StoreReader().read(bytes.data(), bytes.size());
     } catch (const std::exception& e) {
         return std::string("unexpected exception: ") + e.what();
     } catch (...) {
@@ -109,7 +112,10 @@ TEST(NotAStore, IsRefused) {
     auto cabinet = TestSupport::readFile(TestSupport::fixture("onenote/strelka/test.onepkg"));
     const Case cases[] = {{"random bytes", random}, {"text", text}, {"zeros", zeros}, {"cabinet", cabinet}};
     for (const auto& c : cases) {
-        EXPECT_THROW(TestSupport::walkBytes(c.bytes.data(), c.bytes.size()), std::runtime_error) << c.name;
+        const auto contents = StoreReader().read(c.bytes.data(), c.bytes.size());
+        ASSERT_EQ(contents.failures.size(), 1u) << c.name;
+        EXPECT_EQ(contents.failures[0].scope, StoreFailureScope::File) << c.name;
+        EXPECT_TRUE(contents.spaces.empty()) << c.name;
     }
 }
 

@@ -1,8 +1,10 @@
-// Every real OneNote file of the fixture corpus, read end to end: native
-// stores open with every read mode without a checksum complaint, every object
-// space has a current revision and every object's properties decode;
+// Every real OneNote file of the fixture corpus, read end to end by the
+// engine's store reader: native stores open with every read mode without a
+// checksum complaint, read without a failure, every object space has a
+// current revision and every object's properties decode and match the golden
+// summary (property IDs and a digest of their values per object);
 // FSSHTTP-packaged files are recognised from their header; the fuzzed files
-// read or fail cleanly.
+// come back with a report, never an exception.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
+#include "shared/MS/ONESTORE/Utils/StoreReader.h"
 #include "support/StoreWalk.h"
 
 using namespace Korvanth;
@@ -97,12 +100,9 @@ TEST_P(FixtureCorpus, Reads) {
     const std::string relative = relativeName(path);
 
     if (relative.rfind(kFuzzedFolder, 0) == 0) {
-        // Damaged on purpose: a clean read or a clear error, nothing else.
-        try {
-            const auto bytes = TestSupport::readFile(path);
-            TestSupport::walkBytes(bytes.data(), bytes.size());
-        } catch (const std::runtime_error&) {
-        }
+        // Damaged on purpose: what reads, and a report of what does not.
+        const auto bytes = TestSupport::readFile(path);
+        EXPECT_NO_THROW(StoreReader().read(bytes.data(), bytes.size()));
         return;
     }
 
@@ -124,8 +124,11 @@ TEST_P(FixtureCorpus, Reads) {
     auto stream = openStore(path, FileReadModeAll);
     const int type = stream->header()->fileType(String());
     EXPECT_TRUE(type == OneFileTypeSection || type == OneFileTypeToc);
+    const auto contents = StoreReader().read(stream);
+    for (const auto& failure : contents.failures) ADD_FAILURE() << failure.message;
+    ASSERT_TRUE(contents.intact());
     TestSupport::StoreSummary summary;
-    ASSERT_NO_THROW(summary = TestSupport::walkStore(*stream));
+    ASSERT_NO_THROW(summary = TestSupport::summarize(contents));
     ASSERT_FALSE(summary.spaces.empty());
     if (relative == kWithoutRevisions) {
         ASSERT_EQ(summary.spaces.size(), 1u);

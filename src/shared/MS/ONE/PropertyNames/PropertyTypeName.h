@@ -7,10 +7,10 @@
 
 namespace Korvanth::MSONE {
 
-// The object model's name of the property, for example
-// "RgOutlineIndentDistance" for 0x1C001C12. A value number the table does not
-// know gives its value as decimal text of the signed 32-bit integer
-// (0x14001C99 gives "335551641").
+// The name a property is known by in the object model: 0x1C001C12 is
+// "RgOutlineIndentDistance". Numbers missing from the table are named by
+// their own value, written as a signed decimal number (0x14001C99 becomes
+// "335551641"), so every property still gets a stable name.
 std::string PropertyTypeName(int32_t valueNumber);
 
 }  // namespace Korvanth::MSONE

@@ -2,7 +2,7 @@
 
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
-#include "shared/MS/ONESTORE/FileNodeTypes/FileNodeTypes.h"
+#include "shared/MS/ONESTORE/FileNodeTypes/ObjectGroupNodes.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/utils/Log.h"
@@ -21,30 +21,12 @@ std::shared_ptr<FileNodeChunkReference> listChunk(const StreamOS& store) {
 void HashedChunkList::Read(StreamOS& store) {
     const auto& ref = store.header()->fcrHashedChunkList;
     if (!ref || ref->IsFcrNil()) return;
-    pending_ = &store;
-}
-
-void HashedChunkList::readNow() {
-    StreamOS& store = *pending_;
-    const auto& ref = store.header()->fcrHashedChunkList;
-    if (!ref || ref->IsFcrNil()) {
-        pending_ = nullptr;
-        return;
+    auto list = store.fileNodeList(listChunk(store), false, false);
+    while (auto node = list->ReadNext(FileNodeList::ModeFull, false)) {
+        auto* descriptor = dynamic_cast<HashedChunkDescriptor2FND*>(node.get());
+        if (!descriptor || !descriptor->GetFndChunkRef()) continue;
+        known_.emplace(descriptor->GetFndChunkRef(), descriptor->guidHash);
     }
-    const long long position = store.Position();
-    Table read;
-    {
-        auto list = store.fileNodeList(listChunk(store), false, false);
-        while (auto node = list->ReadNext(FileNodeList::ModeFull, false)) {
-            auto* descriptor =
-                file_node_as<HashedChunkDescriptor2FND>(node.get(), FileNodeIDs::HashedChunkDescriptor2FND);
-            if (!descriptor || !descriptor->GetFndChunkRef()) continue;
-            read.emplace(descriptor->GetFndChunkRef(), descriptor->guidHash);
-        }
-    }
-    store.Seek(position, SeekOriginBegin);
-    known_.insert(read.begin(), read.end());
-    pending_ = nullptr;
 }
 
 void HashedChunkList::Init(StreamOS& store) { store.fileNodeList(listChunk(store), true, false); }
@@ -69,7 +51,6 @@ void HashedChunkList::Write(StreamOS& store) {
 
 void HashedChunkList::AddChunkIfNeeded(std::shared_ptr<FileNodeChunkReference> reference, UUID hash) {
     if (!reference) return;
-    load();
     for (const auto& [chunk, knownHash] : known_) {
         if (chunk->GetPosition() != reference->GetPosition()) continue;
         if (chunk->GetSize() != reference->GetSize() || knownHash != hash)

@@ -22,9 +22,7 @@ public:
     using Table = std::map<std::shared_ptr<FileNodeChunkReference>, UUID>;
 
     // Adds the descriptors of the file's list to the known ones; nothing
-    // when the header has no list. The list is read when the known ones are
-    // first needed (it grows with every block a store ever wrote, and a
-    // reader never needs it); the store must be there then.
+    // when the header has no list.
     void Read(StreamOS& store);
     // Creates the list of a new file at the header's fcrHashedChunkList;
     // must run inside the transaction that lays the file out.
@@ -36,23 +34,12 @@ public:
     // already; a known one with another size or hash is logged as corrupt.
     void AddChunkIfNeeded(std::shared_ptr<FileNodeChunkReference> reference, UUID hash);
 
-    const Table& known() const {
-        load();
-        return known_;
-    }
+    const Table& known() const { return known_; }
     const Table& toWrite() const { return toWrite_; }
 
 private:
-    // Reads the file's list when Read left it for later; the store's
-    // position is kept. A failed read is tried again on the next call.
-    void load() const {
-        if (pending_) const_cast<HashedChunkList*>(this)->readNow();
-    }
-    void readNow();
-
     Table known_;
     Table toWrite_;
-    StreamOS* pending_ = nullptr;
 };
 
 }  // namespace Korvanth::MSONESTORE

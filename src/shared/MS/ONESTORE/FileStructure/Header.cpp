@@ -1,3 +1,4 @@
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 
 #include <stdexcept>
@@ -221,7 +222,7 @@ std::vector<uint8_t> Header::_serialize() const {
 }
 
 void Header::_parse(const std::vector<uint8_t>& bytes) {
-    if (bytes.size() < SIZE) throw std::runtime_error("The revision-store header is truncated");
+    if (bytes.size() < SIZE) throw DamagedFileError("The revision-store header is truncated");
     Reader r(bytes);
     guidFileType = r.guid();
     guidFile = r.guid();
@@ -268,11 +269,11 @@ std::vector<uint8_t> Header::_readBytes(Stream& stream) {
     const long long position = stream.Position();
     const long long length = stream.Length();
     if (position < 0 || length - position < static_cast<long long>(SIZE))
-        throw std::runtime_error("The revision-store header is truncated");
+        throw DamagedFileError("The revision-store header is truncated");
     std::vector<uint8_t> bytes;
     bytes.reserve(SIZE);
     if (stream.Read(bytes, 0, static_cast<int>(SIZE)) != static_cast<int>(SIZE))
-        throw std::runtime_error("The revision-store header is truncated");
+        throw DamagedFileError("The revision-store header is truncated");
     return bytes;
 }
 

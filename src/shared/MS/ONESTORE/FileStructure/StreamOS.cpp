@@ -1,12 +1,21 @@
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
 #include "shared/MS/ONESTORE/FileStructure/CrcAlgorithm.h"
@@ -23,14 +32,21 @@ namespace Korvanth::MSONESTORE {
 
 namespace {
 
-// One file's lock: any number of readers or one writer. Its owners are
-// known by thread, so that a thread asking for a lock that only it stands
-// in the way of gets an error instead of waiting for itself forever.
+// The longest a stream waits for a file that another stream or process
+// holds; see StreamOS::setLockWait.
+std::atomic<long long> lockWaitMillis{10000};
+
+// One file's lock among the threads of this process: any number of readers
+// or one writer. Its owners are known by thread, so that a thread asking for
+// a lock that only it stands in the way of gets an error instead of waiting
+// for itself. Writers that wait keep new readers out, so that a stream of
+// readers cannot hold a writer off for ever.
 struct FileLockState {
     std::mutex mutex;
     std::condition_variable released;
     std::thread::id writer;
     bool written = false;
+    unsigned waitingWriters = 0;
     std::map<std::thread::id, unsigned> readers;
     unsigned readerCount = 0;
 };
@@ -51,13 +67,156 @@ std::map<std::string, std::weak_ptr<FileLockState>>& registry() {
 std::string lockKeyFor(const String& path) {
     const std::string text = path.utf8();
     std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::path(text), error);
+    const std::filesystem::path canonical =
+        std::filesystem::weakly_canonical(std::filesystem::path(text), error);
     return error || canonical.empty() ? text : canonical.string();
 }
 
 bool writes(FileOpenMode mode) {
     return (mode & (FileOpenModeWrite | FileOpenModeAppend | FileOpenModeTruncate | FileOpenModeCreate)) != 0;
 }
+
+// ---- the lock between processes
+
+// Open-file-description locks on two bytes far past the end of any real
+// file, so that the locks never touch the file's bytes. Readers hold the
+// shared byte shared; a writer holds it exclusively. The gate byte is what
+// keeps writers from starving: a reader passes through it (shared, for the
+// moment it takes the shared byte) while a writer holds it exclusively from
+// before it waits for the readers until it has the file, so readers that
+// come later wait behind the writer.
+constexpr off_t kGateByte = off_t(1) << 62;
+constexpr off_t kSharedByte = kGateByte + 1;
+
+enum class Try { Granted, Busy, Unsupported };
+
+Try tryLock(int fd, short type, off_t start) {
+    struct flock request {};
+    request.l_type = type;
+    request.l_whence = SEEK_SET;
+    request.l_start = start;
+    request.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &request) == 0) return Try::Granted;
+    if (errno == EAGAIN || errno == EACCES || errno == EINTR) return Try::Busy;
+    // A file system without such locks (some network mounts): the file is
+    // then kept apart only from the other streams of this process.
+    return Try::Unsupported;
+}
+
+void unlock(int fd, off_t start) {
+    struct flock request {};
+    request.l_type = F_UNLCK;
+    request.l_whence = SEEK_SET;
+    request.l_start = start;
+    request.l_len = 1;
+    ::fcntl(fd, F_OFD_SETLK, &request);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Retries `attempt` until it is granted or the deadline passes, pausing a
+// little longer each time (at most 20 ms, so a released file is taken soon).
+Try waitFor(const Clock::time_point& deadline, const std::function<Try()>& attempt) {
+    auto pause = std::chrono::microseconds(500);
+    for (;;) {
+        const Try result = attempt();
+        if (result != Try::Busy) return result;
+        if (Clock::now() >= deadline) return Try::Busy;
+        std::this_thread::sleep_for(pause);
+        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
+    }
+}
+
+// Whether the descriptor's file is still the one at the path: a writer that
+// replaces the file renames a new one over it, and a lock taken on the old
+// file no longer keeps anyone from the new one.
+bool stillAtPath(int fd, const std::string& path) {
+    struct stat open {};
+    struct stat named {};
+    if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// The locks of this stream on one file, between processes. Holds its own
+// descriptor of the file: the lock lives exactly as long as it.
+class ProcessLock {
+public:
+    // No lock (and no error) when the file cannot be opened: opening the
+    // store reports that itself.
+    ProcessLock(const std::string& path, bool exclusive, bool create, const Clock::time_point& deadline)
+        : exclusive_(exclusive) {
+        for (;;) {
+            const int flags = (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | (create ? O_CREAT : 0);
+            fd_ = ::open(path.c_str(), flags, 0666);
+            if (fd_ < 0) return;
+            const Try result = acquire(fd_, exclusive, deadline);
+            if (result == Try::Unsupported) {
+                close();
+                return;
+            }
+            if (result == Try::Busy) {
+                close();
+                throw StoreBusyError("file busy");
+            }
+            if (stillAtPath(fd_, path)) return;
+            close();
+            if (Clock::now() >= deadline) throw StoreBusyError("file busy");
+        }
+    }
+    ~ProcessLock() {
+        finish(false);
+        close();
+    }
+    ProcessLock(const ProcessLock&) = delete;
+    ProcessLock& operator=(const ProcessLock&) = delete;
+
+    // Takes the same lock on the file at `path` as well: a replacement
+    // nobody else has opened yet, so it is granted at once. False, and
+    // nothing changed, when it cannot be locked.
+    bool lockAlso(const std::string& path) {
+        if (fd_ < 0) return true;
+        const int fd = ::open(path.c_str(), (exclusive_ ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        if (fd < 0) return false;
+        if (acquire(fd, exclusive_, Clock::now()) != Try::Granted) {
+            ::close(fd);
+            return false;
+        }
+        if (next_ >= 0) ::close(next_);
+        next_ = fd;
+        return true;
+    }
+    // After the replacement took the file's place: holds only its lock.
+    // Otherwise: lets go of the replacement's lock.
+    void finish(bool replaced) {
+        if (next_ < 0) return;
+        if (replaced) {
+            close();
+            fd_ = next_;
+        } else {
+            ::close(next_);
+        }
+        next_ = -1;
+    }
+
+private:
+    static Try acquire(int fd, bool exclusive, const Clock::time_point& deadline) {
+        const short type = exclusive ? F_WRLCK : F_RDLCK;
+        Try result = waitFor(deadline, [&] { return tryLock(fd, type, kGateByte); });
+        if (result != Try::Granted) return result;
+        result = waitFor(deadline, [&] { return tryLock(fd, type, kSharedByte); });
+        // Held shared or exclusive, the shared byte alone decides from now on.
+        unlock(fd, kGateByte);
+        return result;
+    }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    bool exclusive_;
+    int fd_ = -1;
+    int next_ = -1;
+};
 
 }  // namespace
 
@@ -72,12 +231,14 @@ StreamOS::StreamOS()
       resolver_([](const UUID& guid) { return guid; }),
       pictureCache_(std::make_shared<PictureCache>()) {}
 
-// A reader or writer lock on one file. Waits while another thread holds a
-// conflicting lock; throws when the conflicting lock is the calling
-// thread's own.
+// A reader or writer lock on one file, first among the threads of this
+// process, then between processes. Waits at most the lock wait for a
+// conflicting lock to go, then throws StoreBusyError; throws at once when
+// the conflicting lock is the calling thread's own.
 struct StreamOS::FileLock {
-    FileLock(const String& path, bool exclusive)
+    FileLock(const String& path, bool exclusive, bool create)
         : key(lockKeyFor(path)), exclusive(exclusive), owner(std::this_thread::get_id()) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(lockWaitMillis.load());
         {
             std::lock_guard<std::mutex> guard(registryMutex());
             std::weak_ptr<FileLockState>& entry = registry()[key];
@@ -93,19 +254,52 @@ struct StreamOS::FileLock {
         if (ownWriter || (exclusive && ownReader)) {
             lock.unlock();
             drop();
-            throw std::runtime_error("The file is already open in this thread");
+            throw StoreBusyError("The file is already open in this thread");
         }
+        bool granted;
         if (exclusive) {
-            state->released.wait(lock, [this] { return !state->written && state->readerCount == 0; });
-            state->written = true;
-            state->writer = owner;
+            ++state->waitingWriters;
+            granted = state->released.wait_until(
+                lock, deadline, [this] { return !state->written && state->readerCount == 0; });
+            --state->waitingWriters;
+            if (granted) {
+                state->written = true;
+                state->writer = owner;
+            }
         } else {
-            state->released.wait(lock, [this] { return !state->written; });
-            ++state->readers[owner];
-            ++state->readerCount;
+            // A thread that reads already goes on reading: making it wait for
+            // a writer that waits for it would stall both.
+            granted = ownReader || state->released.wait_until(lock, deadline, [this] {
+                return !state->written && state->waitingWriters == 0;
+            });
+            if (granted) {
+                ++state->readers[owner];
+                ++state->readerCount;
+            }
+        }
+        if (!granted) {
+            lock.unlock();
+            // A writer that gave up may have kept readers waiting.
+            state->released.notify_all();
+            drop();
+            throw StoreBusyError("file busy");
+        }
+        lock.unlock();
+        try {
+            process = std::make_unique<ProcessLock>(key, exclusive, create, deadline);
+        } catch (...) {
+            release();
+            throw;
         }
     }
     ~FileLock() {
+        process.reset();
+        release();
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    void release() {
         {
             std::lock_guard<std::mutex> lock(state->mutex);
             if (exclusive) {
@@ -119,8 +313,6 @@ struct StreamOS::FileLock {
         state->released.notify_all();
         drop();
     }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
 
     // Lets go of the state and of its registry entry once nobody holds it.
     void drop() {
@@ -134,6 +326,7 @@ struct StreamOS::FileLock {
     bool exclusive;
     std::thread::id owner;
     std::shared_ptr<FileLockState> state;
+    std::unique_ptr<ProcessLock> process;
 };
 
 StreamOS::~StreamOS() {
@@ -146,31 +339,84 @@ StreamOS::~StreamOS() {
 }
 
 void StreamOS::_lock(const String& path, FileOpenMode mode) {
+    // A stream reopened lets go of the file it had first: its lock would
+    // otherwise keep that file from others and leave the new one unguarded.
+    // The old file is flushed before anyone else may have it.
+    _release();
     // A stream handed in by the caller has no file to keep apart from others.
-    if (path.empty() || lock_) return;
-    lock_ = std::make_unique<FileLock>(path, writes(mode));
+    if (path.empty()) return;
+    lock_ = std::make_unique<FileLock>(path, writes(mode), (mode & FileOpenModeCreate) != 0);
 }
 
-void StreamOS::_unlock() { lock_.reset(); }
+void StreamOS::_unlock() {
+    lock_.reset();
+}
+
+void StreamOS::_release() {
+    if (!lock_) return;
+    try {
+        MSUTILS::FileStream::Close();
+    } catch (...) {
+    }
+    _unlock();
+}
+
+bool StreamOS::lockReplacement(const String& replacement) {
+    return !lock_ || !lock_->process || lock_->process->lockAlso(replacement.utf8());
+}
+
+void StreamOS::replacementDone(bool replaced) {
+    if (lock_ && lock_->process) lock_->process->finish(replaced);
+}
+
+void StreamOS::setLockWait(std::chrono::milliseconds wait) {
+    lockWaitMillis = wait.count();
+}
+
+std::chrono::milliseconds StreamOS::lockWait() {
+    return std::chrono::milliseconds(lockWaitMillis.load());
+}
+
+void StreamOS::_forget() {
+    if (!attached()) return;
+    detach();
+    header_ = std::make_shared<Header>();
+    tLog_ = std::make_shared<TransactionLog>();
+    rootFN_ = std::make_shared<RootFileNode>();
+    hashedChunkList_ = std::make_shared<HashedChunkList>();
+    crc_ = nullptr;
+    pictureCache_ = std::make_shared<PictureCache>();
+}
 
 void StreamOS::Open(const String& path, FileOpenMode mode, FileReadMode readMode) {
     _lock(path, mode);
+    _forget();
     MSUTILS::FileStream::Open(path, mode);
     ReadOS(readMode);
 }
 
 void StreamOS::Open(std::shared_ptr<std::iostream> stream, FileReadMode) {
+    _release();
+    _forget();
     MSUTILS::FileStream::Open(std::move(stream));
     ReadOS(FileReadModeAll);
 }
 
-void StreamOS::Open(const String& path, FileOpenMode mode) { Open(path, mode, FileReadModeAll); }
+void StreamOS::Open(const String& path, FileOpenMode mode) {
+    Open(path, mode, FileReadModeAll);
+}
 
-void StreamOS::Open(std::shared_ptr<std::iostream> stream) { Open(std::move(stream), FileReadModeAll); }
+void StreamOS::Open(std::shared_ptr<std::iostream> stream) {
+    Open(std::move(stream), FileReadModeAll);
+}
 
-void StreamOS::Open() { MSUTILS::FileStream::Open(); }
+void StreamOS::Open() {
+    MSUTILS::FileStream::Open();
+}
 
 void StreamOS::OpenBytes(const unsigned char* data, size_t size, std::shared_ptr<const void> owner) {
+    _release();
+    _forget();
     MSUTILS::FileStream::OpenBytes(data, size, std::move(owner));
     ReadOS(FileReadModeAll);
 }
@@ -192,7 +438,8 @@ void StreamOS::ReadOS(FileReadMode mode) {
     // The structures are found through the header: without one read from
     // the file there is nothing to find them by.
     if (!headerRead) return;
-    const unsigned structures = FileReadModeTransactionLog | FileReadModeRootFileNode | FileReadModeHashedChunkList;
+    const unsigned structures =
+        FileReadModeTransactionLog | FileReadModeRootFileNode | FileReadModeHashedChunkList;
     if ((mode & structures) == 0) return;
     // Only native stores are read past their header: an FSSHTTP package and
     // a file of unknown type lay out their bytes otherwise, and have no
@@ -206,12 +453,16 @@ void StreamOS::ReadOS(FileReadMode mode) {
     if (mode & FileReadModeRootFileNode) rootFN_->Read(*this);
 }
 
-void StreamOS::resetCRC() { crc_ = CrcAlgFactory::GetAlg(header_->fileType(String()), header_->fileVersion()); }
+void StreamOS::resetCRC() {
+    crc_ = CrcAlgFactory::GetAlg(header_->fileType(String()), header_->fileVersion());
+}
 
-void StreamOS::setHeader(std::shared_ptr<Header> header) { header_ = std::move(header); }
+void StreamOS::setHeader(std::shared_ptr<Header> header) {
+    header_ = std::move(header);
+}
 
-std::shared_ptr<FileNodeList> StreamOS::fileNodeList(std::shared_ptr<FileNodeChunkReference> chunk, bool create,
-                                                     bool lenient) const {
+std::shared_ptr<FileNodeList> StreamOS::fileNodeList(std::shared_ptr<FileNodeChunkReference> chunk,
+                                                     bool create, bool lenient) const {
     return fileNodeListFactory_(std::move(chunk), create, lenient);
 }
 
@@ -244,15 +495,21 @@ void StreamOS::copy(StreamOS& target) {
     Seek(0, SeekOriginBegin);
 }
 
-std::shared_ptr<FileExtractor> StreamOS::fileExtractor() { return std::make_shared<FileExtractor>(*this); }
+std::shared_ptr<FileExtractor> StreamOS::fileExtractor() {
+    return std::make_shared<FileExtractor>(*this);
+}
 
 void StreamOS::fileExtractor(const std::function<void(FileExtractor&)>& fn) {
     FileExtractor extractor(*this);
     fn(extractor);
 }
 
-bool StreamOS::is_toc() const { return path().endsWith(String(L".onetoc2")); }
+bool StreamOS::is_toc() const {
+    return path().endsWith(String(L".onetoc2"));
+}
 
-bool StreamOS::is_section() const { return path().endsWith(String(L".one")); }
+bool StreamOS::is_section() const {
+    return path().endsWith(String(L".one"));
+}
 
 }  // namespace Korvanth::MSONESTORE

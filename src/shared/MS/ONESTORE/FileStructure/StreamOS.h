@@ -1,12 +1,15 @@
 #pragma once
-// Korvanth::MSONESTORE::StreamOS: one open revision-store file. A file
-// stream that also owns the file's parsed top-level structures (header,
-// transaction log, root file node list, hashed chunk list), the checksum the
-// file uses, the security context of a protected section and two
-// replaceable behaviours (how a file node list is opened, how a GUID is
-// rewritten). Shared through std::shared_ptr; what it owns points back to it
-// by plain reference.
+// Korvanth::MSONESTORE::StreamOS: a revision store while it is open. Besides
+// the bytes it keeps what every reader and writer of the store needs at
+// hand: the four structures found from the header (the header itself, the
+// log, the root list, the hashed chunks), the checksum kind of the file's
+// format, the keys of a protected section, and two hooks that copies and
+// identifier rebuilds swap out (opening a node list, mapping a GUID). It
+// also keeps other streams and processes from writing the file while it
+// reads it, and from reading it while it writes. Shared by pointer; the
+// structures it owns refer back to it by reference.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -59,12 +62,17 @@ public:
     StreamOS(const StreamOS&) = delete;
     StreamOS& operator=(const StreamOS&) = delete;
 
-    // Locks the file (shared for readers, exclusive when the mode writes;
-    // blocks until granted), opens it and reads what `readMode` names.
+    // Locks the file (shared for readers, exclusive when the mode writes),
+    // opens it and reads what `readMode` names. The lock keeps other streams
+    // of this process and other processes apart alike; it waits at most
+    // lockWait() for a conflicting one to go, then throws StoreBusyError
+    // "file busy" (at once when the conflicting lock is the calling
+    // thread's own). A stream that was open before lets go of its file and
+    // of what it read from it first.
     void Open(const String& path, FileOpenMode mode, FileReadMode readMode);
     // Opens over a stream held by the caller and reads all four parts (the
     // read mode is not consulted). Such a stream has no path and takes no
-    // file lock.
+    // file lock; a file the stream had open before is let go.
     void Open(std::shared_ptr<std::iostream> stream, FileReadMode readMode);
     // The file stream's own ways of opening, with the lock taken and all
     // four parts read.
@@ -93,7 +101,9 @@ public:
     const ICrcAlgorithm* crc() const { return crc_; }
 
     std::shared_ptr<ISecurityContext> securityContext() const { return securityContext_; }
-    void setSecurityContext(std::shared_ptr<ISecurityContext> context) { securityContext_ = std::move(context); }
+    void setSecurityContext(std::shared_ptr<ISecurityContext> context) {
+        securityContext_ = std::move(context);
+    }
 
     // Every reader and writer opens file node lists through this call.
     std::shared_ptr<FileNodeList> fileNodeList(std::shared_ptr<FileNodeChunkReference> chunk, bool create,
@@ -109,7 +119,9 @@ public:
     // Reserves `size` zero bytes at the end of the file; the position is
     // kept. Space is only ever taken at the end.
     std::shared_ptr<FileNodeChunkReference> GetNextEmptyChunk(uint64_t size);
-    std::shared_ptr<FileNodeChunkReference> GetNextEmptyChunk() { return GetNextEmptyChunk(DEFAULT_CHUNK_SIZE); }
+    std::shared_ptr<FileNodeChunkReference> GetNextEmptyChunk() {
+        return GetNextEmptyChunk(DEFAULT_CHUNK_SIZE);
+    }
 
     // Copies this file's bytes into `target` and makes it read them.
     void copy(StreamOS& target);
@@ -129,9 +141,29 @@ public:
     // Does nothing: the file is flushed and closed when the stream goes.
     void Close() override;
 
+    // How long opening waits for a file that another stream or process
+    // holds: ten seconds unless set (a search service reading a section
+    // holds it that long at most; a user waits no longer).
+    static void setLockWait(std::chrono::milliseconds wait);
+    static std::chrono::milliseconds lockWait();
+
+    // For a whole-file rewrite: takes this stream's lock on the complete
+    // replacement at `replacement` as well, before it is renamed over the
+    // file (false when it cannot be locked); once the rename is done or has
+    // failed, replacementDone keeps the lock of the file now at the path.
+    // The old file stays locked until the new one is, so that no other
+    // process slips in between; one that waited on the old file sees it
+    // gone from the path and waits on the new one.
+    bool lockReplacement(const String& replacement);
+    void replacementDone(bool replaced);
+
 private:
     void _lock(const String& path, FileOpenMode mode);
     void _unlock();
+    // Flushes and closes the file this stream holds and lets go of its lock.
+    void _release();
+    // Forgets the stream and the structures read from a file opened before.
+    void _forget();
 
     std::shared_ptr<Header> header_;
     std::shared_ptr<TransactionLog> tLog_;

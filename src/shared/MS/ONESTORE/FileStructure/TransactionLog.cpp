@@ -1,3 +1,4 @@
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ void TransactionEntry::Read(Stream& stream) {
     std::vector<uint8_t> bytes;
     bytes.reserve(ENTRY_SIZE);
     if (stream.Read(bytes, 0, static_cast<int>(ENTRY_SIZE)) != static_cast<int>(ENTRY_SIZE))
-        throw std::runtime_error("The transaction log is truncated");
+        throw DamagedFileError("The transaction log is truncated");
     srcID = BitConverter::ToUInt32(&bytes, 0);
     TransactionEntrySwitch = BitConverter::ToUInt32(&bytes, 4);
 }
@@ -81,12 +82,12 @@ void TransactionLog::Read(StreamOS& store) {
     const std::shared_ptr<FileChunkReference64x32>& first = header.fcrTransactionLog;
 
     if (is_bad(first)) {
-        if (tranCount_ != 0) throw std::runtime_error("The header names transactions but no transaction log");
+        if (tranCount_ != 0) throw DamagedFileError("The header names transactions but no transaction log");
         return;
     }
-    if (!fragmentFits(*first, fileLength)) throw std::runtime_error("The transaction log lies outside the file");
+    if (!fragmentFits(*first, fileLength)) throw DamagedFileError("The transaction log lies outside the file");
     const ICrcAlgorithm* crc = store.crc();
-    if (tranCount_ != 0 && !crc) throw std::runtime_error("The store has no checksum for its transaction log");
+    if (tranCount_ != 0 && !crc) throw DamagedFileError("The store has no checksum for its transaction log");
 
     uint64_t cur = first->GetPosition();
     uint64_t end = cur + first->GetSize() - LINK_SIZE;
@@ -156,7 +157,7 @@ void TransactionLog::Read(StreamOS& store) {
 
 void TransactionLog::StartTran() {
     if (opened_) throw std::runtime_error("Transaction already opened.");
-    if (damaged_) throw std::runtime_error("The transaction log is damaged; the store cannot be written");
+    if (damaged_) throw DamagedFileError("The transaction log is damaged; the store cannot be written");
     pending_.clear();
     ++tranCount_;
     opened_ = true;
@@ -195,8 +196,8 @@ void TransactionLog::EndTranAndWrite(StreamOS& store) {
     if (!opened_) throw std::runtime_error("No opened transactions to close.");
     try {
         const ICrcAlgorithm* crc = store.crc();
-        if (!crc) throw std::runtime_error("The store has no checksum for its transaction log");
-        if (entryAreaEnd_ == 0) throw std::runtime_error("The store has no transaction log");
+        if (!crc) throw DamagedFileError("The store has no checksum for its transaction log");
+        if (entryAreaEnd_ == 0) throw DamagedFileError("The store has no transaction log");
 
         // Everything is staged and takes effect only once the header, written
         // last, has been written: until then readers see the file as it was.

@@ -1,10 +1,11 @@
 #pragma once
-// The [MS-ONESTORE] transaction log: what makes appended data part of a
-// revision-store file. File node lists do not record their length; each
-// committed transaction records, per list it changed, the list's new node
-// count, closed by a sentinel entry carrying a running CRC. Readers count
-// only nodes that committed transactions account for, so data appended by a
-// change that never committed is ignored.
+// The transaction log of a revision store, which decides how much of each
+// file node list is real. A list does not know its own length: a writer
+// appends nodes first and then commits them by logging, for every list it
+// touched, how many nodes the list now has, ending the transaction with a
+// checksummed sentinel. A reader believes only the counts of transactions
+// that were committed, so the nodes of a write that broke off halfway are
+// never read.
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,8 @@
 #pragma once
-// Revision branches: which revision of a list is current for a role and
-// context (the default content, a version history, ...).
+// Branches of a revision list. Several revisions of one object space live
+// side by side (the content the user sees, snapshots kept for the version
+// history, ...); a branch names one of them by its role and context and
+// finds which revision currently holds it.
 
 #include <memory>
 #include <vector>
@@ -54,8 +56,9 @@ private:
     UUIDex context_;
 };
 
-// The revisions that have the role and context now, respectively had it
-// before an override; one per rid, in list order.
+// Revisions carrying that role and context at present (haS) or carrying it
+// until a later declaration moved it elsewhere (haD); each rid once, in the
+// order of the list.
 std::vector<std::shared_ptr<RevisionManifest>> _find_revisions_haS_context(const RevisionManifestList& list,
                                                                            const RoleAndContext& value);
 std::vector<std::shared_ptr<RevisionManifest>> _find_revisions_haD_context(const RevisionManifestList& list,

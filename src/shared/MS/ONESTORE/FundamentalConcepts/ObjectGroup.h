@@ -1,7 +1,8 @@
 #pragma once
-// An object group: the objects declared together under one global
-// identification table. In a 2010 section each group is a file node list of
-// its own; in other files the same nodes stand inside the revision manifest.
+// A batch of objects that share one table of GUIDs, so that their compact
+// identifiers mean the same thing. Sections of the 2010 layout keep every
+// batch in a node list of its own that the revision points to; the other
+// layouts write the same nodes straight into the revision.
 
 #include <list>
 #include <memory>

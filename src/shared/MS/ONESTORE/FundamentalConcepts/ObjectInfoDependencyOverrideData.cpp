@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/StreamBytes.h"
 #include "shared/MS/utils/MemoryStream.h"
 
@@ -76,7 +77,7 @@ void ObjectInfoDependencyOverrideData::Read(Stream& stream, uint64_t available) 
                             uint64_t(c32) * ObjectInfoDependencyOverride32::SIZE;
     const uint64_t room = available >= FIXED_SIZE ? available - FIXED_SIZE : 0;
     if (needed > room || needed > StreamBytes::remaining(stream))
-        throw std::runtime_error("ObjectInfoDependencyOverrideData counts more entries than its data holds");
+        throw DamagedFileError("ObjectInfoDependencyOverrideData counts more entries than its data holds");
     overrides8.clear();
     overrides32.clear();
     for (uint32_t i = 0; i < c8; ++i) {

@@ -1,7 +1,8 @@
 #pragma once
-// Reference-count corrections a revision records for objects it does not
-// redeclare ([MS-ONESTORE] ObjectInfoDependencyOverrideData with its 8-bit
-// and 32-bit entries).
+// Count overrides: a revision that changes how often an earlier object is
+// referenced, without storing the object again, lists the object with its
+// new count here. Small counts take one byte and larger ones four, in two
+// separate runs of entries.
 
 #include <cstdint>
 #include <limits>

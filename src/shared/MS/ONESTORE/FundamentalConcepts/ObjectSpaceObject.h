@@ -1,10 +1,10 @@
 #pragma once
-// One object of an [MS-ONESTORE] object space as the revision store holds it:
-// identity (OID), type (JCID), reference count, the identifiers its
-// properties reference and its property list. Four kinds say where an object
-// comes from: read from a store file (properties loaded on demand), built from
-// a property list, built from a stored property block, or a copy of another
-// object for writing into another store.
+// An object of an object space: its OID and JCID, how many references it
+// has, the identifiers its properties point to, and the properties. The
+// subclasses differ in where the object comes from, which decides what may
+// be changed and what reading costs: one read from a file loads its
+// properties only when asked; others are made from a property list or from
+// stored property bytes; a copy writes its source into another store.
 
 #include <cstdint>
 #include <functional>

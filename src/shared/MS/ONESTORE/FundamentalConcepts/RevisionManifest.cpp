@@ -329,23 +329,24 @@ void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
 void RevisionManifestExisting::MaterializeNow() {
     if (pendingWork_ && pendingWork_->abandoned)
         throw StoreError("The object groups of a revision could not be read before its store closed");
-    // Every group is read before any is added, so that a damaged one leaves
-    // the revision as it was and is met again on the next call.
-    std::vector<ObjectGroup> groups = pending_;
-    for (auto& group : groups) {
-        ObjectGroupList groupList;
-        groupList.SetEncryptionData(pendingEncryption_);
-        groupList.Read(*stream_, group.reference);
-        for (const auto& data : group.overrides)
-            groupList.GetObjectGroup().ResolveIDsInDepOverrides(*stream_, data);
-        group.objects = groupList.GetObjectGroup().GetObjects();
-    }
+    // The groups are read and added one by one, as an eager read would: a
+    // damaged one is reported once, and the revision keeps those before it.
+    std::vector<ObjectGroup> groups = std::move(pending_);
+    StreamOS& stream = *stream_;
+    const auto encryption = std::move(pendingEncryption_);
     deferred_ = false;
     pending_.clear();
-    pendingEncryption_.reset();
     pendingWork_.reset();
     stream_ = nullptr;
-    for (const auto& group : groups) AddObjectGroup(group);
+    for (auto& group : groups) {
+        ObjectGroupList groupList;
+        groupList.SetEncryptionData(encryption);
+        groupList.Read(stream, group.reference);
+        for (const auto& data : group.overrides)
+            groupList.GetObjectGroup().ResolveIDsInDepOverrides(stream, data);
+        group.objects = groupList.GetObjectGroup().GetObjects();
+        AddObjectGroup(group);
+    }
 }
 
 void RevisionManifestExisting::Write(StreamOS&, FileNodeList&) {}

@@ -1,8 +1,8 @@
 #pragma once
-// A revision manifest list ([MS-ONESTORE]): the revisions of one object space
-// in file order, each written inline from its start node to its
-// RevisionManifestEndFND, interleaved with declarations that change the role
-// and context of earlier revisions.
+// The history of one object space: its revisions as the file lists them,
+// each one a run of nodes between a start and an end node, with role
+// declarations between the runs that move a role and context (what the user
+// sees, a kept version) from one revision to another.
 
 #include <functional>
 #include <map>

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/FileDataNodes.h"
@@ -17,17 +18,17 @@ namespace {
 
 std::shared_ptr<FileNodeList> openRootList(StreamOS& stream, bool create) {
     const auto header = stream.header();
-    if (!header || !header->fcrFileNodeListRoot) throw std::runtime_error("Store has no root file node list");
+    if (!header || !header->fcrFileNodeListRoot) throw DamagedFileError("Store has no root file node list");
     const auto& root = header->fcrFileNodeListRoot;
     auto list = stream.fileNodeList(
         std::make_shared<FileNodeChunkReference>(root->GetPosition(), root->GetSize()), create, false);
-    if (!list) throw std::runtime_error("Store has no root file node list");
+    if (!list) throw DamagedFileError("Store has no root file node list");
     return list;
 }
 
 const RootFileNode& rootOf(const StreamOS& stream) {
     const RootFileNode* root = stream.rootFN();
-    if (!root) throw std::runtime_error("Store has no root file node list");
+    if (!root) throw DamagedFileError("Store has no root file node list");
     return *root;
 }
 

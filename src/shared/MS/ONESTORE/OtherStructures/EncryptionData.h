@@ -1,8 +1,9 @@
 #pragma once
-// Korvanth::MSONESTORE::EncryptionData: the [MS-OFFCRYPTO] agile encryption
-// descriptor of a password-protected section, as the ObjectDataEncryptionKeyV2FNDX
-// node of a revision manifest points at it. Held through std::shared_ptr; a
-// null pointer means an unprotected store, revision or object. The
+// Korvanth::MSONESTORE::EncryptionData: how a password-protected section says
+// it is encrypted (the agile descriptor of Office documents: cipher, hash,
+// salts, spin count, wrapped keys), read from the block a revision's
+// encryption key node refers to. Shared by pointer; no descriptor at all is
+// how a store, revision or object without protection is told apart. The
 // descriptor does no cryptography itself (SecurityContext does): it holds the
 // parameters, reads and writes them, and makes fresh ones.
 //

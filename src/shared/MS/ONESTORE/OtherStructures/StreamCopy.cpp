@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/utils/Stream.h"
 
 namespace Korvanth::MSONESTORE {
@@ -15,7 +16,7 @@ void stream_copy_bytes(Stream& src, Stream& dst, uint64_t n) {
         const int want = static_cast<int>(std::min(n, kBlock));
         block.clear();
         if (src.Read(block, 0, want) != want || block.size() != static_cast<size_t>(want))
-            throw std::runtime_error("Stored data runs past the end of the stream");
+            throw DamagedFileError("Stored data runs past the end of the stream");
         dst.Write(&block, 0, want);
         n -= static_cast<uint64_t>(want);
     }

@@ -4,6 +4,7 @@
 #include <istream>
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/FileDataNodes.h"
@@ -67,11 +68,11 @@ std::shared_ptr<std::istream> FileDataProvider2010::Get(const UUID& guid) {
 
 UUID FileDataProvider2010::Put(std::istream& in, const UUID& guid) {
     const std::shared_ptr<Header> header = stream_.header();
-    if (header->fileType(String()) != OneFileTypeSection) throw std::runtime_error("Bad file format.");
+    if (header->fileType(String()) != OneFileTypeSection) throw UnsupportedFormatError("Bad file format.");
     // The file data store is a structure of 2010 sections; older sections
     // keep pictures in their picture objects and cannot take it.
     if (!header->isSection2010())
-        throw std::runtime_error("Unable to embed a file in a section of file version 1");
+        throw UnsupportedFormatError("Unable to embed a file in a section of file version 1");
 
     if (std::find(guids_.begin(), guids_.end(), guid) != guids_.end()) return guid;
 
@@ -83,7 +84,7 @@ UUID FileDataProvider2010::Put(std::istream& in, const UUID& guid) {
             // A new list in its place would hide every file of this one.
             KLOG("re_vivuzodo_zid", 1)
                 << "The file data store list cannot be opened: " << error.what() << EndL;
-            throw std::runtime_error("Unable to embed a file: the file data store list is damaged");
+            throw DamagedFileError("Unable to embed a file: the file data store list is damaged");
         }
     } else {
         write_file_list(stream_);
@@ -113,7 +114,7 @@ std::shared_ptr<std::istream> FileDataProvider2007::Get(const UUID& guid) {
 }
 
 UUID FileDataProvider2007::Put(std::istream&, const UUID&) {
-    throw std::runtime_error("Not Implemented Exception");
+    throw UnsupportedFormatError("Not Implemented Exception");
 }
 
 void write_file_list(StreamOS& stream) {

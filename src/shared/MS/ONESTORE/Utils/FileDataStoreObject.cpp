@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeList/StreamBytes.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/FileDataNodes.h"
@@ -31,10 +32,10 @@ std::shared_ptr<std::istream> fragment(StreamOS& stream, uint64_t start, uint64_
 
 // A block must lie inside the file before anything in it is believed.
 void requireInFile(const std::shared_ptr<FileNodeChunkReference>& block, StreamOS& stream) {
-    if (is_bad(block)) throw std::runtime_error("FileDataStoreObject reference is nil");
+    if (is_bad(block)) throw DamagedFileError("FileDataStoreObject reference is nil");
     const uint64_t length = static_cast<uint64_t>(stream.Length());
     if (block->GetPosition() > length || block->GetSize() > length - block->GetPosition())
-        throw std::runtime_error("FileDataStoreObject lies outside the file");
+        throw DamagedFileError("FileDataStoreObject lies outside the file");
 }
 
 }  // namespace
@@ -45,20 +46,20 @@ std::shared_ptr<std::istream> FileDataStoreObject::Read(std::shared_ptr<FileNode
     const uint64_t start = block->GetPosition();
     const uint64_t size = block->GetSize();
     if (size < HEADER_SIZE + FOOTER_SIZE)
-        throw std::runtime_error("FileDataStoreObject is shorter than its frame");
+        throw DamagedFileError("FileDataStoreObject is shorter than its frame");
 
     stream.Seek(static_cast<long long>(start), SeekOriginBegin);
     if (StreamBytes::readGuid(stream) != GuidHeader)
-        throw std::runtime_error(
+        throw DamagedFileError(
             "FileDataStoreObject.guidHeader must be {BDE316E7-2665-4511-A4C4-8D4D0B7A9EAC}");
     const uint64_t cbLength = StreamBytes::readU64(stream);
     if (cbLength > size - HEADER_SIZE - FOOTER_SIZE)
-        throw std::runtime_error("FileDataStoreObject.cbLength exceeds its block");
+        throw DamagedFileError("FileDataStoreObject.cbLength exceeds its block");
 
     // The block's size, not cbLength, says where the footer is.
     stream.Seek(static_cast<long long>(start + size - FOOTER_SIZE), SeekOriginBegin);
     if (StreamBytes::readGuid(stream) != GuidFooter)
-        throw std::runtime_error(
+        throw DamagedFileError(
             "FileDataStoreObject.guidFooter must be {71FBA722-0F79-4A0B-BB13-899256426B24}");
 
     dataLength_ = cbLength;
@@ -67,13 +68,13 @@ std::shared_ptr<std::istream> FileDataStoreObject::Read(std::shared_ptr<FileNode
 
 uint64_t FileDataStoreObject::Write(std::shared_ptr<FileNodeChunkReference> block, std::istream& in,
                                     StreamOS& stream) {
-    if (is_bad(block)) throw std::runtime_error("FileDataStoreObject reference is nil");
+    if (is_bad(block)) throw DamagedFileError("FileDataStoreObject reference is nil");
     const uint64_t start = block->GetPosition();
 
     // The input is taken whole, from its beginning, whatever was read of it.
     in.clear();
     const std::streamoff inputLength = size(in);
-    if (inputLength < 0) throw std::runtime_error("Unable to read the file to embed");
+    if (inputLength < 0) throw StoreIOError("Unable to read the file to embed");
 
     stream.Seek(static_cast<long long>(start), SeekOriginBegin);
     StreamBytes::writeGuid(stream, GuidHeader);
@@ -99,7 +100,7 @@ uint64_t FileDataStoreObject::Write(std::shared_ptr<FileNodeChunkReference> bloc
             // The transaction that wrote this block is dropped; the store
             // stays usable.
             out->clear();
-            throw std::runtime_error("Unable to write the embedded file data");
+            throw StoreIOError("Unable to write the embedded file data");
         }
         length = static_cast<uint64_t>(written);
     }

@@ -3,6 +3,7 @@
 #include <istream>
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
@@ -21,7 +22,7 @@ FileExtractor::~FileExtractor() = default;
 
 void FileExtractor::checkSection() const {
     if (stream_.header()->fileType(String()) != OneFileTypeSection)
-        throw std::runtime_error("Bad file format.");
+        throw UnsupportedFormatError("Bad file format.");
 }
 
 bool FileExtractor::hasFileDataStore() const {

@@ -1,8 +1,8 @@
 #pragma once
-// Korvanth::MSONESTORE::ISecurityContext: the key context of a
-// password-protected section ([MS-OFFCRYPTO] agile encryption), as every
-// consumer of the revision store holds it: always through std::shared_ptr,
-// a null pointer standing for an unprotected store.
+// Korvanth::MSONESTORE::ISecurityContext: what the revision store needs from
+// the keys of a password-protected section, so that readers and writers do
+// not depend on how keys are derived. Passed around by shared pointer; code
+// that gets none treats the store as unprotected.
 
 #include <cstdint>
 #include <memory>

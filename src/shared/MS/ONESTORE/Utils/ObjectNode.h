@@ -1,7 +1,8 @@
 #pragma once
-// Where an object sits in the object tree of a revision: the object that
-// references it, its neighbours in that object's reference list of one
-// property, and that property. Roots have no parent and property 0.
+// The position of an object in a revision's tree, enough to find it again
+// or put something beside it: its parent, the property of the parent that
+// lists it, and the entries before and after it in that list. A root has no
+// parent and property 0.
 
 #include <cstdint>
 

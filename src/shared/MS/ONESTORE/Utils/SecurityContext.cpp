@@ -6,6 +6,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/Limits.h"
 #include "shared/MS/ONESTORE/OtherStructures/EncryptionData.h"
 #include "shared/utils/Crypt.h"
@@ -405,7 +406,7 @@ namespace {
 uint64_t inputLength(std::istream& in) {
     in.clear();
     const std::streamoff length = Korvanth::size(in);
-    if (length < 0 || !in) throw std::runtime_error("Unable to read the input stream");
+    if (length < 0 || !in) throw StoreIOError("Unable to read the input stream");
     return static_cast<uint64_t>(length);
 }
 
@@ -506,14 +507,14 @@ const std::vector<char>& ByteStreamDecryptedSource::_decrypt_fragment(uint64_t o
         // A chunk continues the chain from the last cipher block before it.
         in.seekg(static_cast<std::streamoff>(next * chunkLength - blockSize));
         iv = readUpTo(in, blockSize);
-        if (iv.size() != blockSize) throw std::runtime_error("Unable to read the encrypted stream");
+        if (iv.size() != blockSize) throw DamagedFileError("Unable to read the encrypted stream");
     } else {
         in.seekg(static_cast<std::streamoff>(next * chunkLength));
     }
     while (cacheStart_ + cache_.size() < end && next * chunkLength < encryptedSize_) {
         const uint64_t length = std::min<uint64_t>(chunkLength, encryptedSize_ - next * chunkLength);
         const Buffer sealed = readUpTo(in, static_cast<size_t>(length));
-        if (sealed.size() != length) throw std::runtime_error("Unable to read the encrypted stream");
+        if (sealed.size() != length) throw DamagedFileError("Unable to read the encrypted stream");
         const Buffer plain = context_->DecryptSegment(sealed, 0, next == 0 ? nullptr : &iv);
         cache_.insert(cache_.end(), plain.begin(), plain.end());
         iv = sealed.substr(sealed.size() - std::min(blockSize, sealed.size()));

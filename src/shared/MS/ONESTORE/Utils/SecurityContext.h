@@ -1,10 +1,10 @@
 #pragma once
-// Korvanth::MSONESTORE::SecurityContext: the key context of a
-// password-protected section ([MS-OFFCRYPTO] agile encryption). It tests a
-// password against the descriptor's password key encryptor, loads the
-// intermediate key that encrypts the data, and encrypts and decrypts object
-// data (in 4096-byte segments) and file data (as one CBC chain in 4096-byte
-// chunks). It never holds the password.
+// Korvanth::MSONESTORE::SecurityContext: the keys of one protected section
+// and the work done with them. A password is checked by deriving its key
+// and unwrapping the verifier the descriptor stores; a right one unlocks
+// the key the data is encrypted with. Object data is ciphered segment by
+// segment of 4096 bytes, embedded files as a single chain read 4096 bytes
+// at a time. The password is not kept.
 
 #include <cstdint>
 #include <functional>
@@ -137,9 +137,9 @@ public:
     uint64_t size() const { return decryptedSize_; }
 
     uint64_t _read_decrypted_size();
-    // Makes the cache cover the plaintext bytes [offset, offset + count)
-    // (offset counting from the start of the plaintext, the 8-byte length
-    // included) and returns it.
+    // Decrypts into the cache at least `count` bytes from `offset` on and
+    // returns the cache. Offsets count plaintext bytes from the very start,
+    // the 8-byte length prefix being the first eight.
     const std::vector<char>& _decrypt_fragment(uint64_t offset, uint64_t count);
 
 private:

@@ -1,26 +1,23 @@
 #include "shared/MS/ONESTORE/Utils/StoreReplace.h"
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileStructure/HashedChunkList.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
 #include "shared/utils/Log.h"
-#include "shared/utils/UUID.h"
+#include "shared/utils/SafeReplace.h"
 
 namespace Korvanth::MSONESTORE {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Stores whose change is running on a scratch copy already: a change nested
 // in another one works on that copy, which the outer change puts in place.
@@ -78,19 +75,6 @@ void copyBytes(std::iostream& from, std::iostream& to) {
     if (!to) throw std::runtime_error("Unable to copy the store to its scratch copy");
 }
 
-// A file name beside `target` that nothing has yet; the leading dot keeps
-// it out of folder listings while it exists.
-fs::path scratchBeside(const fs::path& target) {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        fs::path candidate = target;
-        candidate.replace_filename("." + target.filename().string() + "." +
-                                   UUID::Create().toString(String(L"N")).utf8() + ".tmp");
-        std::error_code error;
-        if (!fs::exists(candidate, error) && !error) return candidate;
-    }
-    throw std::runtime_error("Unable to create a scratch copy beside the store");
-}
-
 }  // namespace
 
 void _replace_on_success(StreamOS& stream, const std::function<void()>& change) {
@@ -105,20 +89,19 @@ void _replace_on_success(StreamOS& stream, const std::function<void()>& change) 
         throw std::runtime_error("The store cannot be changed: its stream is not readable and writable");
 
     const Snapshot snapshot(stream);
-    const std::string path = stream.path().utf8();
-    fs::path scratchPath;
+    // A store opened by path is replaced through a file beside it; one over
+    // a caller's stream gets the changed bytes written back.
+    std::unique_ptr<SafeReplace> replacement;
     std::shared_ptr<std::iostream> scratch;
-    if (!path.empty()) {
-        scratchPath = scratchBeside(fs::path(path));
-        scratch =
-            std::make_shared<std::fstream>(scratchPath, std::ios_base::in | std::ios_base::out |
-                                                            std::ios_base::trunc | std::ios_base::binary);
-        if (!*scratch) throw std::runtime_error("Unable to create a scratch copy beside the store");
+    if (!stream.path().empty()) {
+        replacement = std::make_unique<SafeReplace>(stream.path());
+        scratch = replacement->stream();
     } else {
         scratch = std::make_shared<std::stringstream>(std::ios_base::in | std::ios_base::out |
                                                       std::ios_base::binary);
     }
 
+    bool lockTaken = false;
     try {
         copyBytes(*original, *scratch);
         attach(stream, scratch);
@@ -129,26 +112,25 @@ void _replace_on_success(StreamOS& stream, const std::function<void()>& change) 
         stream.Flush();
         scratch->flush();
         if (!*scratch) throw std::runtime_error("Unable to write the changed store");
-        if (!scratchPath.empty()) {
-            std::error_code error;
-            const auto permissions = fs::status(path, error).permissions();
-            if (!error) fs::permissions(scratchPath, permissions, error);
-            fs::rename(scratchPath, path, error);
-            if (error) throw std::runtime_error("Unable to replace the store with its changed copy");
-            // The renamed copy is the store's file now; the stream goes on
-            // working on it.
+        if (replacement) {
+            if (!stream.lockReplacement(replacement->temporary()))
+                throw StoreBusyError("Unable to lock the changed copy of the store");
+            lockTaken = true;
+            replacement->commit();
+            stream.replacementDone(true);
+            // The stream goes on working on the renamed copy, which is the
+            // store's file now.
         } else {
             copyBytes(*scratch, *original);
             attach(stream, original);
         }
     } catch (...) {
+        if (lockTaken) stream.replacementDone(false);
         attach(stream, original);
         snapshot.restore(stream);
-        if (!scratchPath.empty()) {
-            scratch.reset();
-            std::error_code ignored;
-            fs::remove(scratchPath, ignored);
-        }
+        // The scratch file goes with its replacement.
+        scratch.reset();
+        replacement.reset();
         KLOG("re_vivuzodo_zid", 2) << "The store change did not complete; the store is left as it was"
                                    << EndL;
         throw;

@@ -13,7 +13,7 @@
 #include "shared/MS/ONESTORE/OtherStructures/ObjectSpaceObjectStream.h"
 #include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Compare.h"
-#include "shared/MS/ONESTORE/Utils/Utils+Objects.h"
+#include "shared/MS/ONESTORE/Utils/Utils+RevisionChain.h"
 #include "shared/MS/utils/MemoryStream.h"
 
 namespace Korvanth::MSONESTORE {
@@ -62,7 +62,11 @@ bool visitRevisionPair(const RevisionManifest* first, const RevisionManifest* se
 }
 
 void aliveOf(const RevisionManifestList& list, ObjectsMap& objects, RefCountsMap& counts) {
-    if (auto head = DefaultBranch().FindRoot(list)) objects_alive(head, objects, counts);
+    if (auto head = DefaultBranch().FindRoot(list)) {
+        CountedObjects live = objects_alive_counted(head);
+        objects.merge(live.objects);
+        counts.merge(live.refCounts);
+    }
 }
 
 unsigned countOf(const RefCountsMap& counts, const UUIDex& oid) {

@@ -1,8 +1,9 @@
 #pragma once
-// Whether two things of the revision-store model are equal: two open stores
-// or two revision manifest lists, level by level (object spaces, revisions,
-// object metadata, object references, object data), and two objects or two
-// properties by content.
+// Equality of stores and of their parts, used to prove that a copy, a
+// compaction or a repair kept what it had to keep. Stores and revision lists
+// are compared from the outside in (which object spaces, which revisions,
+// then each object's declaration, its references and its bytes); single
+// objects and properties by what they hold.
 //
 // Every level compares both ways: an object space, a revision or an object
 // that only the second side holds is a difference just as one that only the
@@ -31,8 +32,9 @@ enum CompareOptions : unsigned int {
     // Every difference throws std::runtime_error with its message; without
     // it a difference only makes the comparison false.
     CompareThrowException = 1,
-    // Revisions are not matched one by one; the objects alive at the
-    // latest revision of each list's default branch are paired instead.
+    // Compacted lists have other revisions than their source: compare what
+    // is alive at the current revision of each side's default branch, not
+    // the revisions themselves.
     CompareRevisionsMutable = 2,
     // Revisions that neither carry nor ever carried the default-content role
     // are skipped.

@@ -2,6 +2,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/ObjectSpaceManifestNodes.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
@@ -16,6 +17,8 @@
 #include "shared/MS/ONESTORE/Utils/Utils+Compress.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Embedded.h"
 #include "shared/MS/ONESTORE/Utils/Utils+ObjectSpace.h"
+#include "shared/MS/ONESTORE/Utils/Utils+RefCounts.h"
+#include "shared/MS/ONESTORE/Utils/Utils+RevisionChain.h"
 #include "shared/utils/Log.h"
 
 namespace Korvanth::MSONESTORE {
@@ -32,8 +35,8 @@ std::shared_ptr<RevisionManifestList> sourceList(StreamOS& source, const UUIDex&
     return std::make_shared<RevisionManifestList>(source, osid);
 }
 
-// For each distinct default-content context only the head that stands last
-// in the list survives; the survivors keep their list order.
+// Of several heads holding the same default-content context, the last one
+// in the list wins; the winners stay in list order.
 std::vector<std::shared_ptr<RevisionManifest>> survivingHeads(const RevisionManifestList& list) {
     const auto heads = find_root_revisions(list);
     std::vector<std::shared_ptr<RevisionManifest>> kept;
@@ -89,8 +92,8 @@ void copy(const Header& source, Header& destination, const String& fileName) {
 
 void _copy_prepare_destination(StreamOS& source, StreamOS& destination) {
     if (destination.Length() != 0) return;
-    // The copy carries the identity of its source; callers that need new
-    // identities rebuild them on the copy.
+    // Same file GUIDs as the source: a copy meant to live beside its source
+    // gets new ones from the identifier rebuild afterwards.
     copy(*source.header(), *destination.header(), destination.path());
     // The copy keeps the layout of its source. Declarations of older
     // sections name the JCID index only, so nothing marks their shared
@@ -213,7 +216,7 @@ void copy_and_compress(const RevisionManifestList& source, RevisionManifestList&
 
             ObjectConverterScope scope;
             scope.osid = source.GetOSID();
-            objects_alive(newest, scope.objects);
+            scope.objects = objects_alive(newest);
             revision->SetEncryptionData(encryption);
 
             const UUIDex& dependency = oldest->GetRidDependent();
@@ -221,7 +224,7 @@ void copy_and_compress(const RevisionManifestList& source, RevisionManifestList&
             if (base == compression.end()) {
                 KLOG(kProject, 1) << "Key not found in compression_map for Rid: " << dependency.toString()
                                   << EndL;
-                throw std::runtime_error(
+                throw DamagedFileError(
                     "Couldn't find dependent revision, it seems that the file is broken");
             }
             revision->SetRevDependent(base->second);
@@ -246,7 +249,7 @@ void copy_and_compress(const RevisionManifestList& source, RevisionManifestList&
                 revision->AddObject(scope.object);
             }
             insert(*revision, scope.appended);
-            _fill_roots(newest, *revision);
+            add_roots(newest, *revision);
             copy_roles_and_contexts(*newest, *revision);
             ref_counts_fix(revision);
             destination.Insert(revision, false);

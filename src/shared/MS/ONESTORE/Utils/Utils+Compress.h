@@ -20,7 +20,7 @@
 #include <set>
 #include <vector>
 
-#include "shared/MS/ONESTORE/Utils/Utils+Objects.h"
+#include "shared/MS/ONESTORE/Utils/Utils+ObjectGraph.h"
 #include "shared/utils/String.h"
 #include "shared/utils/UUID.h"
 
@@ -38,7 +38,7 @@ class StreamOS;
 struct ObjectConverterScope {
     // The object space of the list being copied.
     UUIDex osid;
-    // Every object alive at the newest revision of the run being copied.
+    // The objects still alive once the last revision of the run is applied.
     ObjectsMap objects;
     // The object being copied; the converter may change it or put another
     // object in its place.
@@ -71,10 +71,10 @@ void copy_deep(StreamOS& source, StreamOS& destination);
 // of every revision of `list`.
 std::shared_ptr<RevisionManifestList> copy(RevisionManifestList& list, StreamOS& destination);
 
-// Inserts into `destination` the compacted revisions of `source`.
-// Throws std::runtime_error "Couldn't find dependent revision, it seems that
-// the file is broken" for a run whose oldest revision depends on a revision
-// the list does not hold.
+// Inserts into `destination` the compacted revisions of `source`. When the
+// oldest revision of a run rests on one the list lacks, nothing sensible can
+// be built on it: std::runtime_error with the text
+// "Couldn't find dependent revision, it seems that the file is broken".
 void copy_and_compress(const RevisionManifestList& source, RevisionManifestList& destination,
                        ObjectConverter converter);
 // The runs of the head's chain not yet in `visited`, oldest first; their

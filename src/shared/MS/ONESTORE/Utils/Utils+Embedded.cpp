@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <memory>
@@ -8,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/BaseClasses/FileRefObjectSpaceObjectFileNode.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
@@ -71,34 +71,16 @@ void embedded_extract(StreamOS& stream, std::ostream& out, const UUID& guid) {
     if (std::shared_ptr<std::istream> data = stream.fileExtractor()->Get(guid)) {
         copyAll(*data, out);
         // A file cut short must not pass for the whole file.
-        if (data->bad()) throw std::runtime_error("Unable to extract embedded file");
+        if (data->bad()) throw StoreIOError("Unable to extract embedded file");
     }
     out.flush();
 }
 
 void embedded_extract(StreamOS& stream, const String& path, const UUID& guid) {
-    namespace fs = std::filesystem;
-    const fs::path destination(path.utf8());
-    // Beside the destination, so that the rename stays within one file
-    // system and replaces the destination in one step.
-    fs::path temporary = destination;
-    temporary += "." + UUID::Create().toString(String(L"N")).utf8() + ".tmp";
-    try {
-        {
-            std::ofstream out(temporary, std::ios_base::out | std::ios_base::trunc | std::ios_base::binary);
-            if (!out) throw std::runtime_error("Unable to write the embedded file");
-            embedded_extract(stream, out, guid);
-            out.close();
-            if (!out) throw std::runtime_error("Unable to write the embedded file");
-        }
-        std::error_code error;
-        fs::rename(temporary, destination, error);
-        if (error) throw std::runtime_error("Unable to write the embedded file");
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
-    }
+    FSManager().replace(path, [&](std::ostream& out) {
+        embedded_extract(stream, out, guid);
+        if (!out) throw StoreIOError("Unable to write the embedded file");
+    });
 }
 
 UUID embedded_append(std::istream& in, StreamOS& stream, const UUID& guid) {
@@ -111,7 +93,7 @@ UUID embedded_append(const String& path, StreamOS& stream, const UUID& guid) {
     const FSNode node = files.getNode(path);
     if (node.isDirectory || node.size == 0) return UUID::Empty();
     std::ifstream in(path.utf8(), std::ios_base::in | std::ios_base::binary);
-    if (!in) throw std::runtime_error("Unable to read the file to embed");
+    if (!in) throw StoreIOError("Unable to read the file to embed");
     return embedded_append(in, stream, guid);
 }
 
@@ -132,7 +114,7 @@ void _embedded_copy(StreamOS& source, StreamOS& destination, const std::list<UUI
         const UUID target = destination.resolve(guid);
         if (!guid || !wantedSet.count(target)) continue;
         std::shared_ptr<std::istream> data = from->Get(guid);
-        if (!data) throw std::runtime_error("Unable to extract embedded file");
+        if (!data) throw DamagedFileError("Unable to extract embedded file");
         if (size(*data) != std::streampos(0)) to->Put(*data, target);
     }
 }

@@ -1,5 +1,6 @@
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/FileNodeIDs.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/ObjectSpaceManifestNodes.h"
@@ -36,7 +37,7 @@ std::shared_ptr<ISecurityContext> security_context_create(StreamOS& stream, cons
         const CharBuffer<Encoding::UTF8> utf8 = password.toUTF8();
         // A text that UTF-8 cannot hold must not be tested as the empty
         // password.
-        if (utf8.empty() || !context->TestPassword(utf8)) throw std::runtime_error("Wrong password");
+        if (utf8.empty() || !context->TestPassword(utf8)) throw WrongPasswordError("Wrong password");
     }
     return context;
 }
@@ -49,14 +50,14 @@ std::shared_ptr<ISecurityContext> security_context_create(const String& path, co
 
 std::shared_ptr<EncryptionData> encryption_data(StreamOS& stream) {
     const auto osReference = rootReference(stream);
-    if (!osReference) throw std::runtime_error("Root Object Space was not found");
+    if (!osReference) throw DamagedFileError("Root Object Space was not found");
     const auto listReference = ObjectSpaceManifestList().Read(stream, osReference);
-    if (!listReference) throw std::runtime_error("Revision manifest list was not found in Root Object Space");
+    if (!listReference) throw DamagedFileError("Revision manifest list was not found in Root Object Space");
 
     const auto list = stream.fileNodeList(listReference->GetFndChunkRef(), false, false);
     const auto start = list->ReadNext(FileNodeList::ModeHeader);
     if (!start || start->GetFileNodeId() != FileNodeIDs::RevisionManifestListStartFND)
-        throw std::runtime_error(
+        throw DamagedFileError(
             "The first file node in RevisionManifestList should be RevisionManifestListStartFND");
     // The start node of the first revision.
     list->ReadNext(FileNodeList::ModeHeader);

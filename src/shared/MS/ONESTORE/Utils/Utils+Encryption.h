@@ -22,10 +22,10 @@ std::shared_ptr<ISecurityContext> security_context_create(StreamOS& stream, cons
 // The same for the store at `path`, opened for reading for the call.
 std::shared_ptr<ISecurityContext> security_context_create(const String& path, const String& password);
 
-// The store's descriptor, null for an unprotected store. Throws
-// std::runtime_error when the root object space or its revision manifest
-// list is missing or does not start as it must, and encryption_exception
-// when the descriptor is damaged.
+// The store's descriptor, null for an unprotected store. A store without a
+// readable root object space (no revision list, or one that starts wrong)
+// throws std::runtime_error; a damaged descriptor throws
+// encryption_exception.
 std::shared_ptr<EncryptionData> encryption_data(StreamOS& stream);
 bool encrypted(StreamOS& stream);
 

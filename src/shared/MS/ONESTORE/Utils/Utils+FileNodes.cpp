@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/BaseClasses/FileNode.h"
@@ -52,7 +53,7 @@ std::shared_ptr<FileNodeChunkReference> plain(const std::shared_ptr<FileChunkRef
 void walk_file_nodes(StreamOS& stream, const FileNodeVisitor& visitor) {
     const auto header = stream.header();
     if (!header->fcrFileNodeListRoot || is_bad(header->fcrFileNodeListRoot))
-        throw std::runtime_error("Store has no root file node list");
+        throw DamagedFileError("Store has no root file node list");
     walk_file_nodes(stream, plain(header->fcrFileNodeListRoot), visitor);
     if (header->fcrHashedChunkList && !header->fcrHashedChunkList->IsFcrNil())
         walk_file_nodes(stream, plain(header->fcrHashedChunkList), visitor);
@@ -60,7 +61,7 @@ void walk_file_nodes(StreamOS& stream, const FileNodeVisitor& visitor) {
 
 void walk_file_nodes(StreamOS& stream, std::shared_ptr<FileNodeChunkReference> chunk,
                      const FileNodeVisitor& visitor) {
-    if (!chunk) throw std::runtime_error("File node list has no chunk");
+    if (!chunk) throw DamagedFileError("File node list has no chunk");
     std::set<uint64_t> path;
     _walk_file_nodes(stream, chunk, visitor, path);
 }

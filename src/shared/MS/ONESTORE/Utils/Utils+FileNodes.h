@@ -23,8 +23,8 @@ void walk_file_nodes(StreamOS& stream, const FileNodeVisitor& visitor);
 // The file node list at `chunk` and everything it references.
 void walk_file_nodes(StreamOS& stream, std::shared_ptr<FileNodeChunkReference> chunk,
                      const FileNodeVisitor& visitor);
-// The object space manifest list of that object space and everything it
-// references; nothing when the store has no such object space.
+// Only the lists of one object space, from its manifest list down; a store
+// without that object space gives no call.
 void object_space_walk_file_nodes(StreamOS& stream, const UUIDex& osid, const FileNodeVisitor& visitor);
 
 // Reads the node's fields again from its place in the stream.

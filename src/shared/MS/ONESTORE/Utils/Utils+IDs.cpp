@@ -1,8 +1,4 @@
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
-#include <system_error>
 
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/FileNodeTypes.h"
@@ -12,9 +8,11 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/GlobalIdentificationTable.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
+#include "shared/MS/ONESTORE/Limits.h"
 #include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
 #include "shared/MS/ONESTORE/Utils/FileExtractor.h"
 #include "shared/MS/ONESTORE/Utils/FileNodeListRebuildOutIDs.h"
+#include "shared/MS/ONESTORE/Utils/StoreReplace.h"
 #include "shared/MS/ONESTORE/Utils/Utils+FileNodes.h"
 #include "shared/MS/ONESTORE/Utils/Utils+IDs.h"
 
@@ -141,41 +139,6 @@ void fnd_ids_visit(FileNode* node, const std::function<void(std::function<void()
 
 namespace {
 
-// Attaches `data` as the bytes the store reads and writes, without reading
-// anything: the store keeps its header, lists, lock and path.
-void attach(StreamOS& stream, std::shared_ptr<std::iostream> data) {
-    stream.MSUTILS::FileStream::Open(std::move(data));
-}
-
-void copyBytes(std::iostream& from, std::iostream& to) {
-    from.clear();
-    to.clear();
-    from.seekg(0, std::ios_base::beg);
-    to.seekp(0, std::ios_base::beg);
-    std::vector<char> buffer(1 << 16);
-    while (from) {
-        from.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const std::streamsize count = from.gcount();
-        if (count <= 0) break;
-        to.write(buffer.data(), count);
-    }
-    from.clear();
-    to.flush();
-    if (!to) throw std::runtime_error("Unable to copy the store for the identifier rebuild");
-}
-
-// A name beside `target` that no other file has.
-std::filesystem::path scratchBeside(const std::filesystem::path& target) {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::filesystem::path candidate = target;
-        candidate.replace_filename("." + target.filename().string() + "." +
-                                   UUID::Create().toString(String(L"N")).utf8() + ".tmp");
-        std::error_code error;
-        if (!std::filesystem::exists(candidate, error) && !error) return candidate;
-    }
-    throw std::runtime_error("Unable to create a temporary file beside the store");
-}
-
 // The rebuild proper, on whatever bytes the stream works on.
 void rebuildInPlace(StreamOS& stream, const IdSource& generator) {
     stream.Seek(0, SeekOriginBegin);
@@ -200,62 +163,10 @@ void rebuildRootList(StreamOS& stream, const IdSource& generator) {
 }
 
 // Rebuilds a copy of the store's bytes and puts it in the store's place only
-// once it is complete: a store opened by path is replaced by renaming the
-// copy over it, a store over a caller's stream gets the bytes written back.
+// once it is complete; a failure leaves the store's bytes and everything it
+// read from them as they were.
 void rebuildOnCopy(StreamOS& stream, const IdSource& generator) {
-    // Replacing the file of a store opened for reading would change it under
-    // the readers that share it.
-    if (!(stream.mode() & FileOpenModeWrite)) throw std::runtime_error("The store is open for reading only");
-    stream.Flush();
-    auto original = std::dynamic_pointer_cast<std::iostream>(stream.istream());
-    if (!original)
-        throw std::runtime_error("The store cannot be rebuilt: its stream is not readable and writable");
-    const Header savedHeader = *stream.header();
-    const TransactionLog savedLog = *stream.tLog();
-
-    const std::string pathText = stream.path().utf8();
-    std::filesystem::path scratchPath;
-    std::shared_ptr<std::iostream> scratch;
-    if (!pathText.empty()) {
-        scratchPath = scratchBeside(std::filesystem::path(pathText));
-        scratch =
-            std::make_shared<std::fstream>(scratchPath, std::ios_base::in | std::ios_base::out |
-                                                            std::ios_base::trunc | std::ios_base::binary);
-        if (!*scratch) throw std::runtime_error("Unable to create a temporary file beside the store");
-    } else {
-        scratch = std::make_shared<std::stringstream>(std::ios_base::in | std::ios_base::out |
-                                                      std::ios_base::binary);
-    }
-
-    try {
-        copyBytes(*original, *scratch);
-        attach(stream, scratch);
-        rebuildInPlace(stream, generator);
-        if (!scratchPath.empty()) {
-            scratch->flush();
-            if (!*scratch) throw std::runtime_error("Unable to write the rebuilt store");
-            std::error_code error;
-            const auto permissions = std::filesystem::status(pathText, error).permissions();
-            if (!error) std::filesystem::permissions(scratchPath, permissions, error);
-            std::filesystem::rename(scratchPath, pathText, error);
-            if (error) throw std::runtime_error("Unable to replace the store with its rebuilt copy");
-            // The copy is the store's file now; the stream goes on with it.
-        } else {
-            copyBytes(*scratch, *original);
-            attach(stream, original);
-        }
-    } catch (...) {
-        attach(stream, original);
-        *stream.header() = savedHeader;
-        *stream.tLog() = savedLog;
-        stream.resetCRC();
-        if (!scratchPath.empty()) {
-            scratch.reset();
-            std::error_code ignored;
-            std::filesystem::remove(scratchPath, ignored);
-        }
-        throw;
-    }
+    _replace_on_success(stream, [&] { rebuildInPlace(stream, generator); });
     rebuildRootList(stream, generator);
 }
 
@@ -313,9 +224,14 @@ void ids_rebuild_on_write(StreamOS& stream, const IdSource& source) {
 
 namespace {
 
-// Property sets nest only as deep as their reader let them; sets built in
-// memory are not deeper.
-constexpr int MAX_DEPTH = 256;
+// Property sets from a file nest no deeper than their reader allows, and the
+// walk below recurses once per level: a set built in memory that nests
+// deeper is refused rather than rebuilt in part, which would leave old
+// identifiers behind in its deepest levels.
+void checkNesting(int depth) {
+    if (depth > static_cast<int>(Limits::MAX_PROPERTY_NESTING))
+        throw std::runtime_error("Property sets nest too deeply");
+}
 
 void rebuildList(const std::list<std::shared_ptr<PropertyID>>& properties, std::vector<UUIDex>& oids,
                  const std::function<UUIDex(const UUIDex&)>& source, int depth);
@@ -340,13 +256,13 @@ void rebuildProperty(PropertyID& property, std::vector<UUIDex>& oids,
             }
             break;
         case PropertyType_ArrayOfPropertyValues:
-            if (depth >= MAX_DEPTH) break;
-            if (auto* container = property.GetAsPropSetContainer())
+            if (auto* container = property.GetAsPropSetContainer()) {
+                checkNesting(depth + 1);
                 for (const auto& element : container->GetProperties())
                     if (element) rebuildProperty(*element, oids, source, depth + 1);
+            }
             break;
         case PropertyType_PropertySet:
-            if (depth >= MAX_DEPTH) break;
             if (auto* set = property.GetAsPropertySet())
                 rebuildList(set->GetProperties(), oids, source, depth + 1);
             break;
@@ -357,6 +273,7 @@ void rebuildProperty(PropertyID& property, std::vector<UUIDex>& oids,
 
 void rebuildList(const std::list<std::shared_ptr<PropertyID>>& properties, std::vector<UUIDex>& oids,
                  const std::function<UUIDex(const UUIDex&)>& source, int depth) {
+    checkNesting(depth);
     for (const auto& property : properties)
         if (property) rebuildProperty(*property, oids, source, depth);
 }

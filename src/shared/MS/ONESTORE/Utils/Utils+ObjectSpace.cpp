@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/ObjectSpaceManifestNodes.h"
 #include "shared/MS/ONESTORE/FileStructure/HashedChunkList.h"
@@ -13,7 +15,9 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifestList.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
 #include "shared/MS/ONESTORE/Utils/Utils+ObjectSpace.h"
-#include "shared/MS/ONESTORE/Utils/Utils+Objects.h"
+#include "shared/MS/ONESTORE/Utils/Utils+ObjectGraph.h"
+#include "shared/MS/ONESTORE/Utils/Utils+RefCounts.h"
+#include "shared/MS/ONESTORE/Utils/Utils+RevisionChain.h"
 
 namespace Korvanth::MSONESTORE {
 
@@ -132,21 +136,19 @@ std::shared_ptr<RevisionManifestList> object_space_write_new(StreamOS& stream) {
 }
 
 std::vector<UUIDex> object_space_get_referenced_osids(StreamOS& stream, unsigned int role) {
-    if (!has_root(stream)) throw std::runtime_error("Unable to find referenced osids: no revision list");
+    if (!has_root(stream)) throw DamagedFileError("Unable to find referenced osids: no revision list");
     const auto list = read_rml_try(stream, root_osid(stream));
-    if (!list) throw std::runtime_error("Unable to find referenced osids: no revision list");
+    if (!list) throw DamagedFileError("Unable to find referenced osids: no revision list");
     const auto revision = DefaultBranch().FindRoot(*list);
-    if (!revision) throw std::runtime_error("Unable to find referenced osids: no root revision");
+    if (!revision) throw DamagedFileError("Unable to find referenced osids: no root revision");
 
-    RootsMap found;
-    roots(revision, found);
+    const RootsMap found = roots(revision);
     const auto root = found.find(static_cast<int>(role));
-    if (root == found.end()) throw std::runtime_error("Unable to find referenced osids: no root object id");
-    ObjectsMap live;
-    objects_alive(revision, live);
+    if (root == found.end()) throw DamagedFileError("Unable to find referenced osids: no root object id");
+    const ObjectsMap live = objects_alive(revision);
     const auto object = live.find(root->second);
     if (object == live.end() || !object->second)
-        throw std::runtime_error("Unable to find referenced osids: no root object");
+        throw DamagedFileError("Unable to find referenced osids: no root object");
 
     std::vector<UUIDex> result;
     // Live objects may still name objects the revision does not hold (a
@@ -158,23 +160,21 @@ std::vector<UUIDex> object_space_get_referenced_osids(StreamOS& stream, unsigned
 
 void referenced_osids(ObjectSpaceObject& object, const ObjectsMap& objects, std::vector<UUIDex>& out,
                       int ignoreMissing) {
-    std::set<UUIDex> visited;
     // The walk takes the object by shared pointer but never keeps it; the
     // caller owns it.
     std::shared_ptr<ObjectSpaceObject> start(std::shared_ptr<ObjectSpaceObject>(), &object);
-    _referenced_osids(start, objects, out, ignoreMissing != 0, visited);
+    for (const auto& osid : reachable_osids(start, objects, ignoreMissing != 0))
+        if (std::find(out.begin(), out.end(), osid) == out.end()) out.push_back(osid);
 }
 
 void object_space_get_objects_all(const RevisionManifestList& list,
                                   std::map<UUIDex, std::shared_ptr<ObjectSpaceObject>>& objects) {
-    RefCountsMap scratch;
-    for (const auto& head : find_root_revisions(list)) objects_all(head, objects, scratch);
+    for (const auto& head : find_root_revisions(list)) objects.merge(objects_all(head));
 }
 
 void object_space_get_objects_alive(const RevisionManifestList& list,
                                     std::map<UUIDex, std::shared_ptr<ObjectSpaceObject>>& objects) {
-    RefCountsMap scratch;
-    for (const auto& head : find_root_revisions(list)) objects_alive(head, objects, scratch);
+    for (const auto& head : find_root_revisions(list)) objects.merge(objects_alive(head));
 }
 
 const String onenote_toc_extension(L".onetoc2");

@@ -1,9 +1,10 @@
 #pragma once
-// New stores and object spaces: the layout of a new store file (header, root
-// file node list, transaction log, hashed chunk list, optionally a root
-// object space with empty manifest lists), adding object spaces to a store,
-// what an object space holds, and the file-name tests of the two OneNote
-// file kinds.
+// Making stores and object spaces, and asking what they hold. A new file
+// gets the four structures every store starts with laid out at fixed places
+// (and, when asked, a root object space whose lists are still empty); object
+// spaces are added to a store later as pages and sections need them. Also
+// here: the object-space queries and how .one and .onetoc2 names are told
+// apart.
 
 #include <cstdint>
 #include <map>
@@ -43,8 +44,8 @@ bool object_space_exists(StreamOS& stream, const UUIDex& osid);
 // one.
 std::shared_ptr<ObjectSpaceManifestListReferenceFND> object_space_write_new_ref(StreamOS& stream,
                                                                                 const UUIDex& osid);
-// Adds an object space and returns its new, empty revision manifest list.
-// The object space does not become the root.
+// A further object space (never the root) with an empty revision list,
+// which is returned for the caller to fill.
 std::shared_ptr<RevisionManifestList> object_space_write_new(StreamOS& stream, const UUIDex& osid);
 std::shared_ptr<RevisionManifestList> object_space_write_new(StreamOS& stream);
 

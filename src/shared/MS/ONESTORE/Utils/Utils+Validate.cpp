@@ -10,7 +10,9 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
 #include "shared/MS/ONESTORE/Utils/StoreReplace.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Compress.h"
-#include "shared/MS/ONESTORE/Utils/Utils+Objects.h"
+#include "shared/MS/ONESTORE/Utils/Utils+RefCounts.h"
+#include "shared/MS/ONESTORE/Utils/Utils+RevisionChain.h"
+#include "shared/MS/ONESTORE/Utils/Utils+StoreRepair.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Validate.h"
 
 namespace Korvanth::MSONESTORE {
@@ -56,9 +58,7 @@ bool ref_counts_check(const RevisionManifestList& list) {
 
 void fix_objects(RevisionManifestList& list) {
     for (const auto& head : find_root_revisions(list)) {
-        ObjectsVector repaired;
-        fix_objects(head, repaired);
-        insert_if(list, head, repaired);
+        insert_if(list, head, fixed_objects(head));
     }
 }
 
@@ -115,10 +115,8 @@ void trace(StreamOS& stream, const UUIDex& osid, const Branch& branch, const Jci
     if (!revision) return;
     out << std::endl << "ObjectSpace " << osid.toString().utf8() << std::endl;
     out << "RID " << revision->GetRid().toString().utf8() << std::endl << std::endl;
-    ObjectsMap objects;
-    objects_all(revision, objects);
-    RootsMap found;
-    roots(revision, found);
+    const ObjectsMap objects = objects_all(revision);
+    const RootsMap found = roots(revision);
     trace(at(objects, at(found, RoleAndContext::DefaultRole)), objects, names, out);
 }
 

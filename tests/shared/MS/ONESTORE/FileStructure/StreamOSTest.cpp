@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -11,12 +15,14 @@
 
 #include "StoreBytes.h"
 #include "TestSupport.h"
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileStructure/CrcAlgorithm.h"
 #include "shared/MS/ONESTORE/FileStructure/HashedChunkList.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
+#include "shared/MS/ONESTORE/Utils/StoreReplace.h"
 
 using namespace Korvanth;
 using namespace Korvanth::MSONESTORE;
@@ -28,7 +34,9 @@ namespace {
 constexpr FileReadMode kLogOnly = FileReadModeHeader | FileReadModeTransactionLog;
 const FileOpenMode kReadWrite = FileOpenModeRead | FileOpenModeWrite;
 
-String pathText(const fs::path& p) { return String(CharBuffer<Encoding::UTF8>(p.string())); }
+String pathText(const fs::path& p) {
+    return String(CharBuffer<Encoding::UTF8>(p.string()));
+}
 
 std::shared_ptr<StreamOS> openStore(const fs::path& p, FileOpenMode mode = FileOpenModeRead,
                                     FileReadMode readMode = kLogOnly) {
@@ -37,7 +45,9 @@ std::shared_ptr<StreamOS> openStore(const fs::path& p, FileOpenMode mode = FileO
     return store;
 }
 
-std::string relativeName(const fs::path& p) { return fs::relative(p, TestSupport::fixturesDir()).generic_string(); }
+std::string relativeName(const fs::path& p) {
+    return fs::relative(p, TestSupport::fixturesDir()).generic_string();
+}
 
 // The FSSHTTP-packaged files among the fixtures (see the fixtures' README).
 const std::set<std::string>& packagedFixtures() {
@@ -64,7 +74,9 @@ const std::set<std::string>& packagedFixtures() {
     return names;
 }
 
-bool isFuzzed(const std::string& name) { return name.find("/fuzzed/") != std::string::npos; }
+bool isFuzzed(const std::string& name) {
+    return name.find("/fuzzed/") != std::string::npos;
+}
 
 // ---- real files ----
 
@@ -81,7 +93,8 @@ TEST(StreamOSFixtures, NativeHeadersAndLogsRead) {
         ASSERT_NO_THROW(store = openStore(file));
         const Header& header = *store->header();
         // One fuzzed copy carries a table-of-contents header under a .one name.
-        const bool toc = file.extension() == ".onetoc2" || name.find("testOneNote-fuzz1") != std::string::npos;
+        const bool toc =
+            file.extension() == ".onetoc2" || name.find("testOneNote-fuzz1") != std::string::npos;
         const bool v2007 = toc || name.find("OneNote2007.one") != std::string::npos;
         EXPECT_EQ(header.fileType(String()), toc ? OneFileTypeToc : OneFileTypeSection);
         EXPECT_EQ(header.fileVersion(), v2007 ? FileVersion2007 : FileVersion2010);
@@ -198,7 +211,10 @@ TEST(StreamOS, ExtensionsAreJudgedCaseSensitively) {
         const char* name;
         bool section;
         bool toc;
-    } cases[] = {{"a.one", true, false}, {"a.ONE", false, false}, {"a.onetoc2", false, true}, {"a.one.bak", false, false}};
+    } cases[] = {{"a.one", true, false},
+                 {"a.ONE", false, false},
+                 {"a.onetoc2", false, true},
+                 {"a.one.bak", false, false}};
     for (const auto& c : cases) {
         TestSupport::writeFile(dir / c.name, {});
         auto store = openStore(dir / c.name, FileOpenModeRead, FileReadModeAll);
@@ -218,9 +234,10 @@ TEST(StreamOS, KepFileNodeListRestoresTheFactoryOnThrow) {
         return std::shared_ptr<FileNodeList>();
     });
     EXPECT_THROW(store.kepFileNodeList([&] {
-        store.setFileNodeList([](std::shared_ptr<FileNodeChunkReference>, bool, bool) -> std::shared_ptr<FileNodeList> {
-            throw std::logic_error("temporary factory");
-        });
+        store.setFileNodeList(
+            [](std::shared_ptr<FileNodeChunkReference>, bool, bool) -> std::shared_ptr<FileNodeList> {
+                throw std::logic_error("temporary factory");
+            });
         throw std::runtime_error("merge failed");
     }),
                  std::runtime_error);
@@ -240,7 +257,8 @@ TEST(StreamOS, ResolverDefaultsToIdentity) {
 TEST(StreamOS, HeaderSetBeforeOpenIsNotReread) {
     TestSupport::TempDir dir;
     const fs::path p = dir / "new.one";
-    TestSupport::writeFile(p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    TestSupport::writeFile(
+        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
     auto store = std::make_shared<StreamOS>();
     auto header = std::make_shared<Header>();
     header->Init(pathText(p), UUID(), UUID::Create(), UUID());
@@ -263,7 +281,8 @@ TEST(StreamOSLock, ReadersShareAFile) {
 TEST(StreamOSLock, WritersOfOneFileAreKeptApart) {
     TestSupport::TempDir dir;
     const fs::path p = dir / "locked.one";
-    TestSupport::writeFile(p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    TestSupport::writeFile(
+        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
 
     auto first = openStore(p, kReadWrite);
     std::atomic<bool> started{false};
@@ -291,7 +310,8 @@ TEST(StreamOSLock, WritersOfOneFileAreKeptApart) {
 TEST(StreamOSLock, ConflictWithinOneThreadThrows) {
     TestSupport::TempDir dir;
     const fs::path p = dir / "own.one";
-    TestSupport::writeFile(p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    TestSupport::writeFile(
+        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
     {
         auto reader = openStore(p);
         EXPECT_THROW(openStore(p, kReadWrite), std::runtime_error);
@@ -315,6 +335,259 @@ TEST(StreamOSLock, WritersOfDifferentFilesDoNotWait) {
     auto b = openStore(dir / "b.one", kReadWrite);
     EXPECT_TRUE(a->Opened());
     EXPECT_TRUE(b->Opened());
+}
+
+// ---- reopening and the lock between processes ----
+
+// A stream opened on a second file lets go of the first and holds the second.
+TEST(StreamOSLock, ReopenMovesTheLockToTheNewFile) {
+    TestSupport::TempDir dir;
+    TestSupport::writeFile(
+        dir / "a.one", TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    TestSupport::writeFile(
+        dir / "b.one", TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote2.one")));
+    auto reference = openStore(dir / "b.one");
+    const UUID identityOfB = reference->header()->guidFile;
+    reference.reset();
+
+    auto store = openStore(dir / "a.one", kReadWrite);
+    store->Open(pathText(dir / "b.one"), kReadWrite, kLogOnly);
+    EXPECT_EQ(store->header()->guidFile, identityOfB);
+    EXPECT_EQ(store->path(), pathText(dir / "b.one"));
+    // The first file is free, the second is held (by this thread: at once).
+    EXPECT_NO_THROW(openStore(dir / "a.one", kReadWrite));
+    EXPECT_THROW(openStore(dir / "b.one", kReadWrite), StoreBusyError);
+
+    // Over a caller's stream, no file is held any more.
+    const Bytes bytes = TestSupport::readFile(dir / "a.one");
+    store->Open(std::make_shared<std::stringstream>(std::string(bytes.begin(), bytes.end()),
+                                                    std::ios::in | std::ios::out | std::ios::binary),
+                FileReadModeAll);
+    EXPECT_NO_THROW(openStore(dir / "b.one", kReadWrite));
+}
+
+namespace {
+
+// A child process that opens and closes a store on command, so that the
+// lock is held by another process. Commands and answers are single bytes
+// over pipes: 'r'/'w' open for reading/writing, 'c' closes, 'q' ends the
+// child; the answer is '1' opened, 'b' busy, 'e' another failure, '.'
+// closed.
+class LockingProcess {
+public:
+    explicit LockingProcess(const fs::path& file) {
+        int commands[2];
+        int answers[2];
+        if (::pipe(commands) != 0 || ::pipe(answers) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(commands[1]);
+            ::close(answers[0]);
+            serve(file, commands[0], answers[1]);
+            ::_exit(0);
+        }
+        ::close(commands[0]);
+        ::close(answers[1]);
+        to_ = commands[1];
+        from_ = answers[0];
+    }
+    ~LockingProcess() {
+        // 'q' ends the child; so does the pipe closing, once no other child
+        // holds a copy of its end.
+        const char quit = 'q';
+        if (::write(to_, &quit, 1) != 1) ADD_FAILURE() << "the child is gone";
+        ::close(to_);
+        ::close(from_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    LockingProcess(const LockingProcess&) = delete;
+    LockingProcess& operator=(const LockingProcess&) = delete;
+
+    char ask(char command) {
+        if (::write(to_, &command, 1) != 1) return '?';
+        char answer = '?';
+        if (::read(from_, &answer, 1) != 1) return '?';
+        return answer;
+    }
+
+private:
+    static void serve(const fs::path& file, int in, int out) {
+        StreamOS::setLockWait(std::chrono::milliseconds(20));
+        std::shared_ptr<StreamOS> store;
+        char command;
+        while (::read(in, &command, 1) == 1 && command != 'q') {
+            char answer = '.';
+            if (command == 'c') {
+                store.reset();
+            } else {
+                try {
+                    store = openStore(file, command == 'w' ? kReadWrite : FileOpenModeRead);
+                    answer = '1';
+                } catch (const StoreBusyError&) {
+                    answer = 'b';
+                } catch (...) {
+                    answer = 'e';
+                }
+            }
+            if (::write(out, &answer, 1) != 1) break;
+        }
+    }
+
+    pid_t pid_ = -1;
+    int to_ = -1;
+    int from_ = -1;
+};
+
+// Sets the lock wait for one test.
+class ScopedLockWait {
+public:
+    explicit ScopedLockWait(std::chrono::milliseconds wait) : old_(StreamOS::lockWait()) {
+        StreamOS::setLockWait(wait);
+    }
+    ~ScopedLockWait() { StreamOS::setLockWait(old_); }
+
+private:
+    std::chrono::milliseconds old_;
+};
+
+}  // namespace
+
+TEST(StreamOSLock, OtherProcessesAreKeptApart) {
+    TestSupport::TempDir dir;
+    const fs::path p = dir / "shared.one";
+    TestSupport::writeFile(
+        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    ScopedLockWait wait(std::chrono::milliseconds(30));
+    LockingProcess other(p);
+
+    struct Case {
+        char held;      // what the other process holds
+        bool readable;  // whether this process may read meanwhile
+    };
+    for (const Case c : {Case{'w', false}, Case{'r', true}}) {
+        SCOPED_TRACE(c.held);
+        ASSERT_EQ(other.ask(c.held), '1');
+        if (c.readable) {
+            EXPECT_NO_THROW(openStore(p));
+        } else {
+            try {
+                openStore(p);
+                ADD_FAILURE() << "a reader got a file another process writes";
+            } catch (const StoreBusyError& error) {
+                EXPECT_STREQ(error.what(), "file busy");
+            }
+        }
+        EXPECT_THROW(openStore(p, kReadWrite), StoreBusyError);
+        ASSERT_EQ(other.ask('c'), '.');
+        EXPECT_NO_THROW(openStore(p, kReadWrite));
+        EXPECT_NO_THROW(openStore(p));
+    }
+    // And the other way round.
+    {
+        auto writer = openStore(p, kReadWrite);
+        EXPECT_EQ(other.ask('r'), 'b');
+        EXPECT_EQ(other.ask('w'), 'b');
+    }
+    EXPECT_EQ(other.ask('w'), '1');
+}
+
+// A whole-file rewrite renames a new file over the store: the lock goes
+// with it, so other processes stay out of the new file, and one that waited
+// on the old file waits on the new one.
+TEST(StreamOSLock, AReplacedStoreStaysLocked) {
+    TestSupport::TempDir dir;
+    const fs::path p = dir / "replaced.one";
+    TestSupport::writeFile(
+        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    ScopedLockWait wait(std::chrono::milliseconds(30));
+    LockingProcess other(p);
+    {
+        auto writer = openStore(p, kReadWrite);
+        struct stat before {};
+        ASSERT_EQ(::stat(p.c_str(), &before), 0);
+        _replace_on_success(*writer, [&] { writer->Flush(); });
+        struct stat after {};
+        ASSERT_EQ(::stat(p.c_str(), &after), 0);
+        EXPECT_NE(before.st_ino, after.st_ino);  // a new file stands at the path
+        EXPECT_EQ(other.ask('r'), 'b');
+        EXPECT_EQ(other.ask('w'), 'b');
+    }
+    EXPECT_EQ(other.ask('w'), '1');
+}
+
+// A writer waiting for a reader of another process keeps later readers out,
+// so that a stream of readers cannot hold it off.
+TEST(StreamOSLock, AWaitingWriterGoesBeforeLaterReaders) {
+    TestSupport::TempDir dir;
+    const fs::path p = dir / "busy.one";
+    TestSupport::writeFile(
+        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    ScopedLockWait wait(std::chrono::seconds(20));  // ends as soon as the reader goes
+    LockingProcess firstReader(p);
+    LockingProcess laterReader(p);
+    ASSERT_EQ(firstReader.ask('r'), '1');
+
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        try {
+            auto store = openStore(p, kReadWrite);
+            written = true;
+        } catch (...) {
+        }
+    });
+    // Readers pass until the writer queues; from then on they wait.
+    char answer = '1';
+    for (int i = 0; i < 2000 && answer == '1'; ++i) {
+        answer = laterReader.ask('r');
+        if (answer == '1') laterReader.ask('c');
+    }
+    EXPECT_EQ(answer, 'b');
+    EXPECT_FALSE(written);
+    EXPECT_EQ(firstReader.ask('c'), '.');
+    writer.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(laterReader.ask('r'), '1');
+}
+
+// Within one process too: a writer waiting for a reader thread keeps new
+// reader threads out.
+TEST(StreamOSLock, AWaitingWriterGoesBeforeLaterReaderThreads) {
+    TestSupport::TempDir dir;
+    const fs::path p = dir / "threads.one";
+    TestSupport::writeFile(
+        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    ScopedLockWait wait(std::chrono::seconds(20));  // ends as soon as the first reader goes
+    auto firstReader = openStore(p);
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        auto store = openStore(p, kReadWrite);
+        written = true;
+    });
+    // A reader that starts before the writer queues gets in at once; one
+    // that starts after waits, and must come after the writer.
+    std::atomic<bool> readerDone{false};
+    std::atomic<bool> readAfterWriter{false};
+    std::thread later;
+    for (int i = 0; i < 1000; ++i) {
+        readerDone = false;
+        later = std::thread([&] {
+            auto store = openStore(p);
+            readAfterWriter = written.load();
+            readerDone = true;
+        });
+        for (int k = 0; k < 200 && !readerDone; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!readerDone) break;
+        later.join();
+    }
+    EXPECT_FALSE(readerDone);
+    EXPECT_FALSE(written);
+    firstReader.reset();
+    writer.join();
+    if (later.joinable()) later.join();
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(readAfterWriter);
 }
 
 // ---- streams handed in by the caller ----

@@ -42,8 +42,7 @@ TEST(DeferredObjectGroups, AreReadWhenTheObjectsAreAskedFor) {
     // Walking the current revision reads its chain only.
     auto current = DefaultBranch().FindRoot(*list);
     ASSERT_TRUE(current);
-    ObjectsMap objects;
-    objects_all(current, objects);
+    const ObjectsMap objects = objects_all(current);
     EXPECT_FALSE(objects.empty());
     EXPECT_FALSE(current->IsDeferred());
 
@@ -63,7 +62,7 @@ TEST(DeferredObjectGroups, AreReadWhenTheObjectsAreAskedFor) {
     }
 }
 
-TEST(DeferredObjectGroups, ADamagedGroupListFailsEachTimeItIsAskedFor) {
+TEST(DeferredObjectGroups, ADamagedGroupListFailsOnceAsAnEagerReadDid) {
     // Where the first object group list of a revision lies.
     const auto bytes = TestSupport::readFile(TestSupport::fixture(kHistory));
     uint64_t position = 0;
@@ -92,13 +91,12 @@ TEST(DeferredObjectGroups, ADamagedGroupListFailsEachTimeItIsAskedFor) {
     auto revision = find_revision(*list, rid);
     ASSERT_TRUE(revision);
     EXPECT_TRUE(revision->IsDeferred());
+    // The damage is reported once, as reading the revision eagerly reported
+    // it; the revision then keeps the groups before the damaged one.
     EXPECT_THROW(revision->GetObjects(), std::runtime_error);
-    EXPECT_TRUE(revision->IsDeferred()) << "nothing of a failed read is kept";
-    EXPECT_THROW(revision->GetObjectGroups(), std::runtime_error);
-    // Once the store is closed the groups can never be read: asking says so
-    // without touching the closed store.
-    owned.reset();
-    EXPECT_THROW(revision->GetObjects(), StoreError);
+    EXPECT_FALSE(revision->IsDeferred());
+    EXPECT_NO_THROW(revision->GetObjectGroups());
+    EXPECT_TRUE(revision->GetObjectGroups().empty());
 }
 
 TEST(DeferredObjectGroups, AreReadBeforeTheStoreCloses) {

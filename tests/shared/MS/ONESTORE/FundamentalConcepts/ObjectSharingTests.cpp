@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <list>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "../Utils/ObjectResults.h"
 #include "StoreFixture.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/Branch.h"
@@ -46,7 +48,7 @@ std::vector<Counted> everyObject(StreamOS& stream) {
         for (const auto& head : find_root_revisions(*list)) {
             ObjectsMap objects;
             RefCountsMap counts;
-            objects_all(head, objects, counts);
+            std::tie(objects, counts) = split(objects_all_counted(head));
             for (const auto& [oid, object] : objects) result.push_back({object, counts[oid]});
         }
     }
@@ -128,7 +130,7 @@ TEST(ObjectSharingValidation, TheOlderSectionIsSoundAndNeedsNoRepair) {
             // A repair would take the shared objects away from all parents
             // but the first.
             ObjectsVector repaired;
-            fix_objects(head, repaired);
+            repaired = fixed_objects(head);
             EXPECT_TRUE(repaired.empty());
         }
     }
@@ -164,7 +166,7 @@ UUIDex largestPage(StreamOS& stream) {
     size_t most = 0;
     for (const auto& osid : copy_osids(stream)) {
         ObjectsMap objects;
-        objects_all(stream, osid, objects);
+        objects = objects_all(stream, osid);
         if (!is_root_osid(stream, osid) && objects.size() > most) {
             most = objects.size();
             best = osid;
@@ -199,15 +201,15 @@ TEST_P(DamagedOlderSection, FailsWhereTheStoreContradictsItself) {
         auto head = DefaultBranch().FindRoot(*list);
         ASSERT_NE(head, nullptr);
         RootsMap found;
-        roots(head, found);
+        found = roots(head);
         ObjectsMap live;
         RefCountsMap counts;
-        objects_alive(head, live, counts);
+        std::tie(live, counts) = split(objects_alive_counted(head));
         // A single-parent object below the page's root object, and another
         // object there with properties that does not reference it yet (the
         // tree of each root is checked on its own).
         ObjectsMap tree;
-        descendants(live.at(found.at(RoleAndContext::DefaultRole)), live, tree);
+        tree = descendants(live.at(found.at(RoleAndContext::DefaultRole)), live);
         std::shared_ptr<ObjectSpaceObject> child, parent;
         for (const auto& [oid, object] : tree)
             if (!child && counts.at(oid) == 1 && object->GetRefToPropertySet()) child = object;

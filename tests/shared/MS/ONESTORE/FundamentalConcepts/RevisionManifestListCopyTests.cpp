@@ -10,8 +10,10 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "../Utils/ObjectResults.h"
 #include "StoreFixture.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/ObjectGroupNodes.h"
@@ -125,8 +127,8 @@ TEST_P(ObjectSpaceCopy, ReadsBackWithTheSameRevisionsAndObjects) {
             // The objects of each revision, with the counts that hold there.
             ObjectsMap fromObjects, toObjects;
             RefCountsMap fromCounts, toCounts;
-            objects_all(from, fromObjects, fromCounts);
-            objects_all(to, toObjects, toCounts);
+            std::tie(fromObjects, fromCounts) = split(objects_all_counted(from));
+            std::tie(toObjects, toCounts) = split(objects_all_counted(to));
             ASSERT_EQ(toObjects.size(), fromObjects.size());
             for (const auto& [oid, object] : fromObjects) {
                 SCOPED_TRACE("object " + text(oid));
@@ -150,7 +152,7 @@ TEST_P(ObjectSpaceCopy, ReadsBackWithTheSameRevisionsAndObjects) {
     if (GetParam().encrypted) {
         // The ciphertext was copied as it is: still locked without the key.
         ObjectsMap objects;
-        objects_all(*copied, osids.front(), objects);
+        objects = objects_all(*copied, osids.front());
         auto object = objectWithBlock(objects);
         ASSERT_NE(object, nullptr);
         EXPECT_THROW(object->ReadProperties(), LockedError);
@@ -183,10 +185,10 @@ TEST(ObjectSpaceCopyCounts, WrongCountsOfTheSourceAreRightInTheCopy) {
         auto head = DefaultBranch().FindRoot(*list);
         ASSERT_NE(head, nullptr);
         RootsMap found;
-        roots(head, found);
+        found = roots(head);
         ObjectsMap live;
         RefCountsMap counts;
-        objects_alive(head, live, counts);
+        std::tie(live, counts) = split(objects_alive_counted(head));
         std::shared_ptr<ObjectSpaceObject> object;
         for (const auto& [oid, candidate] : live) {
             const bool root = std::any_of(found.begin(), found.end(),
@@ -212,7 +214,8 @@ TEST(ObjectSpaceCopyCounts, WrongCountsOfTheSourceAreRightInTheCopy) {
     EXPECT_TRUE(ref_counts_check(*copied, page));
     ObjectsMap objects;
     RefCountsMap counts;
-    objects_all(DefaultBranch().FindRoot(*read_rml(*copied, page)), objects, counts);
+    std::tie(objects, counts) =
+        split(objects_all_counted(DefaultBranch().FindRoot(*read_rml(*copied, page))));
     EXPECT_EQ(counts.at(victim), count);
 }
 

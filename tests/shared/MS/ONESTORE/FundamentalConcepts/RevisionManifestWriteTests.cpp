@@ -263,7 +263,7 @@ TEST_P(RevisionWriteOnFixtures, ChangedObjectReadsBack) {
         auto current = DefaultBranch().FindRoot(*list);
         ASSERT_NE(current, nullptr);
         ObjectsMap objects;
-        objects_all(current, objects);
+        objects = objects_all(current);
         objectCount = objects.size();
 
         std::shared_ptr<ObjectSpaceObject> object;
@@ -324,7 +324,7 @@ TEST_P(RevisionWriteOnFixtures, ChangedObjectReadsBack) {
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->GetRid(), rid);
     ObjectsMap objects;
-    objects_all(current, objects);
+    objects = objects_all(current);
     EXPECT_EQ(objects.size(), objectCount);
     ASSERT_TRUE(objects.count(changed));
     auto object = objects.at(changed);

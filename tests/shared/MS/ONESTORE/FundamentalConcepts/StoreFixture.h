@@ -47,7 +47,7 @@ inline std::filesystem::path copyFixture(const TestSupport::TempDir& dir, const 
 // The object set of the root object space's current revision.
 inline Korvanth::MSONESTORE::ObjectsMap rootObjects(Korvanth::MSONESTORE::StreamOS& stream) {
     Korvanth::MSONESTORE::ObjectsMap objects;
-    Korvanth::MSONESTORE::objects_all(stream, objects);
+    objects = Korvanth::MSONESTORE::objects_all(stream);
     return objects;
 }
 

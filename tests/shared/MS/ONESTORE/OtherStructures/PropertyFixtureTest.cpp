@@ -14,8 +14,8 @@
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
-#include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifestList.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
 #include "shared/MS/ONESTORE/OtherStructures/ObjectSpaceObjectPropSet.h"
 #include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Objects.h"
@@ -106,7 +106,7 @@ TEST(PropertyFixtures, EveryObjectOfTheCurrentRevisionsRoundTrips) {
             if (!read_rml_try(stream, osid)) continue;
             anyRevisions = true;
             ObjectsMap objects;
-            objects_all(stream, osid, objects);
+            objects = objects_all(stream, osid);
             for (const auto& [oid, object] : objects) checkObject(stream, *object, totals);
         }
         if (anyRevisions) {

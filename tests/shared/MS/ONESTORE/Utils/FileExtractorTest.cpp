@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "EmbeddedFilesSupport.h"
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/FileDataNodes.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
@@ -172,12 +173,7 @@ TEST(FileExtractor, TableOfContentsIsNotASection) {
              [&] { extractor->List(); },
              [&] { extractor->Get(guid("{5b79bbb9-aeb8-444a-81ad-3a671634e27c}")); },
              [&] { extractor->Put(in, UUID::Create()); }}) {
-        try {
-            call();
-            ADD_FAILURE() << "no exception";
-        } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), "Bad file format.");
-        }
+        EXPECT_THROW(call(), UnsupportedFormatError);
     }
 }
 
@@ -311,12 +307,7 @@ TEST(FileExtractorPut, DamagedFileDataStoreListIsRefusedAndLeftAsItWas) {
     {
         auto store = copy.open();
         std::istringstream in("data");
-        try {
-            store->fileExtractor()->Put(in, UUID::Create());
-            FAIL() << "no exception";
-        } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), "Unable to embed a file: the file data store list is damaged");
-        }
+        EXPECT_THROW(store->fileExtractor()->Put(in, UUID::Create()), DamagedFileError);
     }
     EXPECT_EQ(copy.bytes(), bytes);
 }
@@ -413,12 +404,7 @@ TEST(FileExtractorPut, SourceThatBreaksOffStoresNothingAndTheStoreStaysUsable) {
 TEST(FileExtractorPut, ProviderOf2007LayoutIsNotWritten) {
     auto store = openFixture(EmbeddedFiles::kSection2007);
     std::istringstream in("data");
-    try {
-        FileDataProvider2007(*store).Put(in, UUID::Create());
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Not Implemented Exception");
-    }
+    EXPECT_THROW(FileDataProvider2007(*store).Put(in, UUID::Create()), UnsupportedFormatError);
 }
 
 // --- 2007 layout: the picture cache -------------------------------------------
@@ -467,9 +453,14 @@ TEST(PictureCache, GuidsFollowTheFileDataStoreAndAdjacentRepeatsMerge) {
     store->pictureCache().Insert(stored.back(), std::make_shared<FileNodeChunkReference>(1024, 100));
     EXPECT_EQ(store->fileExtractor()->List(), stored);
     store->pictureCache().Insert(extra, std::make_shared<FileNodeChunkReference>(1024, 100));
+    // The cache lists its GUIDs in GUID order, so the extra GUID, which is
+    // random, may come before or after the repeated one; only a repeat that
+    // ends up next to its first mention merges with it.
+    std::list<UUID> cached{stored.back(), extra};
+    cached.sort();
     std::list<UUID> expected = stored;
-    expected.push_back(extra);
-    if (extra < stored.back()) std::swap(*std::next(expected.rbegin()), *expected.rbegin());
+    expected.insert(expected.end(), cached.begin(), cached.end());
+    expected.unique();
     EXPECT_EQ(store->fileExtractor()->List(), expected);
 }
 

@@ -191,7 +191,7 @@ TEST(ObjectComparison, MetadataDifferences) {
 TEST(ObjectComparison, StoredDataOfRealObjects) {
     auto stream = openFixture("onenote/apache-tika/testOneNote2016.one");
     ObjectsMap objects;
-    objects_all(*stream, objects);
+    objects = objects_all(*stream);
     std::vector<ObjectPtr> withData;
     for (const auto& [oid, o] : objects)
         if (o->GetRefToPropertySet()) withData.push_back(o);

@@ -209,7 +209,7 @@ TEST(StoreProtection, EncryptDecryptAndRecryptRoundTripTheObjectData) {
     EXPECT_EQ(*encryption_data(*locked), *first->GetEncryptionData());
     EXPECT_TRUE(validate(*locked));
     ObjectsMap objects;
-    objects_alive(*locked, objects);
+    objects = objects_alive(*locked);
     ASSERT_FALSE(objects.empty());
     const auto withData = std::find_if(objects.begin(), objects.end(), [](const auto& entry) {
         return entry.second->GetRefToPropertySet() != nullptr;

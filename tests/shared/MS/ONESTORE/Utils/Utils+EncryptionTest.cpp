@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/OtherStructures/EncryptionData.h"
 #include "shared/MS/ONESTORE/Utils/SecurityContext.h"
@@ -112,7 +113,7 @@ TEST(ProtectedStores, SectionWrittenByOneNote) {
 
     // The password is not known: whatever is tried is refused (one try, as
     // each costs the full 100000 spins).
-    EXPECT_EQ(messageOf([&] { security_context_create(*store, String(L"Pa$$w0rd")); }), "Wrong password");
+    EXPECT_THROW(security_context_create(*store, String(L"Pa$$w0rd")), WrongPasswordError);
 }
 
 TEST(ProtectedStores, UnprotectedSections) {
@@ -141,10 +142,9 @@ TEST(ProtectedStores, RightAndWrongPassword) {
     EXPECT_TRUE(context->HasKey());
     EXPECT_TRUE(*context->GetEncryptionData() == *data);
 
-    EXPECT_EQ(messageOf([&] { security_context_create(path, String(L"Gr\u00FCn")); }), "Wrong password");
+    EXPECT_THROW(security_context_create(path, String(L"Gr\u00FCn")), WrongPasswordError);
     // A text UTF-8 cannot hold is not taken for the empty password.
-    EXPECT_EQ(messageOf([&] { security_context_create(path, String(std::wstring(1, wchar_t(0xD800)))); }),
-              "Wrong password");
+    EXPECT_THROW(security_context_create(path, String(std::wstring(1, wchar_t(0xD800)))), WrongPasswordError);
     auto store = openStore(path.utf8());
     EXPECT_TRUE(encrypted(*store));
 }

@@ -9,6 +9,7 @@
 #include "../support/StoreWalk.h"
 #include "NewStore.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/FileNodeTypes.h"
+#include "shared/MS/ONESTORE/FileStructure/HashedChunkList.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/Branch.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifestList.h"
@@ -262,7 +263,9 @@ TEST(IdsRebuild, EveryIdentifierButTheFixedContextsChanges) {
             auto stream = openStore(path, true);
             before = storeGuids(*stream);
             files = embeddedFilesFound(*stream);
-            if (std::string(fixture).find("WithFileData") != std::string::npos) { EXPECT_GT(files, 0u); }
+            if (std::string(fixture).find("WithFileData") != std::string::npos) {
+                EXPECT_GT(files, 0u);
+            }
             ids_rebuild(*stream, ids_src());
             // The stream goes on with the rebuilt store.
             after = storeGuids(*stream);
@@ -274,7 +277,9 @@ TEST(IdsRebuild, EveryIdentifierButTheFixedContextsChanges) {
         EXPECT_EQ(TestSupport::readFile(path).size(), bytes.size());
         EXPECT_EQ(before.size(), after.size());
         for (const UUID& id : after)
-            if (id && !fixed(id)) { EXPECT_EQ(before.count(id), 0u) << id.toString(String(L"D")).utf8(); }
+            if (id && !fixed(id)) {
+                EXPECT_EQ(before.count(id), 0u) << id.toString(String(L"D")).utf8();
+            }
         EXPECT_EQ(after.count(UUID()), before.count(UUID()));
 
         auto stream = openStore(path, false);
@@ -375,6 +380,9 @@ TEST(IdsRebuild, FailureLeavesTheStoreAsItWas) {
     auto stream = openStore(path, true);
     const UUID file = stream->header()->guidFile;
     const UUIDex root = root_osid(*stream);
+    // The rebuild once restored only the header and the log it had read.
+    const auto rootReferences = stream->rootFN()->osRefs().size();
+    const auto hashedChunks = *stream->hashedChunkList();
     std::vector<UUID> few;
     for (int i = 0; i < 8; ++i) few.push_back(UUID::Create());
     EXPECT_THROW(ids_rebuild(*stream, ids_src(std::make_shared<std::vector<UUID>>(few))), std::runtime_error);
@@ -384,6 +392,8 @@ TEST(IdsRebuild, FailureLeavesTheStoreAsItWas) {
     // The stream still works on the store as it was.
     EXPECT_EQ(stream->header()->guidFile, file);
     EXPECT_EQ(root_osid(*stream), root);
+    EXPECT_EQ(stream->rootFN()->osRefs().size(), rootReferences);
+    EXPECT_EQ(stream->hashedChunkList()->known().size(), hashedChunks.known().size());
     EXPECT_NE(DefaultBranch().FindRoot(*read_rml(*stream, root)), nullptr);
 }
 
@@ -419,7 +429,9 @@ TEST(IdsRebuild, StoreOverACallersStream) {
     again.Open(std::make_shared<std::stringstream>(text), FileReadModeAll);
     const auto after = storeGuids(again);
     for (const UUID& id : after)
-        if (id && !fixed(id)) { EXPECT_EQ(before.count(id), 0u); }
+        if (id && !fixed(id)) {
+            EXPECT_EQ(before.count(id), 0u);
+        }
 }
 
 TEST(IdsRebuild, RebuiltStoreTakesANewRevision) {

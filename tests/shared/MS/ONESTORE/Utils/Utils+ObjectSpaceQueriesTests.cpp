@@ -56,9 +56,9 @@ RootSpace rootSpace(StreamOS& stream) {
     RootSpace result;
     const auto list = read_rml(stream, root_osid(stream));
     result.head = DefaultBranch().FindRoot(*list);
-    objects_alive(result.head, result.live);
+    result.live = objects_alive(result.head);
     RootsMap found;
-    roots(result.head, found);
+    found = roots(result.head);
     result.root = result.live.at(found.at(RoleAndContext::DefaultRole));
     return result;
 }
@@ -231,10 +231,10 @@ TEST_P(AliveObjectsOfLists, ANonEmptySubsetOfAllObjectsHoldingEveryRoot) {
         // Every head contributes its roots and its own live objects.
         for (const auto& head : find_root_revisions(*list)) {
             RootsMap found;
-            roots(head, found);
+            found = roots(head);
             for (const auto& [role, oid] : found) EXPECT_TRUE(alive.count(oid)) << text(oid);
             ObjectsMap own;
-            objects_alive(head, own);
+            own = objects_alive(head);
             for (const auto& [oid, object] : own) EXPECT_TRUE(alive.count(oid)) << text(oid);
         }
     }

@@ -150,7 +150,7 @@ TEST(ObjectSpaceGetObjectsAll, EveryHeadsHistory) {
     ObjectsMap all;
     object_space_get_objects_all(*list, all);
     ObjectsMap current;
-    objects_all(DefaultBranch().FindRoot(*list), current);
+    current = objects_all(DefaultBranch().FindRoot(*list));
     ASSERT_FALSE(current.empty());
     for (const auto& [oid, object] : current) EXPECT_TRUE(all.count(oid));
 }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../OtherStructures/PropertyTestSupport.h"
 #include "ObjectGraphSupport.h"
+#include "ObjectResults.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifestList.h"
 
@@ -29,7 +31,7 @@ TEST(ReferenceCounts, RepeatedReferencesCountEachTime) {
     r->AddObject(object(1, {2, 2}));
     r->AddObject(object(2, {}, counted(1)));
     RefCountsMap computed;
-    ref_counts_calc(r, computed);
+    computed = ref_counts_calc(r);
     EXPECT_EQ(computed, (RefCountsMap{{oid(1), 1}, {oid(2), 2}}));
     EXPECT_FALSE(ref_counts_check(r));
 }
@@ -78,7 +80,7 @@ TEST(ReferenceCounts, DeadObjectsCountZero) {
     head->AddObject(object(1));
     RefCountsMap computed, declared;
     ObjectsMap live;
-    _ref_counts_calc(head, computed, live, declared);
+    std::tie(computed, live, declared) = split(ref_counts(head));
     EXPECT_EQ(computed.at(oid(3)), 0u);
     EXPECT_EQ(declared.at(oid(3)), 3u);
     EXPECT_EQ(numbers(live), std::vector<uint32_t>{1});
@@ -97,7 +99,7 @@ TEST(ReferenceCounts, ARootNamedByTwoRolesCountsOnce) {
     r->AddRootReference(RootReference(oid(1), 2));
     r->AddObject(object(1));
     RefCountsMap computed;
-    ref_counts_calc(r, computed);
+    computed = ref_counts_calc(r);
     EXPECT_EQ(computed.at(oid(1)), 1u);
     EXPECT_TRUE(ref_counts_check(r));
 }
@@ -169,7 +171,7 @@ TEST_P(ObjectTrees, AnObjectHasOneParentUnlessItMayBeShared) {
                                 object(4, {5}, Options{GetParam().sharedReadOnly}), object(5)});
     EXPECT_EQ(validate_tree(scope.at(oid(1)), scope), GetParam().valid);
     ObjectsVector copies;
-    fix_tree(scope.at(oid(1)), scope, copies);
+    copies = fix_tree(scope.at(oid(1)), scope);
     if (GetParam().valid) {
         EXPECT_TRUE(copies.empty());
         return;
@@ -190,13 +192,12 @@ TEST(ObjectTrees, ValidationStopsAtTheFirstProblem) {
     // 1 -> 9 (missing), 1 -> 2 -> 3
     const auto scope = scopeOf({object(1, {9, 2}), object(2, {3}), object(3)});
     std::vector<std::string> reports;
-    std::set<UUIDex> visited;
     bool stop = false;
     const TreeProblemCallback missing = [&](ObjectPtr o, const UUIDex& id) {
         reports.push_back(std::to_string(o->GetOID().N()) + "->" + std::to_string(id.N()));
         stop = true;
     };
-    _validate_tree(scope.at(oid(1)), scope, visited, stop, missing, missing);
+    const std::set<UUIDex> visited = check_tree(scope.at(oid(1)), scope, stop, missing, missing);
     EXPECT_EQ(reports, std::vector<std::string>{"1->9"});
     EXPECT_EQ(visited.size(), 1u);
 }
@@ -214,7 +215,7 @@ TEST(ObjectTrees, EveryBadReferenceOfAnObjectLeavesOneCopy) {
     EXPECT_FALSE(validate(r));
 
     ObjectsVector copies;
-    fix_objects(r, copies);
+    copies = fixed_objects(r);
     ASSERT_EQ(numbers(copies), std::vector<uint32_t>{3});
     EXPECT_EQ(numbers(copies[0]->GetOIDs()), std::vector<uint32_t>{5});
 
@@ -222,7 +223,7 @@ TEST(ObjectTrees, EveryBadReferenceOfAnObjectLeavesOneCopy) {
     EXPECT_EQ(numbers(find_object(*r, oid(3))->GetOIDs()), std::vector<uint32_t>{5});
     EXPECT_TRUE(validate(r));
     ObjectsVector none;
-    fix_objects(r, none);
+    none = fixed_objects(r);
     EXPECT_TRUE(none.empty());
 }
 
@@ -236,7 +237,7 @@ TEST(ObjectTrees, RepairsOfSeveralRootsMeetInOneCopy) {
     r->AddObject(object(2, {3}));
     r->AddObject(object(3, {8, 9}));
     ObjectsVector copies;
-    fix_objects(r, copies);
+    copies = fixed_objects(r);
     ASSERT_EQ(numbers(copies), std::vector<uint32_t>{3});
     EXPECT_TRUE(copies[0]->GetOIDs().empty());
 }
@@ -244,8 +245,7 @@ TEST(ObjectTrees, RepairsOfSeveralRootsMeetInOneCopy) {
 TEST(ObjectTrees, RootsMissingFromTheObjectSetCannotBeRepaired) {
     auto r = revision(1);
     r->AddRootReference(RootReference(oid(1), 1));
-    ObjectsVector copies;
-    EXPECT_THROW(fix_objects(r, copies), std::out_of_range);
+    EXPECT_THROW(fixed_objects(r), std::out_of_range);
 }
 
 // ------------------------------------------------------------ revisions and lists

@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "ObjectResults.h"
 #include "TestSupport.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
@@ -83,7 +85,7 @@ std::string text(const UUIDex& id) {
 std::string countMismatches(const std::shared_ptr<RevisionManifest>& head) {
     RefCountsMap computed, declared;
     ObjectsMap live;
-    _ref_counts_calc(head, computed, live, declared);
+    std::tie(computed, live, declared) = split(ref_counts(head));
     std::ostringstream out;
     for (const auto& [oid, object] : live)
         if (declared[oid] != computed[oid])
@@ -115,19 +117,18 @@ TEST_P(NativeStore, CountsAgreeAndTreesAreSound) {
             EXPECT_EQ(countMismatches(head), "");
 
             RootsMap rootsOfHead;
-            roots(head, rootsOfHead);
+            rootsOfHead = roots(head);
             ObjectsMap live;
             RefCountsMap declared;
-            objects_alive(head, live, declared);
+            std::tie(live, declared) = split(objects_alive_counted(head));
             if (!sharedUnmarked) {
                 EXPECT_TRUE(validate(head));
             } else {
                 EXPECT_TRUE(validate_zombies(*head) && validate_readonly(*head));
                 for (const auto& [role, oid] : rootsOfHead) {
-                    std::set<UUIDex> visited;
                     bool stop = false;
-                    _validate_tree(
-                        live.at(oid), live, visited, stop,
+                    check_tree(
+                        live.at(oid), live, stop,
                         [&](ObjectPtr, const UUIDex& id) { ADD_FAILURE() << "missing " << text(id); },
                         [&](ObjectPtr, const UUIDex& id) { EXPECT_GT(declared.at(id), 1u) << text(id); });
                 }
@@ -151,7 +152,7 @@ TEST_P(NativeStore, CountsAgreeAndTreesAreSound) {
             });
             if (!locked) {
                 NodesMap tree;
-                nodes(rootsOfHead, live, tree);
+                tree = nodes(rootsOfHead, live);
                 EXPECT_EQ(tree.size(), live.size());
             }
         }
@@ -207,9 +208,9 @@ TEST(DamagedStoreRepairs, WrongCountIsFoundAndFixed) {
         Page page = openPage(path, true);
         ObjectsMap live;
         RefCountsMap declared;
-        objects_alive(page.head, live, declared);
+        std::tie(live, declared) = split(objects_alive_counted(page.head));
         RootsMap rootsOfHead;
-        roots(page.head, rootsOfHead);
+        rootsOfHead = roots(page.head);
         for (const auto& [oid, object] : live)
             if (oid != rootsOfHead.at(1)) victim = oid;
         count = declared.at(victim);
@@ -231,7 +232,7 @@ TEST(DamagedStoreRepairs, WrongCountIsFoundAndFixed) {
     EXPECT_TRUE(ref_counts_check(*page.stream));
     ObjectsMap objects;
     RefCountsMap counts;
-    objects_all(page.head, objects, counts);
+    std::tie(objects, counts) = split(objects_all_counted(page.head));
     EXPECT_EQ(counts.at(victim), count);
 }
 
@@ -239,7 +240,7 @@ TEST(DamagedStoreRepairs, WrongCountIsFoundAndFixed) {
 // properties of its own.
 ObjectPtr plainObject(const std::shared_ptr<RevisionManifest>& head, const ObjectsMap& live) {
     RootsMap rootsOfHead;
-    roots(head, rootsOfHead);
+    rootsOfHead = roots(head);
     for (const auto& [oid, object] : live) {
         bool root = false;
         for (const auto& [role, id] : rootsOfHead) root = root || id == oid;
@@ -272,11 +273,11 @@ TEST(DamagedStoreRepairs, DanglingReferencesAreRepairedInMemory) {
     Page page = openPage(TestSupport::fixture(kSection), false);
     ASSERT_TRUE(validate(page.head));
     ObjectsMap live;
-    objects_alive(page.head, live);
+    live = objects_alive(page.head);
     const auto victim = plainObject(page.head, live);
     ASSERT_NE(victim, nullptr);
     RootsMap rootsOfHead;
-    roots(page.head, rootsOfHead);
+    rootsOfHead = roots(page.head);
     const UUIDex missing = UUIDex::Generate();
 
     auto broken = onTopOf(page.head);
@@ -286,7 +287,7 @@ TEST(DamagedStoreRepairs, DanglingReferencesAreRepairedInMemory) {
 
     // Both bad references of the object go, from one copy of it.
     ObjectsVector copies;
-    fix_objects(broken, copies);
+    copies = fixed_objects(broken);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0]->GetOID(), victim->GetOID());
     EXPECT_FALSE(references(*copies[0], missing));
@@ -303,9 +304,9 @@ TEST(DamagedStoreRepairs, DanglingReferencesAreRepairedInAStore) {
     {
         Page page = openPage(path, true);
         ObjectsMap live;
-        objects_alive(page.head, live);
+        live = objects_alive(page.head);
         RootsMap rootsOfHead;
-        roots(page.head, rootsOfHead);
+        rootsOfHead = roots(page.head);
         const auto victim = plainObject(page.head, live);
         ASSERT_NE(victim, nullptr);
         write(*page.list, page.head, {withBadReferences(*victim, UUIDex::Generate(), rootsOfHead.at(1))});
@@ -315,7 +316,7 @@ TEST(DamagedStoreRepairs, DanglingReferencesAreRepairedInAStore) {
         EXPECT_FALSE(validate(page.head));
         EXPECT_FALSE(ref_counts_check(*page.stream));
         ObjectsVector copies;
-        fix_objects(page.head, copies);
+        copies = fixed_objects(page.head);
         ASSERT_EQ(copies.size(), 1u);
         insert_if(*page.list, page.head, copies);
         ref_counts_fix(*page.list);
@@ -365,7 +366,7 @@ TEST(DamagedStoreRepairs, TransactionsBeyondTheHeaderCountAreRecovered) {
     {
         Page page = openPage(path, true);
         RootsMap rootsOfHead;
-        roots(page.head, rootsOfHead);
+        rootsOfHead = roots(page.head);
         auto revision = onTopOf(page.head);
         revision->AddDependencyOverride(DependencyOverride(rootsOfHead.at(1), 1));
         page.list->Insert(revision, false);

@@ -51,7 +51,7 @@ TEST_P(ObjectWalks, VisitEachObjectOnce) {
     EXPECT_EQ(preOrder(start, scope), GetParam().pre);
     EXPECT_EQ(postOrder(start, scope), GetParam().post);
     ObjectsMap below;
-    descendants(start, scope, below);
+    below = descendants(start, scope);
     EXPECT_EQ(numbers(below), GetParam().descendants);
 }
 
@@ -87,7 +87,7 @@ TEST(ObjectWalks, SharedLadderStaysLinear) {
     walk(scope.at(oid(1)), scope, [&](ObjectPtr, bool&) { ++visits; });
     EXPECT_EQ(visits, scope.size());
     ObjectsMap below;
-    descendants(scope.at(oid(1)), scope, below);
+    below = descendants(scope.at(oid(1)), scope);
     EXPECT_EQ(below.size(), scope.size() - 1);
     EXPECT_FALSE(validate_tree(scope.at(oid(1)), scope));
 }
@@ -101,8 +101,8 @@ TEST(ObjectWalks, DepthAndParentsFollowTheFirstPath) {
 
     std::vector<std::pair<uint32_t, uint32_t>> parents;
     bool stop = false;
-    _walk(
-        scope.at(oid(1)), _map_scope(scope), stop,
+    walk(
+        scope.at(oid(1)), map_resolver(scope), stop,
         [&](ObjectPtr parent, ObjectPtr o, int) {
             parents.emplace_back(parent ? parent->GetOID().N() : 0, o->GetOID().N());
         },
@@ -115,8 +115,8 @@ TEST(ObjectWalks, StopEndsEnteringButObjectsBeingWalkedAreLeft) {
     const auto scope = scopeOf({object(1, {2, 4}), object(2, {3}), object(3), object(4)});
     std::vector<std::string> events;
     bool stop = false;
-    _walk(
-        scope.at(oid(1)), _map_scope(scope), stop,
+    walk(
+        scope.at(oid(1)), map_resolver(scope), stop,
         [&](ObjectPtr, ObjectPtr o, int) {
             events.push_back("enter " + std::to_string(o->GetOID().N()));
             if (o->GetOID().N() == 2) stop = true;
@@ -136,10 +136,10 @@ TEST(ObjectWalks, ResolverFormSeesOnlyWhatItResolves) {
     const auto scope = scopeOf({object(1, {2, 3}), object(2), object(3)});
     std::vector<uint32_t> seen;
     walk(scope.at(oid(1)),
-         ObjectResolver([&](const UUIDex& id) { return id == oid(3) ? nullptr : _map_scope(scope)(id); }),
+         ObjectResolver([&](const UUIDex& id) { return id == oid(3) ? nullptr : map_resolver(scope)(id); }),
          ObjectVisitor([&](ObjectPtr o, bool&) { seen.push_back(o->GetOID().N()); }));
     EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2}));
-    EXPECT_EQ(_map_scope(scope)(oid(9)), nullptr);
+    EXPECT_EQ(map_resolver(scope)(oid(9)), nullptr);
 }
 
 TEST(ObjectWalks, ChainsDeeperThanTheLimitThrow) {
@@ -151,12 +151,10 @@ TEST(ObjectWalks, ChainsDeeperThanTheLimitThrow) {
     const ObjectPtr start = scope.at(oid(1));
     EXPECT_THROW(walk(start, scope, [](ObjectPtr, bool&) {}), std::runtime_error);
     EXPECT_THROW(validate_tree(start, scope), std::runtime_error);
-    NodesMap out;
-    EXPECT_THROW(nodes(oid(1), scope, out), std::runtime_error);
+    EXPECT_THROW(nodes(oid(1), scope), std::runtime_error);
     EXPECT_THROW(find_first_oid(scope, oid(1), 99), std::runtime_error);
     // Descendants do not recurse: any depth is fine.
-    ObjectsMap below;
-    descendants(start, scope, below);
+    const ObjectsMap below = descendants(start, scope);
     EXPECT_EQ(below.size(), deep - 1);
 }
 
@@ -165,10 +163,10 @@ TEST(ObjectWalks, DescendantsLogObjectsTheScopeMapsToNothing) {
     ObjectsMap scope = scopeOf({object(1, {2, 3}), object(3)});
     scope[oid(2)] = nullptr;
     ObjectsMap below;
-    descendants(oid(1), scope, below);
+    below = descendants(oid(1), scope);
     EXPECT_EQ(numbers(below), std::vector<uint32_t>{3});
     EXPECT_EQ(log.count("Unable to find referenced object"), 1u);
-    EXPECT_THROW(descendants(oid(9), scope, below), std::out_of_range);
+    EXPECT_THROW(descendants(oid(9), scope), std::out_of_range);
 }
 
 // ------------------------------------------------------------ structure
@@ -188,7 +186,7 @@ TEST(ObjectChildren, GroupReferencesByProperty) {
 TEST(ObjectNodes, SiblingsWithinOneProperty) {
     const auto scope = scopeOf({object(1, {2, 3, 4}), object(2), object(3), object(4)});
     NodesMap out;
-    nodes(oid(1), scope, out);
+    out = nodes(oid(1), scope);
     ASSERT_EQ(out.size(), 4u);
     const auto none = UUIDex::Empty();
     const auto same = [](const ObjectNode& a, const ObjectNode& b) {
@@ -211,7 +209,7 @@ TEST(ObjectNodes, SecondParents) {
     const auto scope = scopeOf(
         {object(1, {2, 3}), object(2, {4, 5}), object(3, {4, 5}), object(4), object(5, {}, Options{true})});
     NodesMap out;
-    nodes(RootsMap{{1, oid(1)}}, scope, out);
+    out = nodes(RootsMap{{1, oid(1)}}, scope);
     EXPECT_EQ(out.at(oid(5)).parent, oid(2));
     EXPECT_EQ(out.at(oid(4)).parent, oid(3));
 }
@@ -225,7 +223,7 @@ TEST(ObjectNodes, ProblemsGoToTheLogNotToStandardError) {
     const auto scope = scopeOf({first, object(3)});
     NodesMap out;
     testing::internal::CaptureStderr();
-    nodes(oid(1), scope, out);
+    out = nodes(oid(1), scope);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(log.count("not found in scope. While walking object: " + oid(1).toString().utf8()), 1u);
     ASSERT_EQ(log.count("Error: Not all objects have been found. Missing OIDs: "), 1u);
@@ -239,9 +237,9 @@ TEST(ObjectNodes, ProblemsGoToTheLogNotToStandardError) {
 
 TEST(ObjectNodes, RootsMustBeInScope) {
     NodesMap out;
-    nodes(oid(1), ObjectsMap(), out);
+    out = nodes(oid(1), ObjectsMap());
     EXPECT_TRUE(out.empty());
-    EXPECT_THROW(nodes(oid(9), scopeOf({object(1)}), out), std::out_of_range);
+    EXPECT_THROW(nodes(oid(9), scopeOf({object(1)})), std::out_of_range);
 }
 
 TEST(ReferencedObjectSpaces, FirstSeenOrderWithoutRepeats) {
@@ -250,9 +248,7 @@ TEST(ReferencedObjectSpaces, FirstSeenOrderWithoutRepeats) {
     b->SetOSIDs({osid(2), osid(3)});
     c->SetOSIDs({osid(1), osid(4)});
     const auto scope = scopeOf({a, b, c});
-    std::vector<UUIDex> out;
-    std::set<UUIDex> visited;
-    _referenced_osids(a, scope, out, false, visited);
+    const std::vector<UUIDex> out = reachable_osids(a, scope, false);
     EXPECT_EQ(numbers(out), (std::vector<uint32_t>{1, 2, 3, 4}));
 }
 
@@ -261,15 +257,13 @@ TEST(ReferencedObjectSpaces, MissingObjects) {
     a->SetOSIDs({osid(1)});
     const auto scope = scopeOf({a});
     std::vector<UUIDex> out;
-    std::set<UUIDex> visited;
     try {
-        _referenced_osids(a, scope, out, false, visited);
+        out = reachable_osids(a, scope, false);
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Unable to get object referenced osids: no referenced object in scope");
     }
-    out.clear();
-    _referenced_osids(a, scope, out, true, visited);
+    out = reachable_osids(a, scope, true);
     EXPECT_EQ(numbers(out), std::vector<uint32_t>{1});
 }
 

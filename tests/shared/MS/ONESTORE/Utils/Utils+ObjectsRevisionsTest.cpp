@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ObjectGraphSupport.h"
+#include "ObjectResults.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifestList.h"
 
@@ -92,13 +94,13 @@ TEST(RevisionObjects, NewestVersionWins) {
     chain.c->AddObject(xc);
 
     ObjectsMap atC, atB;
-    objects_all(chain.c, atC);
-    objects_all(chain.b, atB);
+    atC = objects_all(chain.c);
+    atB = objects_all(chain.b);
     EXPECT_EQ(atC.at(oid(10)), xc);
     EXPECT_EQ(atB.at(oid(10)), xb);
     EXPECT_EQ(atC.at(oid(11)), y);
     ObjectsMap afterA;
-    objects_all(chain.c, rid(1), afterA);
+    afterA = objects_all(chain.c, rid(1));
     EXPECT_EQ(numbers(afterA), std::vector<uint32_t>{10});
 
     EXPECT_EQ(find_object(*chain.c, oid(10)), xc);
@@ -142,7 +144,7 @@ TEST_P(RevisionCounts, NewestMentionDecides) {
         byNumber[GetParam().overriddenIn]->AddDependencyOverride(DependencyOverride(oid(10), 5));
     ObjectsMap objects;
     RefCountsMap counts;
-    objects_all(chain.c, objects, counts);
+    std::tie(objects, counts) = split(objects_all_counted(chain.c));
     EXPECT_EQ(counts.at(oid(10)), GetParam().expected);
 }
 
@@ -159,11 +161,11 @@ TEST(RevisionRoots, NewestRevisionNamingARoleWins) {
     chain.a->AddRootReference(RootReference(oid(2), 2));
     chain.c->AddRootReference(RootReference(oid(3), 1));
     RootsMap found;
-    roots(chain.c, found);
+    found = roots(chain.c);
     EXPECT_EQ(found, (RootsMap{{1, oid(3)}, {2, oid(2)}}));
 
     auto target = revision(9);
-    _fill_roots(chain.c, *target);
+    add_roots(chain.c, *target);
     ASSERT_EQ(target->GetRootObjectReferences().size(), 2u);
     EXPECT_EQ(target->GetRootObjectReferences()[0].oid, oid(3));
     EXPECT_EQ(target->GetRootObjectReferences()[0].role, 1);
@@ -183,25 +185,25 @@ TEST(RevisionLiveObjects, ReachableFromTheRoots) {
 
     ObjectsMap live;
     RefCountsMap counts;
-    objects_alive(chain.b, live, counts);
+    std::tie(live, counts) = split(objects_alive_counted(chain.b));
     EXPECT_EQ(numbers(live), (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(live.at(oid(2)), twoB);
     EXPECT_EQ(counts, (RefCountsMap{{oid(1), 1}, {oid(2), 3}}));
 
     ObjectsMap liveA;
-    objects_alive(chain.a, liveA);
+    liveA = objects_alive(chain.a);
     EXPECT_EQ(numbers(liveA), (std::vector<uint32_t>{1, 2, 3}));
 
     // After A: only what B and C declare that is live at C.
     ObjectsMap recent;
     RefCountsMap recentCounts;
-    objects_alive(chain.c, rid(1), recent, recentCounts);
+    std::tie(recent, recentCounts) = split(objects_alive_counted(chain.c, rid(1)));
     EXPECT_EQ(numbers(recent), std::vector<uint32_t>{2});
     EXPECT_EQ(recentCounts, (RefCountsMap{{oid(2), 3}}));
 
     NodesMap tree;
     ObjectsMap all;
-    nodes_all(chain.b, tree, all);
+    std::tie(tree, all) = split(nodes_all(chain.b));
     EXPECT_EQ(numbers(all), (std::vector<uint32_t>{1, 2, 3, 4}));
     EXPECT_EQ(tree.size(), 2u);
     EXPECT_EQ(tree.at(oid(2)).parent, oid(1));
@@ -213,14 +215,11 @@ TEST(RevisionLiveObjects, MissingRootIsLoggedAndContributesNothing) {
     r->AddRootReference(RootReference(oid(5), 2));
     r->AddObject(object(1));
     ObjectsMap live;
-    objects_alive(r, live);
+    live = objects_alive(r);
     EXPECT_EQ(numbers(live), std::vector<uint32_t>{1});
     // Counts are required of every live object once counts are asked for.
-    ObjectsMap out;
-    RefCountsMap outCounts;
-    EXPECT_THROW(
-        alive(RootsMap{{1, oid(1)}}, scopeOf({object(1)}), RefCountsMap{{oid(9), 1}}, out, outCounts),
-        std::out_of_range);
+    EXPECT_THROW(alive(RootsMap{{1, oid(1)}}, scopeOf({object(1)}), RefCountsMap{{oid(9), 1}}),
+                 std::out_of_range);
 }
 
 // ------------------------------------------------------------ roles and contexts

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
+#include "ObjectResults.h"
 #include "RevisionModel.h"
 #include "StoreOpsSupport.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/Branch.h"
@@ -54,7 +56,7 @@ Page pageOf(StreamOS& stream) {
 // and has properties of its own.
 ObjectPtr plainObject(const RevisionPtr& head, const ObjectsMap& live) {
     RootsMap found;
-    roots(head, found);
+    found = roots(head);
     for (const auto& [oid, object] : live) {
         const bool root =
             std::any_of(found.begin(), found.end(), [&](const auto& r) { return r.second == oid; });
@@ -69,7 +71,7 @@ void damage(StreamOS& stream, Damage kind) {
     Page page = pageOf(stream);
     ObjectsMap live;
     RefCountsMap counts;
-    objects_alive(page.head, live, counts);
+    std::tie(live, counts) = split(objects_alive_counted(page.head));
     const auto victim = plainObject(page.head, live);
     ASSERT_NE(victim, nullptr);
     auto changed = copy_new(*victim);
@@ -256,9 +258,9 @@ TEST(StoreTrace, StorePrintsEveryObjectSpace) {
     for (const auto& osid : copy_osids(*stream)) {
         const auto head = DefaultBranch().FindRoot(*read_rml(*stream, osid));
         ObjectsMap all;
-        objects_all(head, all);
+        all = objects_all(head);
         RootsMap found;
-        roots(head, found);
+        found = roots(head);
         const auto& rootObject = all.at(found.at(1));
         EXPECT_NE(text.find("RID " + head->GetRid().toString().utf8() + "\n\n" +
                             jcidName(rootObject->GetJCID().GetValue()).utf8() + " (" +

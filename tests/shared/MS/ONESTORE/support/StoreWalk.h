@@ -1,9 +1,10 @@
 #pragma once
-// Reads a revision store the way a reader of its content does: every object
-// space's current revision manifest list, the current revision of its
-// default branch, and the properties of every object of that revision's
-// object set. Shared by the fixture tests, the corruption tests, the fuzz
-// target and the benchmark.
+// A stable summary of what the engine's store reader (StoreReader) reads from
+// a store: its object spaces, their revisions, and every object of each
+// current revision with its property IDs and a digest of its property bytes.
+// The golden files are this summary's text; the corruption tests, the
+// fuzz-regression replay and the store-operation tests compare or count with
+// it.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,8 @@
 
 namespace Korvanth::MSONESTORE {
 class StreamOS;
-}
+struct StoreContents;
+}  // namespace Korvanth::MSONESTORE
 
 namespace TestSupport {
 
@@ -27,6 +29,18 @@ struct RevisionSummary {
     bool encrypted = false;
 };
 
+struct ObjectSummary {
+    std::string oid;
+    unsigned jcid = 0;
+    bool locked = false;
+    // Value numbers (id and type) of the properties, in stored order.
+    std::vector<uint32_t> propertyIds;
+    // FNV-1a over each property's stored bytes (header, data) and the
+    // identifiers it references, in order: a wrong value at the right count
+    // changes it.
+    uint64_t digest = 0;
+};
+
 struct ObjectSpaceSummary {
     std::string osid;
     bool root = false;
@@ -39,6 +53,7 @@ struct ObjectSpaceSummary {
     size_t objects = 0;
     size_t properties = 0;
     size_t locked = 0;
+    std::vector<ObjectSummary> objectList;
 };
 
 struct StoreSummary {
@@ -53,10 +68,14 @@ struct StoreSummary {
     std::string text() const;
 };
 
-// Throws what the reader throws; objects of a locked section are counted,
-// not read.
+// The summary of what the reader returned; failures are not part of it.
+StoreSummary summarize(const Korvanth::MSONESTORE::StoreContents& contents);
+// Reads the store with the engine's reader and summarises it; throws the
+// first failure the reader reported, so that a damaged store fails as a
+// whole here. Objects of a locked section are counted, not read.
 StoreSummary walkStore(Korvanth::MSONESTORE::StreamOS& stream);
-// Opens a store over the bytes in place (all parts read) and walks it.
+// Opens a store over the bytes, in place (all parts read), and walks it
+// likewise; the bytes outlive the call.
 StoreSummary walkBytes(const uint8_t* data, size_t size);
 
 }  // namespace TestSupport
