@@ -12,7 +12,7 @@
 #include "shared/MS/ONESTORE/Utils/StoreReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto contents = Korvanth::MSONESTORE::StoreReader().read(data, size);
+    const auto contents = Korvanth::MSONESTORE::StoreReader().readInPlace(data, size);
     (void)contents;
     return 0;
 }

@@ -3,6 +3,7 @@
 // engine is read and written through, with the little-endian writers and the
 // helpers on standard streams.
 
+#include <cstddef>
 #include <cstdint>
 #include <ios>
 #include <iosfwd>
@@ -30,6 +31,17 @@ inline FileOpenMode operator&(FileOpenMode a, FileOpenMode b) {
 }
 
 enum SeekOrigin : int { SeekOriginBegin = 0, SeekOriginCurrent = 1, SeekOriginEnd = 2 };
+
+// The bytes of a stream that holds all of them in memory at once, with the
+// stream's read position: readers decode fields where they lie instead of
+// asking the stream for each one. The position may lie past the end (a seek
+// may go there); whoever reads checks `remaining()` first.
+struct InPlaceBytes {
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    size_t position = 0;
+    size_t remaining() const { return position < size ? size - position : 0; }
+};
 
 class Stream {
 public:
@@ -64,6 +76,10 @@ public:
     virtual void CopyTo(Stream& dst) { CopyTo(dst, 32768); }
     // `blockSize` must be positive.
     virtual void CopyTo(Stream& dst, int blockSize) = 0;
+
+    // The stream's bytes when it holds them all in memory and is good for
+    // reading; null otherwise. Moving the position moves the stream.
+    virtual InPlaceBytes* inPlace() { return nullptr; }
 
     FileOpenMode mode() const { return mode_; }
 

@@ -131,8 +131,13 @@ UUID::UUID(const String& text) {
 
 UUID::UUID(const Buffer& stored) {
     if (stored.size() != 16) return;
-    const unsigned char* p = stored.bytes();
-    for (size_t i = 0; i < 16; ++i) bytes_[15 - kStoredToText[i]] = p[i];
+    *this = FromStored(stored.bytes());
+}
+
+UUID UUID::FromStored(const unsigned char* stored) {
+    UUID u;
+    for (size_t i = 0; i < 16; ++i) u.bytes_[15 - kStoredToText[i]] = stored[i];
+    return u;
 }
 
 UUID UUID::Parse(const std::string& text) {

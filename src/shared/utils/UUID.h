@@ -35,6 +35,9 @@ public:
     explicit UUID(const String& text);
     // Takes the 16-byte stored form; any other length gives the all-zero GUID.
     explicit UUID(const Buffer& stored);
+    // Takes the 16 bytes of the stored form at `stored`, without copying
+    // them anywhere first.
+    static UUID FromStored(const unsigned char* stored);
     // A narrow literal would otherwise silently become a Buffer and so a zero
     // GUID: narrow text goes through Parse.
     UUID(const char*) = delete;

@@ -65,3 +65,16 @@ inline constexpr unsigned MAX_OPEN_FILE_NODE_LISTS = 64;
 inline constexpr int MAX_OBJECT_GRAPH_DEPTH = 1024;
 
 }  // namespace Korvanth::MSONESTORE::Limits
+
+namespace Korvanth::MSONESTORE::Limits {
+
+// The stored length of an encrypted property set is read as a 31-bit
+// number: a value with the top bit set is damage, not a length, and is
+// refused before it is held against the bytes that remain.
+inline constexpr uint32_t MAX_ENCRYPTED_PROPERTY_LENGTH = 0x7FFFFFFF;
+
+// An ID stream's Count field has 24 bits, so a stream holds at most this
+// many identifiers; writing more would corrupt the header word.
+inline constexpr uint32_t MAX_ID_STREAM_COUNT = 0xFFFFFF;
+
+}  // namespace Korvanth::MSONESTORE::Limits

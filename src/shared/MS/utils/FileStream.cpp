@@ -1,6 +1,13 @@
 #include "shared/MS/utils/FileStream.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -40,6 +47,51 @@ std::string shownPath(const std::string& path) {
     return at == std::string::npos ? path : path.substr(at);
 }
 
+// A read-only view of bytes in memory as a standard stream buffer, for
+// callers that need a std::istream; it never writes.
+class MemoryBuffer : public std::streambuf {
+public:
+    MemoryBuffer(const unsigned char* data, size_t size) {
+        char* begin = const_cast<char*>(reinterpret_cast<const char*>(data));
+        setg(begin, begin, begin + size);
+    }
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
+        if (!(which & std::ios_base::in)) return pos_type(off_type(-1));
+        off_type base = 0;
+        if (dir == std::ios_base::cur)
+            base = gptr() - eback();
+        else if (dir == std::ios_base::end)
+            base = egptr() - eback();
+        const off_type target = base + offset;
+        if (target < 0 || target > egptr() - eback()) return pos_type(off_type(-1));
+        setg(eback(), eback() + target, egptr());
+        return pos_type(target);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+};
+
+// The bytes of a file read whole, in pages of their own: they go back to
+// the system when the stream lets go of them, and never fragment the heap.
+struct FileBytes {
+    explicit FileBytes(size_t wanted) : capacity(wanted ? wanted : 1) {
+        void* memory =
+            ::mmap(nullptr, this->capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) throw std::bad_alloc();
+        data = static_cast<unsigned char*>(memory);
+    }
+    ~FileBytes() { ::munmap(data, capacity); }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    unsigned char* data = nullptr;
+    size_t capacity = 0;
+    size_t size = 0;
+};
+
 }  // namespace
 
 FileStream::FileStream() : Stream(FileOpenModeNone) {}
@@ -52,6 +104,11 @@ FileStream::FileStream(const String& path, FileOpenMode mode) : Stream(FileOpenM
 }
 
 FileStream::~FileStream() {
+    // A subclass settles its work in its own destructor, while it is whole;
+    // what is left here can no longer be done.
+    for (auto& held : deferred_)
+        if (auto work = held.lock()) work->Abandon();
+    deferred_.clear();
     FileStream::Close();
 }
 
@@ -70,7 +127,44 @@ void FileStream::prepare(const String& path, FileOpenMode mode) {
     mode_ = static_cast<FileOpenMode>(normalised);
 }
 
+void FileStream::Defer(std::weak_ptr<Deferred> work) {
+    // Work dropped by its holders is forgotten now and then, so that a long
+    // open stream does not collect it.
+    if (deferred_.size() >= 64 && deferred_.size() == deferred_.capacity())
+        std::erase_if(deferred_, [](const std::weak_ptr<Deferred>& held) { return held.expired(); });
+    deferred_.push_back(std::move(work));
+}
+
+void FileStream::settleDeferred(bool closing) {
+    if (deferred_.empty()) return;
+    std::vector<std::weak_ptr<Deferred>> pending;
+    pending.swap(deferred_);
+    long long position = -1;
+    try {
+        if (Opened()) position = Position();
+    } catch (...) {
+    }
+    for (auto& held : pending) {
+        auto work = held.lock();
+        if (!work) continue;
+        try {
+            work->Settle();
+        } catch (...) {
+            if (closing)
+                work->Abandon();
+            else
+                deferred_.push_back(held);
+        }
+    }
+    try {
+        if (position >= 0 && Opened()) Seek(position, SeekOriginBegin);
+    } catch (...) {
+    }
+}
+
 void FileStream::Open(std::shared_ptr<std::iostream> stream) {
+    settleDeferred(false);
+    dropMemory();
     stream_ = std::move(stream);
     mode_ = FileOpenModeRead | FileOpenModeWrite;
     lengthValid_ = false;
@@ -82,12 +176,90 @@ void FileStream::Open(const String& path, FileOpenMode mode) {
     Open();
 }
 
+void FileStream::OpenBytes(const unsigned char* data, size_t size, std::shared_ptr<const void> owner) {
+    settleDeferred(false);
+    dropMemory();
+    stream_.reset();
+    path_ = String();
+    missing_ = false;
+    mode_ = FileOpenModeRead;
+    inMemory_ = true;
+    memory_ = InPlaceBytes{size ? data : nullptr, size, 0};
+    memoryOwner_ = std::move(owner);
+}
+
+void FileStream::dropMemory() {
+    inMemory_ = false;
+    memoryFailed_ = false;
+    memory_ = InPlaceBytes{};
+    memoryStream_.reset();
+    memoryBuffer_.reset();
+    memoryOwner_.reset();
+}
+
+bool FileStream::loadWholeFile(const std::string& path, const std::string& failure) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error(failure);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<unsigned long long>(info.st_size) > kWholeFileLimit) {
+        ::close(fd);
+        return false;
+    }
+    const size_t size = static_cast<size_t>(info.st_size);
+    std::shared_ptr<FileBytes> bytes;
+    try {
+        bytes = std::make_shared<FileBytes>(size);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return false;
+    }
+    // The file may change length while it is read: what read() gives up to
+    // the length measured is what the stream holds.
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, bytes->data + done, size - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ::close(fd);
+            throw std::runtime_error(failure);
+        }
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    bytes->size = done;
+    const unsigned char* data = bytes->data;
+    const String keptPath = path_;
+    const FileOpenMode keptMode = mode_;
+    // Not the virtual OpenBytes: a subclass reads its structures after
+    // Open(), as it does for a file read through the buffer.
+    FileStream::OpenBytes(data, done, std::move(bytes));
+    path_ = keptPath;
+    mode_ = keptMode;
+    if (mode_ & FileOpenModeAtEnd) memory_.position = memory_.size;
+    return true;
+}
+
+std::shared_ptr<std::iostream> FileStream::memoryStream() {
+    if (!memoryStream_) {
+        memoryBuffer_ = std::make_unique<MemoryBuffer>(memory_.data, memory_.size);
+        memoryStream_ = std::make_shared<std::iostream>(memoryBuffer_.get());
+    }
+    memoryStream_->clear();
+    memoryStream_->seekg(static_cast<std::streamoff>(std::min(memory_.position, memory_.size)));
+    return memoryStream_;
+}
+
 void FileStream::Open() {
-    if (stream_) return;
+    if (stream_ || inMemory_) return;
     const std::string path = path_.utf8();
     const std::string failure = "Unable to open file at path " + shownPath(path);
     if (missing_) throw std::runtime_error(failure);
 
+    if (!(mode_ & (FileOpenModeWrite | FileOpenModeAppend | FileOpenModeTruncate | FileOpenModeCreate)) &&
+        loadWholeFile(path, failure))
+        return;
     if (mode_ & FileOpenModeCreate) FSManager().makeFile(path_);
     if (mode_ & FileOpenModeWrite) {
         // Makes the file when it is missing and leaves an existing one as it is.
@@ -102,16 +274,41 @@ void FileStream::Open() {
 }
 
 void FileStream::Close() {
+    settleDeferred(true);
+    if (inMemory_ && !path_.empty()) {
+        // The own file is closed: nothing of it can be read any more.
+        const size_t position = memory_.position;
+        dropMemory();
+        inMemory_ = true;
+        memory_.position = position;
+        return;
+    }
     if (!file_.is_open()) return;
     if (stream_) stream_->flush();
     if (!file_.close() && stream_) stream_->setstate(std::ios_base::failbit);
 }
 
+void FileStream::detach() {
+    Close();
+    stream_.reset();
+    dropMemory();
+    lengthValid_ = false;
+}
+
 bool FileStream::Opened() const {
+    if (inMemory_) return !memoryFailed_;
     return stream_ && stream_->good();
 }
 
 void FileStream::checkOpened() const {
+    if (inMemory_) {
+        if (memoryFailed_) {
+            KLOG("ms_utils_osx", 1) << "stream has invalid state "
+                                    << stateNumber(std::ios_base::eofbit | std::ios_base::failbit) << EndL;
+            throw std::runtime_error(kNotOpened);
+        }
+        return;
+    }
     if (!stream_) throw std::runtime_error(kNotOpened);
     if (!stream_->good()) {
         KLOG("ms_utils_osx", 1) << "stream has invalid state " << stateNumber(stream_->rdstate()) << EndL;
@@ -120,6 +317,7 @@ void FileStream::checkOpened() const {
 }
 
 long long FileStream::measureLength() {
+    if (inMemory_) return static_cast<long long>(memory_.size);
     // The own file's buffer knows its length; seeking there and back would
     // give the same.
     if (onOwnFile()) return file_.size();
@@ -131,6 +329,13 @@ long long FileStream::measureLength() {
 }
 
 void FileStream::checkLocation() {
+    if (inMemory_) {
+        if (memory_.position > memory_.size) {
+            KLOG("ms_utils_osx", 1) << kBeyondEnd << EndL;
+            throw std::runtime_error(kBeyondEnd);
+        }
+        return;
+    }
     if (!lengthValid_) {
         length_ = measureLength();
         lengthValid_ = true;
@@ -144,6 +349,7 @@ void FileStream::checkLocation() {
 
 long long FileStream::Position() {
     checkOpened();
+    if (inMemory_) return static_cast<long long>(memory_.position);
     // On a good stream tellg() asks the buffer for its position; the own
     // file's buffer is asked directly.
     if (onOwnFile()) return file_.position();
@@ -157,11 +363,14 @@ long long FileStream::Length() {
 
 std::shared_ptr<std::istream> FileStream::istream() {
     checkOpened();
+    if (inMemory_) return memoryStream();
     return stream_;
 }
 
 std::shared_ptr<std::ostream> FileStream::ostream() {
     checkOpened();
+    // Bytes in memory are read only: writes through this stream fail it.
+    if (inMemory_) return memoryStream();
     return stream_;
 }
 
@@ -181,7 +390,16 @@ long long FileStream::Seek(long long offset, SeekOrigin origin) {
             dir = std::ios_base::beg;
             break;
         default:
-            return static_cast<long long>(stream_->tellg());
+            return Position();
+    }
+    if (inMemory_) {
+        if (dir == std::ios_base::end) offset += static_cast<long long>(memory_.size);
+        if (offset < 0) {
+            failMemory();
+            return -1;
+        }
+        memory_.position = static_cast<size_t>(offset);
+        return offset;
     }
     if (onOwnFile()) {
         // Reading and writing share the own file's one position, so the
@@ -200,6 +418,15 @@ long long FileStream::Seek(long long offset, SeekOrigin origin) {
 }
 
 unsigned long long FileStream::Expand(unsigned long long size) {
+    settleDeferred(false);
+    if (inMemory_) {
+        checkOpened();
+        if (size < memory_.size)
+            throw std::runtime_error("Error occured. Please restart the app to avoid data loss.");
+        if (size == memory_.size) return size;
+        failMemory();
+        return ~0ull;
+    }
     if (!stream_) throw std::runtime_error(kNotOpened);
     lengthValid_ = false;
     return stream_expand(*stream_, size);
@@ -208,6 +435,13 @@ unsigned long long FileStream::Expand(unsigned long long size) {
 unsigned char FileStream::ReadByte() {
     checkOpened();
     checkLocation();
+    if (inMemory_) {
+        if (memory_.position >= memory_.size) {
+            failMemory();
+            return 0xFF;
+        }
+        return memory_.data[memory_.position++];
+    }
     return static_cast<unsigned char>(stream_->get());
 }
 
@@ -215,6 +449,13 @@ void FileStream::ReadBytes(char* dst, int count) {
     detail::checkReadArguments(0, count);
     checkOpened();
     checkLocation();
+    if (inMemory_) {
+        const size_t got = std::min(static_cast<size_t>(count), memory_.remaining());
+        if (got) std::memcpy(dst, memory_.data + memory_.position, got);
+        memory_.position += got;
+        if (got < static_cast<size_t>(count)) failMemory();
+        return;
+    }
     stream_->read(dst, count);
 }
 
@@ -222,6 +463,15 @@ int FileStream::Read(std::vector<unsigned char>& dst, int offset, int count) {
     detail::checkReadArguments(offset, count);
     checkOpened();
     checkLocation();
+    if (inMemory_) {
+        const size_t got = std::min(static_cast<size_t>(count), memory_.remaining());
+        const size_t start = std::min(static_cast<size_t>(offset), dst.size());
+        if (dst.size() < start + got) dst.resize(start + got);
+        if (got) std::memcpy(dst.data() + start, memory_.data + memory_.position, got);
+        memory_.position += got;
+        if (got < static_cast<size_t>(count)) failMemory();
+        return static_cast<int>(got);
+    }
     const int got = detail::readInto(*stream_, dst, offset, count);
     // A handed-in stream may keep separate read and write positions.
     if (path_.empty()) stream_->seekp(stream_->tellg());
@@ -230,13 +480,20 @@ int FileStream::Read(std::vector<unsigned char>& dst, int offset, int count) {
 
 void FileStream::WriteByte(unsigned char value) {
     checkOpened();
+    settleDeferred(false);
+    if (inMemory_) return failMemory();
     lengthValid_ = false;
     stream_->put(static_cast<char>(value));
 }
 
 void FileStream::Write(const std::vector<unsigned char>* src, int offset, int count) {
     checkOpened();
+    settleDeferred(false);
     detail::checkWriteArguments(src, offset, count);
+    if (inMemory_) {
+        if (count > 0) failMemory();
+        return;
+    }
     lengthValid_ = false;
     if (count > 0) stream_->write(reinterpret_cast<const char*>(src->data() + offset), count);
     stream_->seekg(stream_->tellp());
@@ -244,6 +501,7 @@ void FileStream::Write(const std::vector<unsigned char>* src, int offset, int co
 
 void FileStream::Flush() {
     checkOpened();
+    if (inMemory_) return;
     stream_->flush();
 }
 

@@ -1,7 +1,14 @@
 #pragma once
 // Korvanth::MSUTILS::FileStream: a byte stream over a file it opens itself,
-// or over a standard stream handed to it. The revision-store stream derives
-// from it, so its operations are virtual and its state is open to subclasses.
+// over a standard stream handed to it, or over bytes in memory. The
+// revision-store stream derives from it, so its operations are virtual and
+// its state is open to subclasses.
+//
+// A file opened for reading only is taken into memory whole when it is not
+// too large, and read from there: readers then decode fields in place
+// (inPlace()) instead of going through a standard stream for each one. The
+// bytes are copied, not mapped, so a file cut short by another program while
+// it is open cannot fault the process.
 
 #include <istream>
 #include <memory>
@@ -19,6 +26,11 @@ public:
 
     // Size of the I/O buffer of the stream's own file.
     static constexpr size_t kIOBufferSize = 262144;
+    // A file opened for reading only is held in memory whole up to this size
+    // (the sections users keep are a few MiB; with embedded files a few
+    // hundred). A larger one is read through the I/O buffer instead, so that
+    // opening it never needs more memory than that.
+    static constexpr unsigned long long kWholeFileLimit = 512ull << 20;
 
     // Nothing attached, mode 0.
     FileStream();
@@ -31,6 +43,11 @@ public:
     // Attaches `stream`, mode read and write.
     virtual void Open(std::shared_ptr<std::iostream> stream);
     virtual void Open(const String& path, FileOpenMode mode);
+    // Reads `size` bytes at `data` in place (mode read), never copying them.
+    // `owner` keeps them alive; with none the caller keeps them alive and
+    // unchanged as long as the stream reads them. Writing fails the stream,
+    // as writing a file opened for reading does.
+    virtual void OpenBytes(const unsigned char* data, size_t size, std::shared_ptr<const void> owner);
     // Opens the prepared file; does nothing once a stream is attached (also
     // after Close(): a FileStream is opened once). Throws
     // "Unable to open file at path ..." when the file cannot be opened.
@@ -55,20 +72,49 @@ public:
     using Stream::CopyTo;
     // Copies the whole stream, whatever the position, then flushes `dst`.
     void CopyTo(Stream& dst, int blockSize) override;
+    InPlaceBytes* inPlace() override { return inMemory_ && !memoryFailed_ ? &memory_ : nullptr; }
 
     const String& path() const { return path_; }
+
+    // Work a reader left for later that needs this stream's bytes as they
+    // are when it was left: it is done before the stream writes, is given
+    // other bytes, or closes, as long as whoever left it still holds it.
+    class Deferred {
+    public:
+        virtual ~Deferred() = default;
+        // Does the work; throws what reading throws.
+        virtual void Settle() = 0;
+        // The stream closes and the work failed: it can never be done now.
+        virtual void Abandon() = 0;
+    };
+    void Defer(std::weak_ptr<Deferred> work);
 
 protected:
     // Sets path and mode as the constructor with a path does.
     void prepare(const String& path, FileOpenMode mode);
     // Throws unless a stream is attached and good.
     void checkOpened() const;
+    // A stream or bytes in memory are attached (also after Close()).
+    bool attached() const { return stream_ || inMemory_; }
+    // Closes and lets go of what is attached, so that the stream can be
+    // opened again.
+    void detach();
     // Throws when the read position lies beyond the (cached) length.
     void checkLocation();
     // Length of the attached stream, without the checks.
     long long measureLength();
     // The attached stream works on the own file, which is open.
     bool onOwnFile() const { return stream_ && stream_->rdbuf() == &file_ && file_.is_open(); }
+
+    // Does the deferred work still held, keeping the position. Work that
+    // fails stays for later, or, when `closing`, is abandoned.
+    void settleDeferred(bool closing);
+
+    // Reading from bytes in memory: whether the stream does, whether it has
+    // failed (a short read, a write, a seek before the start), the bytes
+    // with the position, and what keeps them alive.
+    bool onMemory() const { return inMemory_; }
+    void failMemory() { memoryFailed_ = true; }
 
     std::shared_ptr<std::iostream> stream_;
     FileBuffer file_;
@@ -78,6 +124,21 @@ protected:
     String path_;
     // Open(path, mode) found no file to read: the later Open() fails.
     bool missing_ = false;
+
+private:
+    // Takes the whole file into memory; false when it is too large for that.
+    bool loadWholeFile(const std::string& path, const std::string& failure);
+    void dropMemory();
+    // The standard stream handed out over the bytes in memory.
+    std::shared_ptr<std::iostream> memoryStream();
+
+    std::vector<std::weak_ptr<Deferred>> deferred_;
+    bool inMemory_ = false;
+    bool memoryFailed_ = false;
+    InPlaceBytes memory_;
+    std::shared_ptr<const void> memoryOwner_;
+    std::unique_ptr<std::streambuf> memoryBuffer_;
+    std::shared_ptr<std::iostream> memoryStream_;
 };
 
 }  // namespace Korvanth::MSUTILS

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -314,4 +315,84 @@ TEST(FileStream, ReadsARealSectionFile) {
                          0xae, 0xb1, 0x53, 0x78, 0xd0, 0x29, 0x96, 0xd3};
     EXPECT_EQ(header, expected);
     EXPECT_EQ(stream.Position(), 16);
+}
+
+// A file opened for reading only is held in memory: its bytes are handed out
+// in place, and every operation behaves as on the buffered file.
+TEST(FileStream, AFileOpenedForReadingIsReadInPlace) {
+    TestSupport::TempDir dir;
+    TestSupport::writeFile(dir / "ten", counting(10));
+    FileStream reading(pathOf(dir / "ten"), Korvanth::FileOpenModeRead);
+    reading.Open();
+    Korvanth::InPlaceBytes* bytes = reading.inPlace();
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(Bytes(bytes->data, bytes->data + bytes->size), counting(10));
+    bytes->position = 7;
+    EXPECT_EQ(reading.Position(), 7) << "moving the position in place moves the stream";
+    EXPECT_EQ(reading.ReadByte(), 7);
+
+    // A stream that writes keeps going through its buffer.
+    FileStream writing(pathOf(dir / "ten"), Korvanth::FileOpenModeWrite);
+    writing.Open();
+    EXPECT_EQ(writing.inPlace(), nullptr);
+}
+
+TEST(FileStream, ReadsBytesInMemoryWithoutCopyingThem) {
+    const Bytes ten = counting(10);
+    FileStream stream;
+    stream.OpenBytes(ten.data(), ten.size(), nullptr);
+    EXPECT_EQ(stream.mode(), mode(0x08));
+    EXPECT_TRUE(stream.Opened());
+    ASSERT_NE(stream.inPlace(), nullptr);
+    EXPECT_EQ(stream.inPlace()->data, ten.data());
+    EXPECT_EQ(stream.Length(), 10);
+    EXPECT_EQ(stream.Seek(-3, SeekOriginEnd), 7);
+    EXPECT_EQ(stream.ReadByte(), 7);
+    char two[2];
+    stream.ReadBytes(two, 2);
+    EXPECT_EQ(two[1], 9);
+    // A seek past the end is allowed; reading there is refused, as on a file.
+    EXPECT_EQ(stream.Seek(11, SeekOriginBegin), 11);
+    expectError([&] { stream.ReadByte(); }, kBeyondEnd);
+    // The standard stream over the bytes starts where the stream stands.
+    stream.Seek(4, SeekOriginBegin);
+    auto in = stream.istream();
+    EXPECT_EQ(in->get(), 4);
+    // A short read fails the stream, as it fails a file's.
+    Bytes v;
+    EXPECT_EQ(stream.Read(v, 0, 20), 6);
+    EXPECT_EQ(v, Bytes(ten.begin() + 4, ten.end()));
+    expectError([&] { stream.Position(); }, kNotOpened);
+    EXPECT_EQ(stream.inPlace(), nullptr);
+}
+
+TEST(FileStream, BytesInMemoryAreNeverWritten) {
+    const Bytes ten = counting(10);
+    const std::vector<std::pair<const char*, std::function<void(FileStream&)>>> writes = {
+        {"WriteByte", [](FileStream& s) { s.WriteByte(1); }},
+        {"Write",
+         [](FileStream& s) {
+             const Bytes one{1};
+             s.Write(&one, 0, 1);
+         }},
+        {"Expand", [](FileStream& s) { EXPECT_EQ(s.Expand(20), ~0ull); }},
+        {"negative seek", [](FileStream& s) { EXPECT_EQ(s.Seek(-1, SeekOriginBegin), -1); }},
+    };
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        FileStream stream;
+        stream.OpenBytes(ten.data(), ten.size(), nullptr);
+        write(stream);
+        EXPECT_FALSE(stream.Opened());
+        expectError([&] { stream.ReadByte(); }, kNotOpened);
+    }
+    EXPECT_EQ(ten, counting(10));
+    // The owner given keeps the bytes alive as long as the stream reads them.
+    auto owned = std::make_shared<Bytes>(counting(5));
+    FileStream stream;
+    stream.OpenBytes(owned->data(), owned->size(), owned);
+    std::weak_ptr<Bytes> watch = owned;
+    owned.reset();
+    EXPECT_FALSE(watch.expired());
+    EXPECT_EQ(stream.ReadByte(), 0);
 }

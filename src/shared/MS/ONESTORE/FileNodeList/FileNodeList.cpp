@@ -43,11 +43,6 @@ uint32_t listPosition(uint64_t position) {
     return static_cast<uint32_t>(position);
 }
 
-template <class T>
-std::shared_ptr<FileNode> make() {
-    return std::make_shared<T>();
-}
-
 }  // namespace
 
 FileNodeList::FileNodeList(std::shared_ptr<FileNodeChunkReference> chunk, StreamOS& stream, bool create,
@@ -295,56 +290,134 @@ void FileNodeList::CreateNewFragment(std::shared_ptr<FileNodeChunkReference> chu
 }
 
 std::shared_ptr<FileNode> FileNodeList::InstantiateFileNode(uint32_t FileNodeID) {
-    using Factory = std::shared_ptr<FileNode> (*)();
-    static const std::map<uint32_t, Factory> knownTypes = {
-        {FileNodeIDs::ObjectSpaceManifestRootFND, make<ObjectSpaceManifestRootFND>},
-        {FileNodeIDs::ObjectSpaceManifestListReferenceFND, make<ObjectSpaceManifestListReferenceFND>},
-        {FileNodeIDs::ObjectSpaceManifestListStartFND, make<ObjectSpaceManifestListStartFND>},
-        {FileNodeIDs::RevisionManifestListReferenceFND, make<RevisionManifestListReferenceFND>},
-        {FileNodeIDs::RevisionManifestListStartFND, make<RevisionManifestListStartFND>},
-        {FileNodeIDs::RevisionManifestStart4FND, make<RevisionManifestStart4FND>},
-        {FileNodeIDs::RevisionManifestEndFND, make<RevisionManifestEndFND>},
-        {FileNodeIDs::RevisionManifestStart6FND, make<RevisionManifestStart6FND>},
-        {FileNodeIDs::RevisionManifestStart7FND, make<RevisionManifestStart7FND>},
-        {FileNodeIDs::GlobalIdTableStartFNDX, make<GlobalIdTableStartFNDX>},
-        {FileNodeIDs::GlobalIdTableStart2FND, make<GlobalIdTableStart2FND>},
-        {FileNodeIDs::GlobalIdTableEntryFNDX, make<GlobalIdTableEntryFNDX>},
-        {FileNodeIDs::GlobalIdTableEntry2FNDX, make<GlobalIdTableEntry2FNDX>},
-        {FileNodeIDs::GlobalIdTableEntry3FNDX, make<GlobalIdTableEntry3FNDX>},
-        {FileNodeIDs::GlobalIdTableEndFNDX, make<GlobalIdTableEndFNDX>},
-        {FileNodeIDs::ObjectDeclarationWithRefCountFNDX, make<ObjectDeclarationWithRefCountFNDX>},
-        {FileNodeIDs::ObjectDeclarationWithRefCount2FNDX, make<ObjectDeclarationWithRefCount2FNDX>},
-        {FileNodeIDs::ObjectRevisionWithRefCountFNDX, make<ObjectRevisionWithRefCountFNDX>},
-        {FileNodeIDs::ObjectRevisionWithRefCount2FNDX, make<ObjectRevisionWithRefCount2FNDX>},
-        {FileNodeIDs::RootObjectReference2FNDX, make<RootObjectReference2FNDX>},
-        {FileNodeIDs::RootObjectReference3FND, make<RootObjectReference3FND>},
-        {FileNodeIDs::RevisionRoleDeclarationFND, make<RevisionRoleDeclarationFND>},
-        {FileNodeIDs::RevisionRoleAndContextDeclarationFND, make<RevisionRoleAndContextDeclarationFND>},
-        {FileNodeIDs::ObjectDeclarationFileData2RefCountFND, make<ObjectDeclarationFileData2RefCountFND>},
-        {FileNodeIDs::ObjectDeclarationFileData3RefCountFND, make<ObjectDeclarationFileData3RefCountFND>},
-        {FileNodeIDs::ObjectDeclarationFileData3LargeRefCountFND,
-         make<ObjectDeclarationFileData3LargeRefCountFND>},
-        {FileNodeIDs::ObjectDeclarationFileDataWithRefCountFNDX,
-         make<ObjectDeclarationFileDataWithRefCountFNDX>},
-        {FileNodeIDs::ObjectDataEncryptionKeyV2FNDX, make<ObjectDataEncryptionKeyV2FNDX>},
-        {FileNodeIDs::ObjectInfoDependencyOverridesFND, make<ObjectInfoDependencyOverridesFND>},
-        {FileNodeIDs::DataSignatureGroupDefinitionFND, make<DataSignatureGroupDefinitionFND>},
-        {FileNodeIDs::FileDataStoreListReferenceFND, make<FileDataStoreListReferenceFND>},
-        {FileNodeIDs::FileDataStoreObjectReferenceFND, make<FileDataStoreObjectReferenceFND>},
-        {FileNodeIDs::ObjectDeclaration2RefCountFND, make<ObjectDeclaration2RefCountFND>},
-        {FileNodeIDs::ObjectDeclaration2LargeRefCountFND, make<ObjectDeclaration2LargeRefCountFND>},
-        {FileNodeIDs::ObjectGroupListReferenceFND, make<ObjectGroupListReferenceFND>},
-        {FileNodeIDs::ObjectGroupStartFND, make<ObjectGroupStartFND>},
-        {FileNodeIDs::ObjectGroupEndFND, make<ObjectGroupEndFND>},
-        {FileNodeIDs::HashedChunkDescriptor2FND, make<HashedChunkDescriptor2FND>},
-        {FileNodeIDs::ReadOnlyObjectDeclaration2RefCountFND, make<ReadOnlyObjectDeclaration2RefCountFND>},
-        {FileNodeIDs::ReadOnlyObjectDeclaration2LargeRefCountFND,
-         make<ReadOnlyObjectDeclaration2LargeRefCountFND>},
-        {FileNodeIDs::ChunkTerminatorFND, make<ChunkTerminatorFND>},
-    };
-    const auto it = knownTypes.find(FileNodeID);
-    if (it == knownTypes.end()) return std::make_shared<GenericFileNode>(FileNodeID);
-    auto node = it->second();
+    std::shared_ptr<FileNode> node;
+    switch (FileNodeID) {
+        case FileNodeIDs::ObjectSpaceManifestRootFND:
+            node = std::make_shared<ObjectSpaceManifestRootFND>();
+            break;
+        case FileNodeIDs::ObjectSpaceManifestListReferenceFND:
+            node = std::make_shared<ObjectSpaceManifestListReferenceFND>();
+            break;
+        case FileNodeIDs::ObjectSpaceManifestListStartFND:
+            node = std::make_shared<ObjectSpaceManifestListStartFND>();
+            break;
+        case FileNodeIDs::RevisionManifestListReferenceFND:
+            node = std::make_shared<RevisionManifestListReferenceFND>();
+            break;
+        case FileNodeIDs::RevisionManifestListStartFND:
+            node = std::make_shared<RevisionManifestListStartFND>();
+            break;
+        case FileNodeIDs::RevisionManifestStart4FND:
+            node = std::make_shared<RevisionManifestStart4FND>();
+            break;
+        case FileNodeIDs::RevisionManifestEndFND:
+            node = std::make_shared<RevisionManifestEndFND>();
+            break;
+        case FileNodeIDs::RevisionManifestStart6FND:
+            node = std::make_shared<RevisionManifestStart6FND>();
+            break;
+        case FileNodeIDs::RevisionManifestStart7FND:
+            node = std::make_shared<RevisionManifestStart7FND>();
+            break;
+        case FileNodeIDs::GlobalIdTableStartFNDX:
+            node = std::make_shared<GlobalIdTableStartFNDX>();
+            break;
+        case FileNodeIDs::GlobalIdTableStart2FND:
+            node = std::make_shared<GlobalIdTableStart2FND>();
+            break;
+        case FileNodeIDs::GlobalIdTableEntryFNDX:
+            node = std::make_shared<GlobalIdTableEntryFNDX>();
+            break;
+        case FileNodeIDs::GlobalIdTableEntry2FNDX:
+            node = std::make_shared<GlobalIdTableEntry2FNDX>();
+            break;
+        case FileNodeIDs::GlobalIdTableEntry3FNDX:
+            node = std::make_shared<GlobalIdTableEntry3FNDX>();
+            break;
+        case FileNodeIDs::GlobalIdTableEndFNDX:
+            node = std::make_shared<GlobalIdTableEndFNDX>();
+            break;
+        case FileNodeIDs::ObjectDeclarationWithRefCountFNDX:
+            node = std::make_shared<ObjectDeclarationWithRefCountFNDX>();
+            break;
+        case FileNodeIDs::ObjectDeclarationWithRefCount2FNDX:
+            node = std::make_shared<ObjectDeclarationWithRefCount2FNDX>();
+            break;
+        case FileNodeIDs::ObjectRevisionWithRefCountFNDX:
+            node = std::make_shared<ObjectRevisionWithRefCountFNDX>();
+            break;
+        case FileNodeIDs::ObjectRevisionWithRefCount2FNDX:
+            node = std::make_shared<ObjectRevisionWithRefCount2FNDX>();
+            break;
+        case FileNodeIDs::RootObjectReference2FNDX:
+            node = std::make_shared<RootObjectReference2FNDX>();
+            break;
+        case FileNodeIDs::RootObjectReference3FND:
+            node = std::make_shared<RootObjectReference3FND>();
+            break;
+        case FileNodeIDs::RevisionRoleDeclarationFND:
+            node = std::make_shared<RevisionRoleDeclarationFND>();
+            break;
+        case FileNodeIDs::RevisionRoleAndContextDeclarationFND:
+            node = std::make_shared<RevisionRoleAndContextDeclarationFND>();
+            break;
+        case FileNodeIDs::ObjectDeclarationFileData2RefCountFND:
+            node = std::make_shared<ObjectDeclarationFileData2RefCountFND>();
+            break;
+        case FileNodeIDs::ObjectDeclarationFileData3RefCountFND:
+            node = std::make_shared<ObjectDeclarationFileData3RefCountFND>();
+            break;
+        case FileNodeIDs::ObjectDeclarationFileData3LargeRefCountFND:
+            node = std::make_shared<ObjectDeclarationFileData3LargeRefCountFND>();
+            break;
+        case FileNodeIDs::ObjectDeclarationFileDataWithRefCountFNDX:
+            node = std::make_shared<ObjectDeclarationFileDataWithRefCountFNDX>();
+            break;
+        case FileNodeIDs::ObjectDataEncryptionKeyV2FNDX:
+            node = std::make_shared<ObjectDataEncryptionKeyV2FNDX>();
+            break;
+        case FileNodeIDs::ObjectInfoDependencyOverridesFND:
+            node = std::make_shared<ObjectInfoDependencyOverridesFND>();
+            break;
+        case FileNodeIDs::DataSignatureGroupDefinitionFND:
+            node = std::make_shared<DataSignatureGroupDefinitionFND>();
+            break;
+        case FileNodeIDs::FileDataStoreListReferenceFND:
+            node = std::make_shared<FileDataStoreListReferenceFND>();
+            break;
+        case FileNodeIDs::FileDataStoreObjectReferenceFND:
+            node = std::make_shared<FileDataStoreObjectReferenceFND>();
+            break;
+        case FileNodeIDs::ObjectDeclaration2RefCountFND:
+            node = std::make_shared<ObjectDeclaration2RefCountFND>();
+            break;
+        case FileNodeIDs::ObjectDeclaration2LargeRefCountFND:
+            node = std::make_shared<ObjectDeclaration2LargeRefCountFND>();
+            break;
+        case FileNodeIDs::ObjectGroupListReferenceFND:
+            node = std::make_shared<ObjectGroupListReferenceFND>();
+            break;
+        case FileNodeIDs::ObjectGroupStartFND:
+            node = std::make_shared<ObjectGroupStartFND>();
+            break;
+        case FileNodeIDs::ObjectGroupEndFND:
+            node = std::make_shared<ObjectGroupEndFND>();
+            break;
+        case FileNodeIDs::HashedChunkDescriptor2FND:
+            node = std::make_shared<HashedChunkDescriptor2FND>();
+            break;
+        case FileNodeIDs::ReadOnlyObjectDeclaration2RefCountFND:
+            node = std::make_shared<ReadOnlyObjectDeclaration2RefCountFND>();
+            break;
+        case FileNodeIDs::ReadOnlyObjectDeclaration2LargeRefCountFND:
+            node = std::make_shared<ReadOnlyObjectDeclaration2LargeRefCountFND>();
+            break;
+        case FileNodeIDs::ChunkTerminatorFND:
+            node = std::make_shared<ChunkTerminatorFND>();
+            break;
+        default:
+            return std::make_shared<GenericFileNode>(FileNodeID);
+    }
     node->SetKnownFileNodeType(true);
     return node;
 }

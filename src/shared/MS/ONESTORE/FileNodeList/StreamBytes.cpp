@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
 #include "shared/utils/Buffer.h"
 #include "shared/utils/Stream.h"
 #include "shared/utils/UUID.h"
@@ -18,6 +19,11 @@ constexpr const char* END_OF_DATA = "Unexpected end of data";
 
 void readExact(Stream& stream, uint8_t* dst, size_t count) {
     if (count == 0) return;
+    // A store in memory gives its bytes where they lie.
+    if (InPlaceBytes* bytes = stream.inPlace()) {
+        ByteCursor(*bytes).read(dst, count, END_OF_DATA);
+        return;
+    }
     // Fixed-width fields go through a small reused vector; the stream's Read
     // reports how much it delivered, which ReadBytes does not.
     thread_local std::vector<unsigned char> scratch;
@@ -42,6 +48,8 @@ std::vector<uint8_t> readVector(Stream& stream, size_t count) {
 uint64_t readUInt(Stream& stream, unsigned width) {
     uint8_t bytes[8] = {};
     if (width > 8) width = 8;
+    if (width == 4)
+        if (InPlaceBytes* in = stream.inPlace()) return loadU32(ByteCursor(*in).take(4, END_OF_DATA));
     readExact(stream, bytes, width);
     uint64_t value = 0;
     for (unsigned i = 0; i < width; ++i) value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
@@ -62,9 +70,10 @@ uint64_t readU64(Stream& stream) {
 }
 
 UUID readGuid(Stream& stream) {
+    if (InPlaceBytes* in = stream.inPlace()) return UUID::FromStored(ByteCursor(*in).take(16, END_OF_DATA));
     uint8_t bytes[16];
     readExact(stream, bytes, 16);
-    return UUID(Buffer(bytes, 16));
+    return UUID::FromStored(bytes);
 }
 
 UUIDex readExGuid(Stream& stream) {

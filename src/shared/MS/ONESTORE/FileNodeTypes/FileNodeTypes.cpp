@@ -71,4 +71,36 @@ bool IsKnownFileNodeID(unsigned fileNodeID) {
     return typeNames().count(fileNodeID) != 0;
 }
 
+ObjectSpaceObjectFileNode* file_node_as_declaration(FileNode* node) {
+    if (!node || !node->GetKnownFileNodeType()) return nullptr;
+    switch (node->GetFileNodeId()) {
+        case FileNodeIDs::ObjectDeclarationWithRefCountFNDX:
+        case FileNodeIDs::ObjectDeclarationWithRefCount2FNDX:
+        case FileNodeIDs::ObjectRevisionWithRefCountFNDX:
+        case FileNodeIDs::ObjectRevisionWithRefCount2FNDX:
+        case FileNodeIDs::ObjectDeclarationFileDataWithRefCountFNDX:
+        case FileNodeIDs::ObjectDeclaration2RefCountFND:
+        case FileNodeIDs::ObjectDeclaration2LargeRefCountFND:
+        case FileNodeIDs::ReadOnlyObjectDeclaration2RefCountFND:
+        case FileNodeIDs::ReadOnlyObjectDeclaration2LargeRefCountFND:
+        case FileNodeIDs::ObjectDeclarationFileData2RefCountFND:
+        case FileNodeIDs::ObjectDeclarationFileData3RefCountFND:
+        case FileNodeIDs::ObjectDeclarationFileData3LargeRefCountFND:
+            return static_cast<ObjectSpaceObjectFileNode*>(node);
+        default:
+            return nullptr;
+    }
+}
+
+RootObjectFileNode* file_node_as_root(FileNode* node) {
+    if (!node || !node->GetKnownFileNodeType()) return nullptr;
+    switch (node->GetFileNodeId()) {
+        case FileNodeIDs::RootObjectReference2FNDX:
+        case FileNodeIDs::RootObjectReference3FND:
+            return static_cast<RootObjectFileNode*>(node);
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace Korvanth::MSONESTORE

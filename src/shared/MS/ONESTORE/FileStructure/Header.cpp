@@ -99,8 +99,6 @@ Header::Header()
       fcrHashedChunkList(nilRef64()),
       fcrTransactionLog(nilRef64()),
       fcrFileNodeListRoot(nilRef64()),
-      guidFileVersion(UUID::Create()),
-      guidDenyReadFileVersion(UUID::Create()),
       fcrDebugLog(0, 0),
       fcrAllocVerificationFreeChunkList(0, 0),
       rgbReserved(RESERVED_SIZE, 0) {}
@@ -163,7 +161,16 @@ void Header::Init(const String& path, const UUID& fileType_, const UUID& file, c
     ffvOldestCodeThatHasWrittenToThisFile = ffv;
     ffvNewestCodeThatHasWrittenToThisFile = ffv;
     ffvOldestCodeThatMayReadThisFile = ffv;
+    freshVersions();
     UpdateCRC(path);
+}
+
+// Every store opens with a new header that reading then fills in, so the
+// version GUIDs of a new file are drawn only when it is set up: reading
+// never draws random bytes.
+void Header::freshVersions() {
+    if (!guidFileVersion) guidFileVersion = UUID::Create();
+    if (!guidDenyReadFileVersion) guidDenyReadFileVersion = UUID::Create();
 }
 
 std::vector<uint8_t> Header::_serialize() const {

@@ -46,8 +46,9 @@ public:
     static const UUID FILEFORMAT_FSSHTTP;
     static const UUID FILEFORMAT_ONENOTE;
 
-    // A new header: nil references, fresh guidFileVersion and
-    // guidDenyReadFileVersion, generation 1, no file identity until Init.
+    // A new header: nil references, generation 1, no file identity until
+    // Init. guidFileVersion and guidDenyReadFileVersion are drawn by Init,
+    // not here.
     Header();
     // A copy gets chunk references of its own.
     Header(const Header& other);
@@ -118,6 +119,8 @@ public:
     std::vector<uint8_t> rgbReserved;
 
 protected:
+    // Draws the version GUIDs that are still nil.
+    void freshVersions();
     // The 1024 bytes of the header, and the fields from 1024 bytes; the
     // product container's header reshapes these bytes on disk.
     std::vector<uint8_t> _serialize() const;

@@ -378,10 +378,8 @@ std::chrono::milliseconds StreamOS::lockWait() {
 }
 
 void StreamOS::_forget() {
-    if (!stream_) return;
-    MSUTILS::FileStream::Close();
-    stream_.reset();
-    lengthValid_ = false;
+    if (!attached()) return;
+    detach();
     header_ = std::make_shared<Header>();
     tLog_ = std::make_shared<TransactionLog>();
     rootFN_ = std::make_shared<RootFileNode>();
@@ -414,6 +412,13 @@ void StreamOS::Open(std::shared_ptr<std::iostream> stream) {
 
 void StreamOS::Open() {
     MSUTILS::FileStream::Open();
+}
+
+void StreamOS::OpenBytes(const unsigned char* data, size_t size, std::shared_ptr<const void> owner) {
+    _release();
+    _forget();
+    MSUTILS::FileStream::OpenBytes(data, size, std::move(owner));
+    ReadOS(FileReadModeAll);
 }
 
 void StreamOS::Close() {}

@@ -78,6 +78,9 @@ public:
     // four parts read.
     void Open(const String& path, FileOpenMode mode) override;
     void Open(std::shared_ptr<std::iostream> stream) override;
+    // Reads the store from bytes in memory, in place, and reads all four
+    // parts. No path, no file lock; see FileStream::OpenBytes.
+    void OpenBytes(const unsigned char* data, size_t size, std::shared_ptr<const void> owner) override;
     void Open() override;
 
     // Reads the parts `mode` names. Nothing is read when the header already

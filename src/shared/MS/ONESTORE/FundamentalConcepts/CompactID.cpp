@@ -14,7 +14,10 @@ CompactID::CompactID(const UUIDex& id)
     : n_(static_cast<uint16_t>(id.N() > 0xFFFF ? 0xFFFF : id.N())), guid_(id.ID()), empty_(false) {}
 
 void CompactID::Read(Stream& stream) {
-    const uint32_t value = StreamBytes::readU32(stream);
+    SetValue(StreamBytes::readU32(stream));
+}
+
+void CompactID::SetValue(uint32_t value) {
     n_ = static_cast<uint16_t>(value & 0xFF);
     guidIndex_ = value >> 8;
     if (table_) guid_ = table_->ResolveGuid(*this).ID();

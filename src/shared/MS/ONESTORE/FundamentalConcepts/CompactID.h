@@ -29,6 +29,8 @@ public:
 
     // Reads the 4 bytes; a bound CompactID resolves its GUID through its table.
     void Read(Stream& stream);
+    // Takes the 4-byte value as stored, as Read does.
+    void SetValue(uint32_t value);
     // Throws std::runtime_error when n does not fit a byte.
     void Write(Stream& stream) const;
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
-#include "shared/MS/ONESTORE/FileNodeTypes/GlobalIdTableNodes.h"
+#include "shared/MS/ONESTORE/FileNodeTypes/FileNodeTypes.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/utils/Log.h"
@@ -38,10 +38,12 @@ void GlobalIdentificationTable::Read(FileNodeList* list, bool copyDependency) {
     if (copyDependency && dependency_) entries_ = dependency_->Entries();
     if (!list) return;
     while (auto node = list->ReadNext(FileNodeList::ModeFull, false)) {
-        if (dynamic_cast<GlobalIdTableEndFNDX*>(node.get())) break;
-        if (auto* entry = dynamic_cast<GlobalIdTableEntryFNDX*>(node.get())) {
+        FileNode* const read = node.get();
+        if (file_node_is(read, FileNodeIDs::GlobalIdTableEndFNDX)) break;
+        if (auto* entry = file_node_as<GlobalIdTableEntryFNDX>(read, FileNodeIDs::GlobalIdTableEntryFNDX)) {
             EntryAdd(entry->index, entry->guid);
-        } else if (auto* map = dynamic_cast<GlobalIdTableEntry2FNDX*>(node.get())) {
+        } else if (auto* map =
+                       file_node_as<GlobalIdTableEntry2FNDX>(read, FileNodeIDs::GlobalIdTableEntry2FNDX)) {
             if (!dependency_) {
                 logMissingDependency();
                 continue;
@@ -52,7 +54,8 @@ void GlobalIdentificationTable::Read(FileNodeList* list, bool copyDependency) {
                 EntryAdd(map->iIndexMapTo, it->second);
             else
                 logMissingEntry();
-        } else if (auto* copy = dynamic_cast<GlobalIdTableEntry3FNDX*>(node.get())) {
+        } else if (auto* copy =
+                       file_node_as<GlobalIdTableEntry3FNDX>(read, FileNodeIDs::GlobalIdTableEntry3FNDX)) {
             if (!dependency_) {
                 logMissingDependency();
                 continue;

@@ -16,7 +16,10 @@ namespace {
 const char* const kProject = "re_vivuzodo_zid";
 }
 
-ObjectGroupList::ObjectGroupList() : groupId_(UUIDex::GetNew()) {}
+// A list read from a file takes its identifier from its reference: reading
+// draws nothing random. A list to be written gets a new identifier when it is
+// written, unless the caller gave it one.
+ObjectGroupList::ObjectGroupList() = default;
 ObjectGroupList::~ObjectGroupList() = default;
 
 void ObjectGroupList::Read(StreamOS& stream, std::shared_ptr<ObjectGroupListReferenceFND> reference) {
@@ -27,10 +30,10 @@ void ObjectGroupList::Read(StreamOS& stream, std::shared_ptr<ObjectGroupListRefe
     auto list = stream.fileNodeList(reference->GetFndChunkRef(), false, false);
 
     auto node = list->ReadNext(FileNodeList::ModeFull, false);
-    if (!dynamic_cast<ObjectGroupStartFND*>(node.get()))
+    if (!file_node_is(node.get(), FileNodeIDs::ObjectGroupStartFND))
         KLOG(kProject, 1) << "The first file node in ObjectGroupList should be ObjectGroupStartFND" << EndL;
     node = list->ReadNext(FileNodeList::ModeFull, false);
-    if (!dynamic_cast<GlobalIdTableStart2FND*>(node.get()))
+    if (!file_node_is(node.get(), FileNodeIDs::GlobalIdTableStart2FND))
         KLOG(kProject, 1) << "Expected GlobalIdTableStart2FND" << EndL;
 
     auto table = std::make_shared<GlobalIdentificationTable>();
@@ -39,9 +42,9 @@ void ObjectGroupList::Read(StreamOS& stream, std::shared_ptr<ObjectGroupListRefe
     list->SetGIT(table);
 
     for (node = list->ReadNext(FileNodeList::ModeFull, false);
-         node && !dynamic_cast<ObjectGroupEndFND*>(node.get());
+         node && !file_node_is(node.get(), FileNodeIDs::ObjectGroupEndFND);
          node = list->ReadNext(FileNodeList::ModeFull, false)) {
-        if (auto* declaration = dynamic_cast<ObjectSpaceObjectFileNode*>(node.get())) {
+        if (auto* declaration = file_node_as_declaration(node.get())) {
             auto object = std::make_shared<ObjectSpaceObjectExisting>(stream, table, *declaration);
             object->SetDataSignatureGroup(dataSignatureGroup_);
             object->SetEncryptionData(encryptionData_);
@@ -50,13 +53,15 @@ void ObjectGroupList::Read(StreamOS& stream, std::shared_ptr<ObjectGroupListRefe
             else
                 KLOG(kProject, 1)
                     << "Skipping invalid ObjectSpaceObject. System could not read valid data for it." << EndL;
-        } else if (auto* signature = dynamic_cast<DataSignatureGroupDefinitionFND*>(node.get())) {
+        } else if (auto* signature = file_node_as<DataSignatureGroupDefinitionFND>(
+                       node.get(), FileNodeIDs::DataSignatureGroupDefinitionFND)) {
             dataSignatureGroup_ = signature->DataSignatureGroup;
         }
     }
 }
 
 void ObjectGroupList::Write(StreamOS& stream) {
+    if (groupId_ == UUIDex::Empty()) groupId_ = UUIDex::GetNew();
     auto chunk = stream.GetNextEmptyChunk();
     auto reference = std::make_shared<ObjectGroupListReferenceFND>();
     reference->SetFndChunkRef(chunk);

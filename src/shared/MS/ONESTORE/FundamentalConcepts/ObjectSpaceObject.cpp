@@ -301,16 +301,10 @@ ObjectSpaceObjectExisting::ObjectSpaceObjectExisting(StreamOS& stream,
     if (propSetRef_->GetPosition() > length || propSetRef_->GetSize() > length - propSetRef_->GetPosition())
         throw std::runtime_error("Property set reference lies outside the file");
 
-    ObjectSpaceObjectStream oids, osids, contextIds;
-    {
-        PositionKeeper keeper(stream_);
-        stream_.Seek(static_cast<long long>(propSetRef_->GetPosition()), SeekOriginBegin);
-        object_space_object_read_ids(stream_, table_, oids, osids, contextIds);
-        sizeIDs_ = stream_.Position() - static_cast<long long>(propSetRef_->GetPosition());
-    }
-    oids_ = object_space_object_stream_get_ids(oids);
-    osids_ = object_space_object_stream_get_ids(osids);
-    contextIds_ = object_space_object_stream_get_ids(contextIds);
+    PositionKeeper keeper(stream_);
+    stream_.Seek(static_cast<long long>(propSetRef_->GetPosition()), SeekOriginBegin);
+    object_space_object_read_id_values(stream_, table_, oids_, osids_, contextIds_);
+    sizeIDs_ = stream_.Position() - static_cast<long long>(propSetRef_->GetPosition());
 }
 
 ObjectSpaceObjectExisting::~ObjectSpaceObjectExisting() = default;
@@ -331,7 +325,7 @@ void ObjectSpaceObjectExisting::ReadProperties() {
         ObjectSpaceObjectStreamReader2 oids(oids_), osids(osids_), contextIds(contextIds_);
         block.ReadProps(stream_, table_, context, oids, osids, contextIds);
     }
-    properties_ = block.GetProperties();
+    properties_ = block.TakeProperties();
     sizeProps_ = block.GetSizeProps();
     hasProperties_ = true;
 }

@@ -3,6 +3,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/FileNodeTypes.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
@@ -170,10 +171,12 @@ void RevisionManifest::_insertOrReplaceOverride(const DependencyOverride& value)
 }
 
 void RevisionManifest::AddObject(std::shared_ptr<ObjectSpaceObject> object) {
+    Materialize();
     _insertOrReplaceObject(object);
 }
 
 void RevisionManifest::AddDependencyOverride(const DependencyOverride& value) {
+    Materialize();
     _insertOrReplaceOverride(value);
 }
 
@@ -182,6 +185,7 @@ void RevisionManifest::AddRootReference(const RootReference& value) {
 }
 
 void RevisionManifest::AddObjectGroup(const ObjectGroup& group) {
+    Materialize();
     objectGroups_.push_back(group);
     for (const auto& object : group.objects) _insertOrReplaceObject(object);
     for (const auto& value : _convert(group.overrides)) _insertOrReplaceOverride(value);
@@ -189,7 +193,7 @@ void RevisionManifest::AddObjectGroup(const ObjectGroup& group) {
 
 std::list<UUID> RevisionManifest::FindEmbeddedList() const {
     std::list<UUID> result;
-    for (const auto& object : objects_) {
+    for (const auto& object : GetObjects()) {
         if (!object->GetJCID().GetIsFileData()) continue;
         const auto& properties = object->GetAdditionalProperties();
         auto it = properties.find("EmbeddedFile");
@@ -210,6 +214,15 @@ RevisionManifestExisting::RevisionManifestExisting(const UUIDex& rid,
     mutable_ = true;
 }
 
+struct RevisionManifestExisting::PendingGroups : MSUTILS::FileStream::Deferred {
+    explicit PendingGroups(RevisionManifestExisting& owner) : owner(owner) {}
+    void Settle() override { owner.Materialize(); }
+    void Abandon() override { abandoned = true; }
+
+    RevisionManifestExisting& owner;
+    bool abandoned = false;
+};
+
 RevisionManifestExisting::~RevisionManifestExisting() = default;
 
 void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
@@ -220,12 +233,13 @@ void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
     if (!encryptionData_ && revDependent_) SetEncryptionData(revDependent_->GetEncryptionData());
 
     std::shared_ptr<FileNode> node = list.ReadNext(FileNodeList::ModeFull, false);
-    if (!node || dynamic_cast<RevisionManifestEndFND*>(node.get())) return;
+    if (!node || file_node_is(node.get(), FileNodeIDs::RevisionManifestEndFND)) return;
 
-    if (auto* key = dynamic_cast<ObjectDataEncryptionKeyV2FNDX*>(node.get())) {
+    if (auto* key = file_node_as<ObjectDataEncryptionKeyV2FNDX>(node.get(),
+                                                                FileNodeIDs::ObjectDataEncryptionKeyV2FNDX)) {
         SetEncryptionData(key->ReadEncryptionData(stream));
         node = list.ReadNext(FileNodeList::ModeFull, false);
-        if (!node || dynamic_cast<RevisionManifestEndFND*>(node.get())) return;
+        if (!node || file_node_is(node.get(), FileNodeIDs::RevisionManifestEndFND)) return;
     }
 
     const bool tocForm = stream.header()->fileVersion() == FileVersion2007;
@@ -233,10 +247,12 @@ void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
     std::vector<ObjectGroup> pending;
     bool previousWasGroupNode = false;
 
-    for (; node && !dynamic_cast<RevisionManifestEndFND*>(node.get());
+    for (; node && !file_node_is(node.get(), FileNodeIDs::RevisionManifestEndFND);
          node = list.ReadNext(FileNodeList::ModeFull, false)) {
         bool groupNode = false;
-        if (auto* reference = dynamic_cast<ObjectGroupListReferenceFND*>(node.get())) {
+        FileNode* const read = node.get();
+        const uint32_t id = read->GetKnownFileNodeType() ? read->GetFileNodeId() : 0;
+        if (id == FileNodeIDs::ObjectGroupListReferenceFND) {
             if (git_)
                 KLOG(kProject, 1)
                     << "global identification table sequence of FileNode structures MUST NOT be "
@@ -245,9 +261,9 @@ void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
             pending.emplace_back(std::static_pointer_cast<ObjectGroupListReferenceFND>(node),
                                  std::vector<std::shared_ptr<ObjectSpaceObject>>(),
                                  std::shared_ptr<ObjectInfoDependencyOverrideData>());
-            (void)reference;
             groupNode = true;
-        } else if (auto* overrides = dynamic_cast<ObjectInfoDependencyOverridesFND*>(node.get())) {
+        } else if (id == FileNodeIDs::ObjectInfoDependencyOverridesFND) {
+            auto* overrides = static_cast<ObjectInfoDependencyOverridesFND*>(read);
             auto data =
                 overrides->data ? overrides->data : std::make_shared<ObjectInfoDependencyOverrideData>();
             if (tocForm) {
@@ -259,19 +275,18 @@ void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
                 pending.back().overrides.push_back(data);
             }
             groupNode = true;
-        } else if (dynamic_cast<GlobalIdTableStart2FND*>(node.get()) ||
-                   dynamic_cast<GlobalIdTableStartFNDX*>(node.get())) {
+        } else if (id == FileNodeIDs::GlobalIdTableStart2FND || id == FileNodeIDs::GlobalIdTableStartFNDX) {
             if (!git_) git_ = std::make_shared<GlobalIdentificationTable>(baseGit_);
             bool copyDependency = false;
-            if (auto* start = dynamic_cast<GlobalIdTableStartFNDX*>(node.get()))
-                copyDependency = start->Reserved != 0;
+            if (id == FileNodeIDs::GlobalIdTableStartFNDX)
+                copyDependency = static_cast<GlobalIdTableStartFNDX*>(read)->Reserved != 0;
             git_->Read(&list, copyDependency);
             list.SetGIT(git_);
-        } else if (auto* root = dynamic_cast<RootObjectFileNode*>(node.get())) {
+        } else if (auto* root = file_node_as_root(read)) {
             AddRootReference(RootReference(root->oidRoot, static_cast<int>(root->RootRole)));
-        } else if (auto* signature = dynamic_cast<DataSignatureGroupDefinitionFND*>(node.get())) {
-            dataSignatureGroup = signature->DataSignatureGroup;
-        } else if (auto* declaration = dynamic_cast<ObjectSpaceObjectFileNode*>(node.get())) {
+        } else if (id == FileNodeIDs::DataSignatureGroupDefinitionFND) {
+            dataSignatureGroup = static_cast<DataSignatureGroupDefinitionFND*>(read)->DataSignatureGroup;
+        } else if (auto* declaration = file_node_as_declaration(read)) {
             // Objects declared straight into the revision resolve through the
             // table in force: the revision's own one, else the one met before
             // it in the list.
@@ -298,9 +313,34 @@ void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
 
     if (!encryptionData_ && revDependent_) SetEncryptionData(revDependent_->GetEncryptionData());
 
-    for (auto& group : pending) {
+    // The object group lists are read when something asks for the
+    // revision's objects: walking the current revision of a file with a
+    // long history then reads only the groups of its own chain.
+    if (pending.empty()) return;
+    stream_ = &stream;
+    pending_ = std::move(pending);
+    pendingEncryption_ = encryptionData_;
+    pendingWork_ = std::make_shared<PendingGroups>(*this);
+    stream.Defer(pendingWork_);
+    deferred_ = true;
+}
+
+
+void RevisionManifestExisting::MaterializeNow() {
+    if (pendingWork_ && pendingWork_->abandoned)
+        throw StoreError("The object groups of a revision could not be read before its store closed");
+    // The groups are read and added one by one, as an eager read would: a
+    // damaged one is reported once, and the revision keeps those before it.
+    std::vector<ObjectGroup> groups = std::move(pending_);
+    StreamOS& stream = *stream_;
+    const auto encryption = std::move(pendingEncryption_);
+    deferred_ = false;
+    pending_.clear();
+    pendingWork_.reset();
+    stream_ = nullptr;
+    for (auto& group : groups) {
         ObjectGroupList groupList;
-        groupList.SetEncryptionData(encryptionData_);
+        groupList.SetEncryptionData(encryption);
         groupList.Read(stream, group.reference);
         for (const auto& data : group.overrides)
             groupList.GetObjectGroup().ResolveIDsInDepOverrides(stream, data);
@@ -312,6 +352,7 @@ void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
 void RevisionManifestExisting::Write(StreamOS&, FileNodeList&) {}
 
 std::shared_ptr<RevisionManifest> RevisionManifestExisting::Copy(bool deep) const {
+    Materialize();
     auto result = std::make_shared<RevisionManifestNew>(rid_);
     result->SetRidDependent(ridDependent_);
     result->SetRevDependent(revDependent_);

@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "shared/utils/UUID.h"
@@ -133,14 +134,31 @@ public:
     bool HadRole(int role) const;
     bool HadRoleAndContext(int role, const UUIDex& context) const;
 
-    const std::vector<std::shared_ptr<ObjectSpaceObject>>& GetObjects() const { return objects_; }
-    bool HasObjects() const { return !objects_.empty(); }
-    const std::vector<DependencyOverride>& GetDependencyOverrides() const { return dependencyOverrides_; }
-    bool HasDependencyOverrides() const { return !dependencyOverrides_.empty(); }
+    // The objects, overrides and groups of a revision read from a file
+    // include those of its object group lists, which are read the first
+    // time one of these is asked for (see RevisionManifestExisting).
+    const std::vector<std::shared_ptr<ObjectSpaceObject>>& GetObjects() const {
+        Materialize();
+        return objects_;
+    }
+    bool HasObjects() const { return !GetObjects().empty(); }
+    const std::vector<DependencyOverride>& GetDependencyOverrides() const {
+        Materialize();
+        return dependencyOverrides_;
+    }
+    bool HasDependencyOverrides() const { return !GetDependencyOverrides().empty(); }
     const std::vector<RootReference>& GetRootObjectReferences() const { return rootReferences_; }
     std::vector<RootReference>& GetRootObjectReferencesMutable() { return rootReferences_; }
-    const std::vector<ObjectGroup>& GetObjectGroups() const { return objectGroups_; }
-    std::vector<ObjectGroup>& GetObjectGroupsMutable() { return objectGroups_; }
+    const std::vector<ObjectGroup>& GetObjectGroups() const {
+        Materialize();
+        return objectGroups_;
+    }
+    std::vector<ObjectGroup>& GetObjectGroupsMutable() {
+        Materialize();
+        return objectGroups_;
+    }
+    // Whether object group lists are still to be read.
+    bool IsDeferred() const { return deferred_; }
 
     std::shared_ptr<EncryptionData> GetEncryptionData() const { return encryptionData_; }
     bool IsEncrypted() const { return encryptionData_ != nullptr; }
@@ -152,12 +170,20 @@ public:
     void SetMutable(bool value) { mutable_ = value; }
 
 protected:
+    // Reads what a subclass left for later, once; the content accessors
+    // call it. A failed read throws and is tried again on the next call.
+    void Materialize() const {
+        if (deferred_) const_cast<RevisionManifest*>(this)->MaterializeNow();
+    }
+    virtual void MaterializeNow() { deferred_ = false; }
+
     // insert_or_replace through the OID index.
     void _insertOrReplaceObject(const std::shared_ptr<ObjectSpaceObject>& object);
     void _insertOrReplaceOverride(const DependencyOverride& value);
 
     UUIDex rid_;
     bool mutable_ = false;
+    bool deferred_ = false;
     UUIDex ridDependent_;
     std::shared_ptr<RevisionManifest> revDependent_;
     RoleAndContext roleAndContext_;
@@ -173,8 +199,8 @@ protected:
 private:
     // Positions in objects_ and dependencyOverrides_ by OID, so that adding
     // thousands of objects stays linear.
-    std::map<UUIDex, size_t> objectIndex_;
-    std::map<UUIDex, size_t> overrideIndex_;
+    std::unordered_map<UUIDex, size_t> objectIndex_;
+    std::unordered_map<UUIDex, size_t> overrideIndex_;
 };
 
 // A revision read from a store file.
@@ -195,10 +221,23 @@ public:
     // The table the revision's content declared, or null.
     std::shared_ptr<GlobalIdentificationTable> GetGIT() const { return git_; }
 
+protected:
+    // Reads the object group lists met by Read.
+    void MaterializeNow() override;
+
 private:
     bool encrypted_;
     std::shared_ptr<GlobalIdentificationTable> baseGit_;
     std::shared_ptr<GlobalIdentificationTable> git_;
+    // The object groups whose lists are still to be read, the store they
+    // lie in and the encryption data their objects get. The store reads
+    // them before it writes, takes other bytes or closes (see
+    // FileStream::Defer), while this revision is held.
+    struct PendingGroups;
+    StreamOS* stream_ = nullptr;
+    std::vector<ObjectGroup> pending_;
+    std::shared_ptr<EncryptionData> pendingEncryption_;
+    std::shared_ptr<PendingGroups> pendingWork_;
 };
 
 // A revision built in memory, to be written once by its list.

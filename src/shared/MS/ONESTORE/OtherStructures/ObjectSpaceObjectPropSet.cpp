@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/GlobalIdentificationTable.h"
+#include "shared/MS/ONESTORE/Limits.h"
 #include "shared/MS/ONESTORE/OtherStructures/PropertyReadContext.h"
 #include "shared/MS/ONESTORE/OtherStructures/StreamCopy.h"
 #include "shared/MS/ONESTORE/Utils/ISecurityContext.h"
@@ -14,16 +16,12 @@ namespace Korvanth::MSONESTORE {
 
 namespace {
 
-// Stored lengths of encrypted bodies are 31-bit: one with the top bit set
-// is damage.
-constexpr uint32_t kMaxEncryptedLength = 0x7FFFFFFF;
-
 // Reads the length of an encrypted body and checks that the ciphertext lies
 // inside the stream; leaves the context before the ciphertext.
 uint32_t readEncryptedLength(PropertyReadContext& ctx) {
     const uint32_t length = ctx.readU32();
-    if (length > kMaxEncryptedLength || length > ctx.remaining())
-        throw std::runtime_error("Encrypted property data runs past the end of the stream");
+    if (length > Limits::MAX_ENCRYPTED_PROPERTY_LENGTH || length > ctx.remaining())
+        throw DamagedFileError("Encrypted property data runs past the end of the stream");
     return length;
 }
 

@@ -57,6 +57,8 @@ public:
     const ObjectSpaceObjectStream& GetContextIDs() const { return contextIds_; }
     const PropertySet& GetBody() const { return body_; }
     const PropertyList& GetProperties() const { return body_.GetProperties(); }
+    // Hands the properties over, leaving the block without them.
+    PropertyList TakeProperties() { return std::move(body_.GetPropertiesMutable()); }
     // Sizes as read; -1 until read.
     int64_t GetSizeIDs() const { return sizeIDs_; }
     int64_t GetSizeProps() const { return sizeProps_; }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/GlobalIdentificationTable.h"
 #include "shared/MS/ONESTORE/OtherStructures/StreamCopy.h"
 #include "shared/MS/utils/MemoryStream.h"
@@ -16,10 +17,12 @@ constexpr uint32_t kCountMask = 0xFFFFFF;
 constexpr uint32_t kExtendedStreamsPresent = 1u << 30;
 constexpr uint32_t kOsidStreamNotPresent = 1u << 31;
 
+constexpr const char* kPastEnd = "ID stream runs past the end of the stream";
+
 uint32_t readWord(Stream& stream) {
+    if (InPlaceBytes* in = stream.inPlace()) return ByteCursor(*in).u32(kPastEnd);
     std::vector<unsigned char> bytes;
-    if (stream.Read(bytes, 0, 4) != 4 || bytes.size() != 4)
-        throw std::runtime_error("ID stream runs past the end of the stream");
+    if (stream.Read(bytes, 0, 4) != 4 || bytes.size() != 4) throw DamagedFileError(kPastEnd);
     return BitConverter::ToUInt32(&bytes, 0);
 }
 
@@ -35,8 +38,7 @@ ObjectSpaceObjectStream withFlags(const ObjectSpaceObjectStream& stream, bool ex
 uint64_t bytesRemaining(Stream& stream) {
     const long long position = stream.Position();
     const long long length = stream.Length();
-    if (position < 0 || length < position)
-        throw std::runtime_error("ID stream runs past the end of the stream");
+    if (position < 0 || length < position) throw DamagedFileError(kPastEnd);
     return static_cast<uint64_t>(length - position);
 }
 
@@ -44,30 +46,81 @@ uint64_t bytesRemaining(Stream& stream) {
 // before anything is allocated for them.
 void readStream(ObjectSpaceObjectStream& target, Stream& stream,
                 const std::shared_ptr<GlobalIdentificationTable>& table, uint64_t& remaining) {
-    if (remaining < 4) throw std::runtime_error("ID stream runs past the end of the stream");
+    if (remaining < 4) throw DamagedFileError(kPastEnd);
     ObjectSpaceObjectStreamHeader& header = target.GetHeaderMutable();
     header.Read(stream);
     remaining -= 4;
     const uint64_t bytes = uint64_t{header.Count} * 4;
-    if (bytes > remaining) throw std::runtime_error("ID stream count exceeds the bytes that remain");
-    std::vector<unsigned char> raw;
-    if (bytes > 0 &&
-        (stream.Read(raw, 0, static_cast<int>(bytes)) != static_cast<int>(bytes) || raw.size() != bytes))
-        throw std::runtime_error("ID stream runs past the end of the stream");
+    if (bytes > remaining) throw DamagedFileError("ID stream count exceeds the bytes that remain");
+    // The identifiers are decoded where they lie when the stream holds its
+    // bytes in memory, else from one read of the whole body.
+    std::vector<unsigned char> copy;
+    const unsigned char* raw = nullptr;
+    if (InPlaceBytes* in = stream.inPlace()) {
+        raw = ByteCursor(*in).take(bytes, kPastEnd);
+    } else if (bytes > 0) {
+        if (stream.Read(copy, 0, static_cast<int>(bytes)) != static_cast<int>(bytes) || copy.size() != bytes)
+            throw DamagedFileError(kPastEnd);
+        raw = copy.data();
+    }
     remaining -= bytes;
-    // One read for the whole body; each CompactID then decodes itself.
-    MSUTILS::MemoryStream ids(raw, FileOpenModeRead);
     std::vector<CompactID>& body = target.GetBodyMutable();
     body.clear();
     body.reserve(header.Count);
     for (uint32_t i = 0; i < header.Count; ++i) {
         CompactID id = table ? table->CreateCompactID() : CompactID();
-        id.Read(ids);
+        id.SetValue(loadU32(raw + 4 * size_t{i}));
         body.push_back(std::move(id));
     }
 }
 
+// Reads one stream as readStream does, resolving each identifier into
+// `ids`; returns its header.
+ObjectSpaceObjectStreamHeader readValues(std::vector<UUIDex>& ids, Stream& stream,
+                                         const std::shared_ptr<GlobalIdentificationTable>& table,
+                                         uint64_t& remaining) {
+    if (remaining < 4) throw DamagedFileError(kPastEnd);
+    ObjectSpaceObjectStreamHeader header;
+    header.Read(stream);
+    remaining -= 4;
+    const uint64_t bytes = uint64_t{header.Count} * 4;
+    if (bytes > remaining) throw DamagedFileError("ID stream count exceeds the bytes that remain");
+    std::vector<unsigned char> copy;
+    const unsigned char* raw = nullptr;
+    if (InPlaceBytes* in = stream.inPlace()) {
+        raw = ByteCursor(*in).take(bytes, kPastEnd);
+    } else if (bytes > 0) {
+        if (stream.Read(copy, 0, static_cast<int>(bytes)) != static_cast<int>(bytes) || copy.size() != bytes)
+            throw DamagedFileError(kPastEnd);
+        raw = copy.data();
+    }
+    remaining -= bytes;
+    ids.clear();
+    ids.reserve(header.Count);
+    for (uint32_t i = 0; i < header.Count; ++i) {
+        const uint32_t value = loadU32(raw + 4 * size_t{i});
+        // The same value a CompactID bound to the table resolves to.
+        CompactID id;
+        id.SetValue(value);
+        const uint16_t n = id.GetN();
+        ids.emplace_back(table ? table->ResolveGuid(id).ID() : UUID(), n);
+    }
+    return header;
+}
+
 }  // namespace
+
+void object_space_object_read_id_values(Stream& stream,
+                                        const std::shared_ptr<GlobalIdentificationTable>& table,
+                                        std::vector<UUIDex>& oids, std::vector<UUIDex>& osids,
+                                        std::vector<UUIDex>& contextIds) {
+    uint64_t remaining = bytesRemaining(stream);
+    osids.clear();
+    contextIds.clear();
+    if (readValues(oids, stream, table, remaining).OsidStreamNotPresent) return;
+    if (readValues(osids, stream, table, remaining).ExtendedStreamsPresent)
+        readValues(contextIds, stream, table, remaining);
+}
 
 void ObjectSpaceObjectStreamHeader::Read(Stream& stream) {
     const uint32_t word = readWord(stream);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shared/MS/ONESTORE/FundamentalConcepts/CompactID.h"
+#include "shared/MS/ONESTORE/Limits.h"
 #include "shared/utils/UUID.h"
 
 namespace Korvanth {
@@ -19,8 +20,8 @@ namespace Korvanth::MSONESTORE {
 
 class GlobalIdentificationTable;
 
-// An ID stream holds at most this many CompactIDs (24-bit Count).
-inline constexpr uint32_t kMaxObjectSpaceObjectStreamCount = 0xFFFFFF;
+// An ID stream holds at most this many CompactIDs (see Limits).
+inline constexpr uint32_t kMaxObjectSpaceObjectStreamCount = Limits::MAX_ID_STREAM_COUNT;
 
 class ObjectSpaceObjectStreamHeader {
 public:
@@ -113,6 +114,13 @@ private:
 void object_space_object_read_ids(Stream& stream, std::shared_ptr<GlobalIdentificationTable> table,
                                   ObjectSpaceObjectStream& oids, ObjectSpaceObjectStream& osids,
                                   ObjectSpaceObjectStream& contextIds);
+// As object_space_object_read_ids, with each stream's identifiers resolved
+// through `table` straight into extended GUIDs (what
+// object_space_object_stream_get_ids gives for the streams read).
+void object_space_object_read_id_values(Stream& stream,
+                                        const std::shared_ptr<GlobalIdentificationTable>& table,
+                                        std::vector<UUIDex>& oids, std::vector<UUIDex>& osids,
+                                        std::vector<UUIDex>& contextIds);
 // Writes the streams with header flags derived from which are empty: the
 // OSIDs stream when OSIDs or ContextIDs are not empty, the ContextIDs stream
 // when ContextIDs are not empty.

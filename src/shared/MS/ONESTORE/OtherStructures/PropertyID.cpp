@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <variant>
 
 #include "shared/MS/ONE/PropertyNames/PropertyTypeName.h"
+#include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/GlobalIdentificationTable.h"
 #include "shared/MS/ONESTORE/Limits.h"
 #include "shared/MS/ONESTORE/OtherStructures/ObjectSpaceObjectStream.h"
@@ -20,9 +22,20 @@
 
 namespace Korvanth::MSONESTORE {
 
+namespace {
+
+// The 2, 4 or 8 bytes of a fixed-size value, held without an allocation of
+// their own.
+struct SmallBytes {
+    uint8_t size = 0;
+    unsigned char bytes[8] = {};
+};
+
+}  // namespace
+
 struct PropertyID::Value {
     std::variant<uint8_t, std::vector<unsigned char>, PrtFourBytesOfLengthFollowedByData, UUIDex,
-                 std::list<UUIDex>, std::unique_ptr<PropertySet>>
+                 std::list<UUIDex>, std::unique_ptr<PropertySet>, SmallBytes>
         v;
 };
 
@@ -31,6 +44,8 @@ namespace {
 constexpr const char* kLogProject = "re_vivuzodo_zid";
 
 uint32_t readWord(Stream& stream) {
+    if (InPlaceBytes* in = stream.inPlace())
+        return ByteCursor(*in).u32("Property data runs past the end of the stream");
     std::vector<unsigned char> bytes;
     if (stream.Read(bytes, 0, 4) != 4 || bytes.size() != 4)
         throw std::runtime_error("Property data runs past the end of the stream");
@@ -200,9 +215,10 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
         case PropertyType_FourBytesOfData:
         case PropertyType_EightBytesOfData: {
             data_.reset();
-            std::vector<unsigned char> bytes;
-            ctx.readBytes(bytes, minimumDataSize(type_));
-            store(std::move(bytes));
+            SmallBytes small;
+            small.size = static_cast<uint8_t>(minimumDataSize(type_));
+            std::memcpy(small.bytes, ctx.view(small.size), small.size);
+            store(small);
             return true;
         }
         case PropertyType_FourBytesOfLengthFollowedByData: {
@@ -428,6 +444,11 @@ bool PropertyID::operator==(const PropertyID& other) const {
 }
 
 void PropertyID::GetBytesFromPropData(uint32_t n, std::vector<unsigned char>& out) const {
+    if (const auto* small = valueAs<SmallBytes>()) {
+        out.assign(n, 0);
+        std::copy_n(small->bytes, std::min<size_t>(n, small->size), out.begin());
+        return;
+    }
     const auto* bytes = valueAs<std::vector<unsigned char>>();
     if (bytes && bytes->size() == n) {
         out = *bytes;
@@ -677,17 +698,18 @@ void PropertySet::Read(Stream& stream, ObjectSpaceObjectStreamReader& oids,
 void PropertySet::read(PropertyReadContext& ctx) {
     PropertyReadContext::Nesting nesting(ctx);
     cProperties_ = ctx.readU16();
-    std::vector<unsigned char> words;
-    ctx.readBytes(words, uint32_t{cProperties_} * 4);
+    if (cProperties_ == 0) return;
+    const unsigned char* words = ctx.view(uint32_t{cProperties_} * 4);
     PropertyList added;
     for (uint32_t i = 0; i < cProperties_; ++i) {
         auto p = std::make_shared<PropertyID>();
-        p->setHeaderWord(BitConverter::ToUInt32(&words, static_cast<int>(i * 4)));
+        p->setHeaderWord(loadU32(words + 4 * size_t{i}));
         added.push_back(std::move(p));
     }
     // The properties go into the list before their data is read, so that
     // those after an unknown type keep their headers.
-    const auto first = properties_.insert(properties_.end(), added.begin(), added.end());
+    const auto first = added.begin();
+    properties_.splice(properties_.end(), added);
     for (auto it = first; it != properties_.end(); ++it)
         if (!(*it)->readData(ctx)) break;
 }

@@ -9,6 +9,7 @@
 
 namespace Korvanth {
 class Stream;
+struct InPlaceBytes;
 }
 
 namespace Korvanth::MSONESTORE {
@@ -33,6 +34,10 @@ struct PropertyReadContext {
     uint32_t readU32();
     // Replaces out's content with the next n bytes.
     void readBytes(std::vector<unsigned char>& out, uint32_t n);
+    // The next n bytes, where they lie when the stream holds its bytes in
+    // memory, else read into a buffer of the context's own; valid until the
+    // next read through the context.
+    const unsigned char* view(uint32_t n);
     // Moves over n bytes without keeping them.
     void skip(uint32_t n);
 
@@ -50,6 +55,9 @@ struct PropertyReadContext {
     };
 
     Stream& stream;
+    // The stream's bytes when it holds them in memory: fields are then
+    // decoded where they lie, and the stream's position moves with `pos`.
+    InPlaceBytes* in = nullptr;
     int64_t pos = 0;
     int64_t end = 0;
     uint32_t depth = 0;
@@ -60,6 +68,8 @@ struct PropertyReadContext {
 
 private:
     void readExact(std::vector<unsigned char>& out, uint32_t n);
+    // The next n bytes in place (n already checked against what remains).
+    const unsigned char* take(uint32_t n);
     std::vector<unsigned char> scratch_;
 };
 

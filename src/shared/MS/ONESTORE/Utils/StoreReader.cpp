@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
@@ -92,10 +93,21 @@ StoreContents StoreReader::read(std::shared_ptr<std::iostream> bytes) const {
 }
 
 StoreContents StoreReader::read(const uint8_t* data, size_t size) const {
-    auto bytes = std::make_shared<std::stringstream>(std::ios::in | std::ios::out | std::ios::binary);
-    bytes->write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    bytes->seekg(0);
-    return read(std::static_pointer_cast<std::iostream>(bytes));
+    auto copy = std::make_shared<const std::vector<uint8_t>>(data, data + size);
+    return readInPlace(copy->data(), copy->size(), copy);
+}
+
+StoreContents StoreReader::readInPlace(const uint8_t* data, size_t size,
+                                       std::shared_ptr<const void> owner) const {
+    auto stream = std::make_shared<StreamOS>();
+    try {
+        stream->OpenBytes(data, size, std::move(owner));
+    } catch (const std::runtime_error& error) {
+        StoreContents contents;
+        record(contents, StoreFailureScope::File, UUIDex(), UUIDex(), UUIDex(), error);
+        return contents;
+    }
+    return read(std::move(stream));
 }
 
 StoreContents StoreReader::read(std::shared_ptr<StreamOS> stream) const {
@@ -137,6 +149,9 @@ void StoreReader::readSpace(StoreContents& contents, const UUIDex& osid, bool ro
                     // rest of them up to the next revision's start.
                     try {
                         revision.Read(stream, list);
+                        // Its object group lists are read here too, so that
+                        // damage in them is reported against the revision.
+                        (void)revision.GetObjects();
                     } catch (const std::runtime_error& error) {
                         record(contents, StoreFailureScope::Revision, osid, revision.GetRid(), UUIDex(),
                                error);

@@ -117,6 +117,11 @@ public:
     StoreContents read(std::shared_ptr<std::iostream> bytes) const;
     // Reads a store over a copy of the bytes.
     StoreContents read(const uint8_t* data, size_t size) const;
+    // Reads a store over the bytes where they lie, without copying them:
+    // they stay alive and unchanged while the contents are used, or `owner`
+    // keeps them alive.
+    StoreContents readInPlace(const uint8_t* data, size_t size,
+                              std::shared_ptr<const void> owner = nullptr) const;
     // Reads a store the caller opened (with a security context set, for a
     // protected section); the stream must have been opened with all parts.
     StoreContents read(std::shared_ptr<StreamOS> stream) const;

@@ -181,7 +181,8 @@ StoreSummary walkStore(StreamOS& stream) {
 }
 
 StoreSummary walkBytes(const uint8_t* data, size_t size) {
-    const auto contents = StoreReader().read(data, size);
+    // The bytes are read where they lie: they outlive the contents.
+    const auto contents = StoreReader().readInPlace(data, size);
     if (!contents.failures.empty()) contents.failures.front().rethrow();
     return summarize(contents);
 }

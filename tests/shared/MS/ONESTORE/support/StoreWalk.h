@@ -74,7 +74,8 @@ StoreSummary summarize(const Korvanth::MSONESTORE::StoreContents& contents);
 // first failure the reader reported, so that a damaged store fails as a
 // whole here. Objects of a locked section are counted, not read.
 StoreSummary walkStore(Korvanth::MSONESTORE::StreamOS& stream);
-// Opens a store over the bytes (all parts read) and walks it likewise.
+// Opens a store over the bytes, in place (all parts read), and walks it
+// likewise; the bytes outlive the call.
 StoreSummary walkBytes(const uint8_t* data, size_t size);
 
 }  // namespace TestSupport
