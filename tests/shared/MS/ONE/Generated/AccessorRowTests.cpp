@@ -149,8 +149,9 @@ TEST(AccessorRows, EveryRowReadsWritesAndReadsBackEqual) {
                 object->_setFieldMask(bit);
                 // The one exception: a changed collapse flag is written as the
                 // collapse byte.
-                if (std::string(row.property) != "AreOutlineElementChildrenCollapsed")
+                if (std::string(row.property) != "AreOutlineElementChildrenCollapsed") {
                     EXPECT_TRUE(written(*object).empty()) << cls.name << " " << row.property;
+                }
                 continue;
             }
             const bool fileOnly = std::string(cls.name).find("Container14") != std::string::npos ||
