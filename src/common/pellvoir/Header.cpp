@@ -35,7 +35,9 @@ String Header::fixPath(const String& path) {
     return fixed;
 }
 
-void Header::UpdateCRC(const String& path) { MSONESTORE::Header::UpdateCRC(fixPath(path)); }
+void Header::UpdateCRC(const String& path) {
+    MSONESTORE::Header::UpdateCRC(fixPath(path));
+}
 
 MSONESTORE::OneFileType Header::fileType(const String& path) const {
     return MSONESTORE::Header::fileType(fixPath(path));

@@ -10,8 +10,12 @@ Stream::Stream(std::shared_ptr<FSManager> fileManager) : fileManager_(std::move(
 
 Stream::~Stream() = default;
 
-bool Stream::is_toc() const { return path().endsWith(String(L".pyltoc")); }
+bool Stream::is_toc() const {
+    return path().endsWith(String(L".pyltoc"));
+}
 
-bool Stream::is_section() const { return path().endsWith(String(L".pyldoc")); }
+bool Stream::is_section() const {
+    return path().endsWith(String(L".pyldoc"));
+}
 
 }  // namespace Korvanth::Pellvoir

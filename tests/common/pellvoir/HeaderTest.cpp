@@ -27,7 +27,9 @@ Bytes bytesOf(MSONESTORE::Header& header) {
     return out;
 }
 
-String pathText(const fs::path& p) { return String(CharBuffer<Encoding::UTF8>(p.string())); }
+String pathText(const fs::path& p) {
+    return String(CharBuffer<Encoding::UTF8>(p.string()));
+}
 
 TEST(PellvoirHeader, StoredReversedBehindTheMagic) {
     MSONESTORE::Header plain;

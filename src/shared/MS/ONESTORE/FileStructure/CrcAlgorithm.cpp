@@ -42,7 +42,9 @@ uint32_t CRC32c::GenerateCrc(const std::vector<uint8_t>* bytes) const {
     return GenerateCrcPart(bytes, 0xFFFFFFFFu, true);
 }
 
-uint32_t CRC32c::FinalizeCrc(uint32_t value) const { return ~value; }
+uint32_t CRC32c::FinalizeCrc(uint32_t value) const {
+    return ~value;
+}
 
 MsoCrc32Compute::MsoCrc32Compute() {
     for (uint32_t i = 0; i < TABLE_SIZE; ++i) {
@@ -58,7 +60,8 @@ uint32_t MsoCrc32Compute::GenerateCrcPart(const uint8_t* bytes, size_t count, ui
     return value;
 }
 
-uint32_t MsoCrc32Compute::GenerateCrcPart(const std::vector<uint8_t>* bytes, uint32_t start, bool finalize) const {
+uint32_t MsoCrc32Compute::GenerateCrcPart(const std::vector<uint8_t>* bytes, uint32_t start,
+                                          bool finalize) const {
     if (!bytes) return GenerateCrcPart(nullptr, 0, start, finalize);
     return GenerateCrcPart(bytes->data(), bytes->size(), start, finalize);
 }
@@ -67,7 +70,9 @@ uint32_t MsoCrc32Compute::GenerateCrc(const std::vector<uint8_t>* bytes) const {
     return GenerateCrcPart(bytes, 0, true);
 }
 
-uint32_t MsoCrc32Compute::FinalizeCrc(uint32_t value) const { return value; }
+uint32_t MsoCrc32Compute::FinalizeCrc(uint32_t value) const {
+    return value;
+}
 
 const ICrcAlgorithm* CrcAlgFactory::getCrc32C() {
     static const CRC32c instance;

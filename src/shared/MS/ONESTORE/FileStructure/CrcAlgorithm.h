@@ -23,11 +23,13 @@ public:
     virtual uint32_t GenerateCrc(const std::vector<uint8_t>* bytes) const = 0;
     // Continues the running value `start` over more bytes; `finalize` applies
     // FinalizeCrc to the result.
-    virtual uint32_t GenerateCrcPart(const std::vector<uint8_t>* bytes, uint32_t start, bool finalize) const = 0;
+    virtual uint32_t GenerateCrcPart(const std::vector<uint8_t>* bytes, uint32_t start,
+                                     bool finalize) const = 0;
     virtual uint32_t FinalizeCrc(uint32_t value) const = 0;
 
     // The same over a plain byte range, for callers that hold no vector.
-    virtual uint32_t GenerateCrcPart(const uint8_t* bytes, size_t count, uint32_t start, bool finalize) const = 0;
+    virtual uint32_t GenerateCrcPart(const uint8_t* bytes, size_t count, uint32_t start,
+                                     bool finalize) const = 0;
 
 protected:
     std::array<uint32_t, TABLE_SIZE> table_{};
@@ -41,7 +43,8 @@ public:
     CRC32c();
     uint32_t GenerateCrc(const std::vector<uint8_t>* bytes) const override;
     uint32_t GenerateCrcPart(const std::vector<uint8_t>* bytes, uint32_t start, bool finalize) const override;
-    uint32_t GenerateCrcPart(const uint8_t* bytes, size_t count, uint32_t start, bool finalize) const override;
+    uint32_t GenerateCrcPart(const uint8_t* bytes, size_t count, uint32_t start,
+                             bool finalize) const override;
     uint32_t FinalizeCrc(uint32_t value) const override;
 };
 
@@ -53,7 +56,8 @@ public:
     MsoCrc32Compute();
     uint32_t GenerateCrc(const std::vector<uint8_t>* bytes) const override;
     uint32_t GenerateCrcPart(const std::vector<uint8_t>* bytes, uint32_t start, bool finalize) const override;
-    uint32_t GenerateCrcPart(const uint8_t* bytes, size_t count, uint32_t start, bool finalize) const override;
+    uint32_t GenerateCrcPart(const uint8_t* bytes, size_t count, uint32_t start,
+                             bool finalize) const override;
     uint32_t FinalizeCrc(uint32_t value) const override;
 };
 

@@ -29,7 +29,9 @@ void HashedChunkList::Read(StreamOS& store) {
     }
 }
 
-void HashedChunkList::Init(StreamOS& store) { store.fileNodeList(listChunk(store), true, false); }
+void HashedChunkList::Init(StreamOS& store) {
+    store.fileNodeList(listChunk(store), true, false);
+}
 
 void HashedChunkList::Write(StreamOS& store) {
     if (toWrite_.empty()) return;

@@ -1,8 +1,8 @@
-#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileStructure/CrcAlgorithm.h"
 #include "shared/utils/BitConverter.h"
 #include "shared/utils/Stream.h"
@@ -86,7 +86,9 @@ private:
     std::vector<uint8_t>& out_;
 };
 
-std::shared_ptr<FileChunkReference64x32> nilRef64() { return std::make_shared<FileChunkReference64x32>(); }
+std::shared_ptr<FileChunkReference64x32> nilRef64() {
+    return std::make_shared<FileChunkReference64x32>();
+}
 
 std::shared_ptr<FileChunkReference64x32> copyRef64(const std::shared_ptr<FileChunkReference64x32>& r) {
     return r ? std::make_shared<FileChunkReference64x32>(*r) : nullptr;
@@ -105,7 +107,9 @@ Header::Header()
 
 // A copy gets chunk references of its own, so that moving one header's list
 // never moves the other's.
-Header::Header(const Header& other) { *this = other; }
+Header::Header(const Header& other) {
+    *this = other;
+}
 
 Header& Header::operator=(const Header& other) {
     if (this == &other) return *this;
@@ -285,9 +289,13 @@ void Header::_writeBytes(Stream& stream, const std::vector<uint8_t>& bytes) {
     stream.Seek(position, SeekOriginBegin);
 }
 
-void Header::Write(Stream& stream) { _writeBytes(stream, _serialize()); }
+void Header::Write(Stream& stream) {
+    _writeBytes(stream, _serialize());
+}
 
-void Header::Read(Stream& stream) { _parse(_readBytes(stream)); }
+void Header::Read(Stream& stream) {
+    _parse(_readBytes(stream));
+}
 
 void Header::Write(Stream& stream, uint32_t cTransactions, uint64_t cbExpected, bool newDenyRead) {
     if (cTransactions != 0) cTransactionsInLog = cTransactions;
@@ -346,7 +354,9 @@ FileVersion Header::fileVersion() const {
     }
 }
 
-bool Header::is2007() const { return ffvLastCodeThatWroteToThisFile == FFV_2007; }
+bool Header::is2007() const {
+    return ffvLastCodeThatWroteToThisFile == FFV_2007;
+}
 
 bool Header::isSection2010() const {
     return fileType(String()) == OneFileTypeSection && fileVersion() == FileVersion2010;

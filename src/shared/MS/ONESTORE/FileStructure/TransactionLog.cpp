@@ -1,4 +1,3 @@
-#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileStructure/CrcAlgorithm.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
@@ -41,7 +41,9 @@ uint32_t feed(const ICrcAlgorithm& crc, uint32_t running, const TransactionEntry
 
 }  // namespace
 
-TransactionEntry::TransactionEntry(Stream& stream) { Read(stream); }
+TransactionEntry::TransactionEntry(Stream& stream) {
+    Read(stream);
+}
 
 void TransactionEntry::Read(Stream& stream) {
     std::vector<uint8_t> bytes;
@@ -85,7 +87,8 @@ void TransactionLog::Read(StreamOS& store) {
         if (tranCount_ != 0) throw DamagedFileError("The header names transactions but no transaction log");
         return;
     }
-    if (!fragmentFits(*first, fileLength)) throw DamagedFileError("The transaction log lies outside the file");
+    if (!fragmentFits(*first, fileLength))
+        throw DamagedFileError("The transaction log lies outside the file");
     const ICrcAlgorithm* crc = store.crc();
     if (tranCount_ != 0 && !crc) throw DamagedFileError("The store has no checksum for its transaction log");
 
@@ -190,7 +193,9 @@ void advanceSegment(Stream& stream, uint32_t& end) {
 
 }  // namespace
 
-void TransactionLog::AdvanceSegmentIfNeeded(Stream& stream) { advanceSegment(stream, entryAreaEnd_); }
+void TransactionLog::AdvanceSegmentIfNeeded(Stream& stream) {
+    advanceSegment(stream, entryAreaEnd_);
+}
 
 void TransactionLog::EndTranAndWrite(StreamOS& store) {
     if (!opened_) throw std::runtime_error("No opened transactions to close.");
@@ -244,9 +249,13 @@ uint32_t TransactionLog::FileNodesCount(uint32_t listID) const {
     return 0;
 }
 
-void TransactionLog::IncrementFnCount(uint32_t listID) { pending_[listID] = FileNodesCount(listID) + 1; }
+void TransactionLog::IncrementFnCount(uint32_t listID) {
+    pending_[listID] = FileNodesCount(listID) + 1;
+}
 
-void TransactionLog::UpdateFnList(uint32_t listID, uint32_t count) { committed_[listID] = count; }
+void TransactionLog::UpdateFnList(uint32_t listID, uint32_t count) {
+    committed_[listID] = count;
+}
 
 uint32_t TransactionLog::GetNextListId() {
     uint32_t largest = 0;

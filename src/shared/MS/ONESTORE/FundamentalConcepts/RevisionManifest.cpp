@@ -325,7 +325,6 @@ void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
     deferred_ = true;
 }
 
-
 void RevisionManifestExisting::MaterializeNow() {
     if (pendingWork_ && pendingWork_->abandoned)
         throw StoreError("The object groups of a revision could not be read before its store closed");

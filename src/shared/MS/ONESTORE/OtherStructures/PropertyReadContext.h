@@ -10,7 +10,7 @@
 namespace Korvanth {
 class Stream;
 struct InPlaceBytes;
-}
+}  // namespace Korvanth
 
 namespace Korvanth::MSONESTORE {
 

@@ -224,8 +224,7 @@ void copy_and_compress(const RevisionManifestList& source, RevisionManifestList&
             if (base == compression.end()) {
                 KLOG(kProject, 1) << "Key not found in compression_map for Rid: " << dependency.toString()
                                   << EndL;
-                throw DamagedFileError(
-                    "Couldn't find dependent revision, it seems that the file is broken");
+                throw DamagedFileError("Couldn't find dependent revision, it seems that the file is broken");
             }
             revision->SetRevDependent(base->second);
             compression[revision->GetRid()] = revision;

@@ -14,8 +14,8 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifestList.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
-#include "shared/MS/ONESTORE/Utils/Utils+ObjectSpace.h"
 #include "shared/MS/ONESTORE/Utils/Utils+ObjectGraph.h"
+#include "shared/MS/ONESTORE/Utils/Utils+ObjectSpace.h"
 #include "shared/MS/ONESTORE/Utils/Utils+RefCounts.h"
 #include "shared/MS/ONESTORE/Utils/Utils+RevisionChain.h"
 

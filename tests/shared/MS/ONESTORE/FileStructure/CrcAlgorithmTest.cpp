@@ -10,7 +10,9 @@ using namespace Korvanth::MSONESTORE;
 
 namespace {
 
-std::vector<uint8_t> bytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> bytesOf(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 struct CrcCase {
     const char* name;
@@ -52,7 +54,8 @@ TEST(Crc, ChainedPartsEqualWholeInput) {
 
 TEST(Crc, FactoryChoosesByFileTypeAndVersion) {
     // OneNote 2007 sections check their logs as tables of contents do.
-    EXPECT_EQ(CrcAlgFactory::GetAlg(OneFileTypeSection, FileVersion2007), CrcAlgFactory::getMsoCrc32Compute());
+    EXPECT_EQ(CrcAlgFactory::GetAlg(OneFileTypeSection, FileVersion2007),
+              CrcAlgFactory::getMsoCrc32Compute());
     EXPECT_EQ(CrcAlgFactory::GetAlg(OneFileTypeSection, FileVersion2010), CrcAlgFactory::getCrc32C());
     EXPECT_EQ(CrcAlgFactory::GetAlg(OneFileTypeToc, FileVersionUnknown), CrcAlgFactory::getMsoCrc32Compute());
     EXPECT_EQ(CrcAlgFactory::GetAlg(OneFileTypeFSSHTTP, FileVersion2010), nullptr);

@@ -18,7 +18,9 @@ namespace {
 constexpr FileReadMode kWithHashes =
     FileReadModeHeader | FileReadModeTransactionLog | FileReadModeHashedChunkList;
 
-String pathText(const fs::path& p) { return String(CharBuffer<Encoding::UTF8>(p.string())); }
+String pathText(const fs::path& p) {
+    return String(CharBuffer<Encoding::UTF8>(p.string()));
+}
 
 std::shared_ptr<StreamOS> openStore(const fs::path& p, FileOpenMode mode = FileOpenModeRead) {
     auto store = std::make_shared<StreamOS>();
@@ -34,7 +36,7 @@ TEST(HashedChunkList, KnownPositionsAreNotRecordedTwice) {
     HashedChunkList list;
     const UUID hash = UUID::Create();
     list.AddChunkIfNeeded(chunk(4096, 64), hash);
-    list.AddChunkIfNeeded(chunk(4096, 64), hash);          // the same block again
+    list.AddChunkIfNeeded(chunk(4096, 64), hash);            // the same block again
     list.AddChunkIfNeeded(chunk(4096, 64), UUID::Create());  // a conflicting one: logged only
     list.AddChunkIfNeeded(chunk(4096, 128), hash);
     list.AddChunkIfNeeded(chunk(8192, 64), hash);  // same hash elsewhere: a block of its own
@@ -52,7 +54,8 @@ TEST(HashedChunkList, FilesWithAndWithoutTheList) {
 TEST(HashedChunkList, RecordedBlocksAreWrittenToTheFile) {
     TestSupport::TempDir dir;
     const fs::path p = dir / "copy.one";
-    TestSupport::writeFile(p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    TestSupport::writeFile(
+        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
     const UUID hash = UUID::Create();
     size_t before = 0;
     uint64_t position = 0;

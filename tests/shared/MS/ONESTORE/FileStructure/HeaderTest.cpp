@@ -19,10 +19,10 @@ TEST(Header, NewHeaderWritesItsDefaultLayout) {
     const Bytes bytes = StoreBytes::headerBytes(header);
     ASSERT_EQ(bytes.size(), 1024u);
     EXPECT_EQ(UUID(Buffer(bytes.data() + 48, 16)), Header::FILEFORMAT_ONENOTE);
-    EXPECT_EQ(StoreBytes::getU32(bytes, 80), 0xFFFFFFFFu);  // fcrLegacyFreeChunkList nil
+    EXPECT_EQ(StoreBytes::getU32(bytes, 80), 0xFFFFFFFFu);             // fcrLegacyFreeChunkList nil
     EXPECT_EQ(StoreBytes::getU64(bytes, 160), 0xFFFFFFFFFFFFFFFFull);  // fcrTransactionLog nil
-    EXPECT_EQ(StoreBytes::getU64(bytes, 228), 1u);  // nFileVersionGeneration
-    EXPECT_EQ(StoreBytes::getU64(bytes, 256), 0u);  // fcrDebugLog zero
+    EXPECT_EQ(StoreBytes::getU64(bytes, 228), 1u);                     // nFileVersionGeneration
+    EXPECT_EQ(StoreBytes::getU64(bytes, 256), 0u);                     // fcrDebugLog zero
     for (size_t offset : {280u, 284u, 288u, 292u}) EXPECT_EQ(StoreBytes::getU32(bytes, offset), 0x0FA17884u);
     for (size_t i = 296; i < 1024; ++i) ASSERT_EQ(bytes[i], 0) << i;
 }
@@ -61,10 +61,8 @@ TEST(Header, FileTypeFromName) {
         const wchar_t* name;
         OneFileType type;
     } cases[] = {
-        {L"  Notes.ONE  ", OneFileTypeSection},
-        {L"a/b/Open Notebook.onetoc2", OneFileTypeToc},
-        {L"Notes.one.bak", OneFileTypeUnknown},
-        {L"\tx.OneToc2\r\n", OneFileTypeToc},
+        {L"  Notes.ONE  ", OneFileTypeSection}, {L"a/b/Open Notebook.onetoc2", OneFileTypeToc},
+        {L"Notes.one.bak", OneFileTypeUnknown}, {L"\tx.OneToc2\r\n", OneFileTypeToc},
         {L"readme.txt", OneFileTypeUnknown},
     };
     for (const auto& c : cases) EXPECT_EQ(header.fileType(String(c.name)), c.type) << String(c.name).utf8();

@@ -38,7 +38,8 @@ Bytes headerBytes(Header& header) {
 
 Bytes syntheticStore(bool toc, uint32_t transactions, size_t fileSize) {
     Header header;
-    header.Init(String(toc ? L"book/Open Notebook.onetoc2" : L"book/Notes.one"), UUID(), UUID::Create(), UUID());
+    header.Init(String(toc ? L"book/Open Notebook.onetoc2" : L"book/Notes.one"), UUID(), UUID::Create(),
+                UUID());
     header.fcrTransactionLog = std::make_shared<FileChunkReference64x32>(1024, 1024);
     header.cTransactionsInLog = transactions;
     header.cbExpectedFileLength = fileSize;
@@ -54,7 +55,8 @@ size_t writeLog(Bytes& bytes, size_t offset, bool toc, const std::vector<std::ve
     auto put = [&](uint32_t src, uint32_t value) {
         putU32(bytes, offset, src);
         putU32(bytes, offset + 4, value);
-        const Bytes entry(bytes.begin() + static_cast<long>(offset), bytes.begin() + static_cast<long>(offset) + 8);
+        const Bytes entry(bytes.begin() + static_cast<long>(offset),
+                          bytes.begin() + static_cast<long>(offset) + 8);
         running = crc->GenerateCrcPart(&entry, running, false);
         offset += 8;
     };

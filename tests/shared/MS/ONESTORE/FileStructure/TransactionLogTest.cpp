@@ -20,7 +20,9 @@ namespace {
 constexpr FileReadMode kLogOnly = FileReadModeHeader | FileReadModeTransactionLog;
 const FileOpenMode kReadWrite = FileOpenModeRead | FileOpenModeWrite;
 
-String pathText(const fs::path& p) { return String(CharBuffer<Encoding::UTF8>(p.string())); }
+String pathText(const fs::path& p) {
+    return String(CharBuffer<Encoding::UTF8>(p.string()));
+}
 
 std::shared_ptr<StreamOS> openStore(const fs::path& p, FileOpenMode mode = FileOpenModeRead,
                                     FileReadMode readMode = kLogOnly) {
@@ -147,7 +149,8 @@ TEST_F(SyntheticLog, FullFragmentWithoutLinkGetsOneOnTheNextCommit) {
     Bytes bytes = StoreBytes::syntheticStore(false, 1);
     std::vector<StoreBytes::Entry> entries;
     for (uint32_t i = 0; i < 126; ++i) entries.push_back({0x10 + i, i});
-    StoreBytes::writeLog(bytes, 1024, false, {std::vector<StoreBytes::Entry>(entries.begin(), entries.end() - 1)});
+    StoreBytes::writeLog(bytes, 1024, false,
+                         {std::vector<StoreBytes::Entry>(entries.begin(), entries.end() - 1)});
     const fs::path p = write(bytes);
     {
         auto store = openStore(p, kReadWrite);
@@ -331,11 +334,11 @@ TEST_P(CommitOnCopy, FailedCommitIsReportedAndDropped) {
     EXPECT_EQ(store->header()->nFileVersionGeneration, generation);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, CommitOnCopy,
-                         ::testing::Values(CommitCase{"onenote/apache-tika/testOneNote.one", "section2010"},
-                                           CommitCase{"onenote/aspose-note-net/Loading-and-Saving/OneNote2007.one",
-                                                      "section2007"},
-                                           CommitCase{"onenote/aspose-note-net/Text/Open Notebook.onetoc2", "toc"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, CommitOnCopy,
+    ::testing::Values(CommitCase{"onenote/apache-tika/testOneNote.one", "section2010"},
+                      CommitCase{"onenote/aspose-note-net/Loading-and-Saving/OneNote2007.one", "section2007"},
+                      CommitCase{"onenote/aspose-note-net/Text/Open Notebook.onetoc2", "toc"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -119,7 +119,9 @@ TEST(FndRef, RewriteInPlaceAndReadBack) {
     const auto after = TestSupport::readFile(path);
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i)
-        if (i < start.position || i >= start.position + start.size) { ASSERT_EQ(after[i], before[i]) << i; }
+        if (i < start.position || i >= start.position + start.size) {
+            ASSERT_EQ(after[i], before[i]) << i;
+        }
 }
 
 TEST(FndRef, NodeThatChangesSizeIsNotWritten) {

@@ -2,4 +2,6 @@
 
 // The page's default paragraph style as the tree root has it registered, or
 // null; looking it up must change nothing. The node class answers it.
-virtual JcidParagraphStyleObjectGenerated* DefaultParagraphStyle() const { return nullptr; }
+virtual JcidParagraphStyleObjectGenerated* DefaultParagraphStyle() const {
+    return nullptr;
+}
