@@ -3,11 +3,11 @@
 //
 // Every KRException carries a name, a reason, a module word ("utils",
 // "tree", ...) and, when it was made from a platform error, that error.
-// Making one writes one error line to the log, so a failure leaves a trace
-// even where a caller catches and drops it. What is logged passes through
-// KRRedactForLog first: exceptions must never be given secrets, but a URL
-// with a token in its query or an authorisation header that slips into a
-// reason must not reach the log files either.
+// The constructor logs one error line, so even an exception some caller
+// swallows leaves a trace. That line goes through KRRedactForLog first:
+// exceptions must never be given secrets, but a URL with a token in its
+// query or an authorisation header that slips into a reason must not reach
+// the log files either.
 
 #include <cstdint>
 #include <map>

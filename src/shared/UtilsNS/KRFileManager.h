@@ -3,9 +3,9 @@
 // manager, so it can be installed as the process's shared one
 // (Platform::FileManager::install), and then every engine file operation goes
 // through it:
-// - operations with nothing to do (creating a folder that is there, removing
-//   what is not there, copying or moving an item onto itself) succeed at once,
-//   unless `nopAsError` hands them to the platform;
+// - no-op requests (a folder that already exists, a removal of something
+//   absent, a copy or move onto the same item) return success without
+//   touching the disk, unless `nopAsError` passes them on to the platform;
 // - a confirmed removal must be allowed by the removal guard of the shared
 //   instance, and every removal is written to the removal log;
 // - a copy or move replaces whatever is at the destination, and only once the
@@ -116,10 +116,10 @@ public:
     bool createDirectoryIfNotExistsAtPath_WithError(const std::string& path);
     // Shortens a longer file to `length`; a shorter one is left as it is.
     void truncateFileAtPath_ToLength(const std::string& path, uint64_t length);
-    // Calls `block` with the full path of each entry of the folder in listing
-    // order; with kEnumerationRecursive a folder's entries follow right after
-    // it. A listing error ends the enumeration and is stored in `error` (not
-    // thrown).
+    // Hands `block` each entry's full path, in the order the folder lists
+    // them; kEnumerationRecursive walks depth-first, a subfolder's contents
+    // coming straight after the subfolder itself. A listing error ends the
+    // enumeration and is stored in `error` (not thrown).
     void enumerateItemsAtPath(const std::string& path, const std::vector<std::string>& options,
                               std::error_code& error, const std::function<void(const std::string&)>& block);
     // Volume kinds: local (not a network file system), internal (local, and

@@ -1,10 +1,10 @@
 #pragma once
 // The launch trace and analytics dispatch.
 //
-// KRTrace records the checkpoint of the start sequence a process reached
-// last and how many starts in a row stopped there: each checkpoint persists
-// {key: count} at once, so the next start can see that the application keeps
-// ending at the same place. KRTraceLaunch keeps it in the setting
+// KRTrace notes the last start-up checkpoint reached and a count of
+// consecutive launches that died there. Each checkpoint saves {key: count}
+// immediately, so a later launch can tell the application keeps stopping at
+// the same step. KRTraceLaunch keeps it in the setting
 // "launch_trace".
 //
 // KRAnalyticsManager hands usage events to every back end added to it. The

@@ -1,13 +1,14 @@
 #pragma once
-// The object layer's identifier values: a GUID (KRUUID) and an [MS-ONESTORE]
-// extended GUID (KRUUIDex: a GUID and an unsigned 32-bit counter). Model
-// objects, table-of-contents entries, sync records and page identifiers are
-// handed between the object layer and the engine as these values; the
-// engine never sees these classes.
+// Identifier values of the object layer: KRUUID is a plain GUID, KRUUIDex
+// the [MS-ONESTORE] extended form (GUID plus a 32-bit unsigned counter).
+// Whatever identifies a model object, a contents entry, a sync record or a
+// page crosses into the engine as one of these values; the classes
+// themselves stay on this side.
 //
 // Three byte orders of one value:
 // - text order T0..T15: the bytes the 36-character text spells, left to right;
-// - wire order: T3 T2 T1 T0 T5 T4 T7 T6 T8..T15, as GUIDs sit in files;
+// - wire order (files): first three groups byte-swapped (T3 T2 T1 T0, T5 T4,
+//   T7 T6), then T8..T15 as they are;
 // - stored order: T15..T0, the field kept here and the layout of the engine's
 //   UUID, so the two copy it unchanged.
 //

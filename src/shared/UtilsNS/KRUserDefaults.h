@@ -12,7 +12,7 @@
 // with KR_USER_DEFAULT, which generates its getter and setter and records
 // both accessor names with the setting's key in `mapping`. Signed integers
 // are stored as the unsigned number of the same width (a 16-bit -2 as 65534)
-// and read back to the same value; a missing key reads as none, false or 0.
+// and come back unchanged; an absent key yields none, false or 0.
 
 #include <cstdint>
 #include <functional>

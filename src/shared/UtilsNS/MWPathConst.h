@@ -8,8 +8,8 @@
 //   toCaches             $XDG_CACHE_HOME/<program identifier or "app">
 //   toTemp               $TMPDIR (/tmp)/<program identifier or "app">
 //   toAppDocuments       ~/Documents
-// Each path is computed on its first call and kept for the life of the
-// process; none of them creates a folder unless its comment says so.
+// Paths are worked out once, on first use, then cached until exit; they
+// only point at folders and create none, except where noted below.
 
 #include <cstdint>
 #include <optional>

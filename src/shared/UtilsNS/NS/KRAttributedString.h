@@ -64,8 +64,8 @@ public:
     void enforceOneNoteLinks();
     // Links beginning with "onenote" begin with "pellary" instead, as text.
     void enforcePellaryLinks();
-    // A copy that ends at the last character that is not white space or a
-    // line break; the whole text when there is none.
+    // A copy with trailing blanks and newlines cut off; when the text is
+    // nothing but those, it comes back whole.
     KRAttributedString trimTrailingSpace() const;
 
 private:

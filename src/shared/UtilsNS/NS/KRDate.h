@@ -1,8 +1,9 @@
 #pragma once
-// Dates in the fixed text forms of the object layer: file and folder names,
-// log lines, the date fields of WebDAV properties and SharePoint answers,
-// RFC 822 and RFC 3339 dates. One shared formatter per form (ICU patterns,
-// the "en_US_POSIX" locale), each used only under its own lock.
+// Fixed-format date text used by the object layer: names of files and
+// folders, log lines, WebDAV and SharePoint date fields, and RFC 822 / RFC
+// 3339 forms. Each form has a single shared ICU formatter ("en_US_POSIX"
+// locale) guarded by a lock of its own, since ICU formatters are not
+// thread-safe.
 //
 // Dates are milliseconds since 1970 UTC, so that the platform's distant past
 // (year 1), which stands for "no date", fits.

@@ -30,7 +30,9 @@ namespace UtilsNS {
 std::string timestampNow();
 // The text read back as a local timestamp; none when it does not match.
 std::optional<KRDate> timestampFromString(const std::string& text);
-// The shared pattern of such timestamps: \d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}.
+// Regex (built once, shared) for the shape timestampNow writes: digit runs
+// of 4, 2 and 2 joined by "-", then "_", then three 2-digit runs joined by
+// "-".
 const std::regex& timestampRE();
 
 // ---------------------------------------------------------------- joining and trimming
@@ -95,11 +97,11 @@ std::string normalizeForCoreData(const std::string& text);    // NFD
 bool isNormalizedByDefault(const std::string& text);
 bool isNormalizedForFileSystem(const std::string& text);
 bool isNormalizedForCoreData(const std::string& text);
-// Whether the text (apostrophes removed) can stand inside a quoted,
-// case-insensitive LIKE pattern of a record-store query. Record stores bind
-// such text as a parameter; this rule keeps names that would change a
-// pattern's meaning out: no backslash, no "%", no control characters, valid
-// UTF-8.
+// True when the text, once apostrophes are stripped, is harmless inside a
+// quoted case-insensitive LIKE pattern. The value is always bound as a
+// parameter; this check only rejects names that would alter what the pattern
+// matches: it must be valid UTF-8 with no backslash, "%" or control
+// character.
 bool isSafeForCoreData(const std::string& text);
 // Empty, or only white space and line breaks.
 bool isEmpty(const std::string& text);

@@ -62,8 +62,8 @@ private:
     Handler onCommand_;
 };
 
-// Named time accumulators: code that measures how long something took adds
-// the microseconds to its label's counter and logs the running total.
+// Per-label stopwatch totals: timed code adds its elapsed microseconds under
+// a label, and the sum so far is logged each time.
 class KRClock {
 public:
     static constexpr size_t kSlots = 100;

@@ -1,11 +1,11 @@
 #pragma once
 // Weighted progress operations and sequences of them.
 //
-// An operation has a weight in progress units. Its body may report either
-// fractions of its own work (done and total non-zero, any units) or plain
-// increments (a delta with done or total 0); the operation's filter turns
-// these into reports in its own units, never moving backwards, and reports
-// completion when the body returns. A sequence runs its members one after
+// Each operation is worth a number of progress units. Its body reports
+// either a ratio of its own work (done and total both non-zero, in any unit)
+// or a bare step (a delta with done or total 0); a filter rescales that into
+// the operation's units, never lets it go backwards, and reports the full
+// weight when the body returns. A sequence runs its members one after
 // another and reports the sum of their positions against the sum of their
 // weights; a member may redirect it by throwing a break exception whose
 // tail replaces the members not yet started.

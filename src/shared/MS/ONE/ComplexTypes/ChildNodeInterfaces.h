@@ -1,7 +1,7 @@
 #pragma once
-// The element types of the typed child lists of the node classes. Each is
-// implemented by the format objects that may stand in such a list and leads
-// back to the format object.
+// Typed child lists hold these interfaces rather than bare format objects, so
+// only a node kind allowed in a list can be put there; each one leads back to
+// its format object.
 
 namespace Korvanth::MSONE {
 
@@ -31,7 +31,7 @@ public:
     explicit operator FormatObject*() { return AsFormatObject(); }
 };
 
-// The children of an outline, an outline group or an outline element.
+// What may sit under an outline, an outline group or an outline element.
 class IChildNodeOfOutline : public virtual IChildNodeInterface {
 public:
     explicit operator FormatObject*() { return AsFormatObject(); }

@@ -66,8 +66,8 @@ FormatObject* node_object(T* object) {
     }
 }
 
-// Removes the first element equal to `value` (the caller knows it is there)
-// and returns the action that puts it back at the same position.
+// Drops the first match of `value` (the caller guarantees one exists); the
+// returned undo step reinserts it at its old index.
 template <class List, class Value>
 std::function<void()> delete_restorable(List& list, const Value& value) {
     auto it = list.begin();

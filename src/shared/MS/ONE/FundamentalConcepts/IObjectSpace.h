@@ -1,7 +1,7 @@
 #pragma once
-// The context of one object space's tree as a format object sees it: new
-// identifiers, the roots by role, and the registries of the objects the
-// nodes of a page share (styles, ink styles, tag definitions, authors).
+// What a format object may ask of the tree it lives in: fresh identifiers,
+// the root for a role, and the registries for what a page's nodes share
+// (styles, ink styles, tag definitions, authors).
 
 #include <memory>
 

@@ -1,9 +1,8 @@
 #pragma once
 // One object space of a revision store seen as a tree of format objects: the
-// context every node of the tree points to. It hands out identifiers for new
-// objects, owns the objects registered with it, keeps the objects deleted
-// since the last write, and is the tree root to which nodes forward the
-// objects they share. A table of contents, a section and each page of a
+// context every node of the tree points to. It mints identifiers, owns what
+// is registered with it, remembers deletions until the next write, and is
+// where nodes hand over the objects they share. A table of contents, a section and each page of a
 // section have their own kind, with their own roots; only pages share
 // styles, ink styles, note-tag definitions and authors among their nodes.
 
