@@ -64,7 +64,10 @@ function(pellary_test_sources name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${PELLARY_WARNINGS})
+  # -pthread on every test binary, as on the precompiled header's stand-in:
+  # libraries found through pkg-config (GLib and what builds on it) bring it,
+  # and a header precompiled without it is refused where it is defined.
+  target_compile_options(${name} PRIVATE ${PELLARY_WARNINGS} -pthread)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} pellary_test_support
                         GTest::gtest GTest::gtest_main GTest::gmock)
   if(TARGET pellary_test_pch)
