@@ -445,8 +445,8 @@ void StreamOS::ReadOS(FileReadMode mode) {
     // a file of unknown type lay out their bytes otherwise, and have no
     // checksum for a transaction log.
     if (header_->fileType(String()) == OneFileTypeFSSHTTP)
-        throw std::runtime_error("The file is in the FSSHTTP packaging, not a native revision store");
-    if (!crc_) throw std::runtime_error("The file is not a revision store of a known type");
+        throw UnsupportedFormatError("The file is in the FSSHTTP packaging, not a native revision store");
+    if (!crc_) throw UnsupportedFormatError("The file is not a revision store of a known type");
 
     if (mode & FileReadModeTransactionLog) tLog_->Read(*this);
     if (mode & FileReadModeHashedChunkList) hashedChunkList_->Read(*this);

@@ -90,7 +90,7 @@ TEST(StreamOSFixtures, PackagedFilesAreRecognisedNotRead) {
         EXPECT_EQ(store->header()->fileType(String()), OneFileTypeFSSHTTP);
         EXPECT_EQ(store->crc(), nullptr);
         auto full = std::make_shared<StreamOS>();
-        EXPECT_THROW(full->Open(pathText(file), FileOpenModeRead, FileReadModeAll), std::runtime_error);
+        EXPECT_THROW(full->Open(pathText(file), FileOpenModeRead, FileReadModeAll), UnsupportedFormatError);
     }
 }
 
@@ -135,6 +135,8 @@ TEST_F(DamagedFiles, ForeignBytesThrow) {
     unknownFormat[0] ^= 0xFF;  // guidFileType no longer names a section
     for (const Bytes* bytes : {&garbage, &textFile, &unknownFormat})
         EXPECT_THROW(openStore(write(*bytes), FileOpenModeRead, FileReadModeAll), std::runtime_error);
+    // A well-formed header of a type this reader does not know.
+    EXPECT_THROW(openStore(write(unknownFormat), FileOpenModeRead, FileReadModeAll), UnsupportedFormatError);
 }
 
 TEST_F(DamagedFiles, EmptyFileAndBareHeaderReadNoFurther) {
