@@ -110,7 +110,7 @@ protected:
 TEST_F(DamagedFiles, TruncatedHeaderThrows) {
     for (size_t size : {1u, 16u, 100u, 1023u}) {
         const fs::path p = write(Bytes(source_.begin(), source_.begin() + static_cast<long>(size)));
-        EXPECT_THROW(openStore(p, FileOpenModeRead, FileReadModeAll), std::runtime_error) << size;
+        EXPECT_THROW(openStore(p, FileOpenModeRead, FileReadModeAll), DamagedFileError) << size;
     }
 }
 
@@ -140,7 +140,10 @@ TEST_F(DamagedFiles, ForeignBytesThrow) {
 }
 
 TEST_F(DamagedFiles, EmptyFileAndBareHeaderReadNoFurther) {
-    auto empty = openStore(write({}, "empty.one"), FileOpenModeRead, FileReadModeAll);
+    // Read as a store, an empty file is damaged; opened for writing it is
+    // where a new store is made.
+    EXPECT_THROW(openStore(write({}, "empty.one"), FileOpenModeRead, FileReadModeAll), DamagedFileError);
+    auto empty = openStore(write({}, "empty.one"), kReadWrite, FileReadModeAll);
     EXPECT_FALSE(empty->header()->guidFile);
     EXPECT_EQ(empty->crc(), nullptr);
 
@@ -192,7 +195,7 @@ TEST(StreamOS, ExtensionsAreJudgedCaseSensitively) {
                  {"a.one.bak", false, false}};
     for (const auto& c : cases) {
         TestSupport::writeFile(dir / c.name, {});
-        auto store = openStore(dir / c.name, FileOpenModeRead, FileReadModeAll);
+        auto store = openStore(dir / c.name, FileOpenModeRead, FileReadModeNone);
         EXPECT_EQ(store->is_section(), c.section) << c.name;
         EXPECT_EQ(store->is_toc(), c.toc) << c.name;
     }
