@@ -16,6 +16,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
@@ -84,7 +85,7 @@ TEST_P(FixtureCorpus, Reads) {
     if (TestSupport::packagedFixtures().count(relative)) {
         auto stream = openStore(path, FileReadModeHeader);
         EXPECT_EQ(stream->header()->fileType(String()), OneFileTypeFSSHTTP);
-        EXPECT_THROW(openStore(path, FileReadModeAll), std::runtime_error);
+        EXPECT_THROW(openStore(path, FileReadModeAll), UnsupportedFormatError);
         return;
     }
 

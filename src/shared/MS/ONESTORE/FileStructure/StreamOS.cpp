@@ -392,6 +392,9 @@ void StreamOS::Open(const String& path, FileOpenMode mode, FileReadMode readMode
     _lock(path, mode);
     _forget();
     MSUTILS::FileStream::Open(path, mode);
+    // A file opened for writing may be empty: the writer is about to make a
+    // new store in it. Read only, it must at least hold a header.
+    if (!writes(mode) && (readMode & FileReadModeHeader)) requireHeaderBytes();
     ReadOS(readMode);
 }
 
@@ -418,7 +421,14 @@ void StreamOS::OpenBytes(const unsigned char* data, size_t size, std::shared_ptr
     _release();
     _forget();
     MSUTILS::FileStream::OpenBytes(data, size, std::move(owner));
+    requireHeaderBytes();
     ReadOS(FileReadModeAll);
+}
+
+void StreamOS::requireHeaderBytes() {
+    // Without this an empty file would open as a store with nothing in it.
+    if (Length() < static_cast<long long>(Limits::HEADER_SIZE))
+        throw DamagedFileError("The file is too short to be a revision store");
 }
 
 void StreamOS::Close() {}
@@ -445,8 +455,8 @@ void StreamOS::ReadOS(FileReadMode mode) {
     // a file of unknown type lay out their bytes otherwise, and have no
     // checksum for a transaction log.
     if (header_->fileType(String()) == OneFileTypeFSSHTTP)
-        throw std::runtime_error("The file is in the FSSHTTP packaging, not a native revision store");
-    if (!crc_) throw std::runtime_error("The file is not a revision store of a known type");
+        throw UnsupportedFormatError("The file is in the FSSHTTP packaging, not a native revision store");
+    if (!crc_) throw UnsupportedFormatError("The file is not a revision store of a known type");
 
     if (mode & FileReadModeTransactionLog) tLog_->Read(*this);
     if (mode & FileReadModeHashedChunkList) hashedChunkList_->Read(*this);

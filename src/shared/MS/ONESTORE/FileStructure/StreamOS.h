@@ -158,6 +158,8 @@ public:
     void replacementDone(bool replaced);
 
 private:
+    // Throws DamagedFileError when the stream is shorter than a header.
+    void requireHeaderBytes();
     void _lock(const String& path, FileOpenMode mode);
     void _unlock();
     // Flushes and closes the file this stream holds and lets go of its lock.

@@ -254,9 +254,21 @@ std::shared_ptr<FileNode> ObjectSpaceObject::GetFileNode(std::shared_ptr<GlobalI
                                                          Stream& file) {
     auto* store = dynamic_cast<StreamOS*>(&file);
     if (!store) throw std::runtime_error("Object nodes are written into a revision store only");
-    jcid_.SetIsPropertySet(true);
-    if (!store->header()->isSection2010()) return GetTocFn(table);
+    if (!store->header()->isSection2010()) {
+        jcid_.SetIsPropertySet(true);
+        return GetTocFn(table);
+    }
 
+    // A copy keeps the JCID its source was declared with: the source file
+    // decided which objects are shared, and re-deciding it by index would
+    // change objects that were plain in the source (0x00020001 among them).
+    if (keepsDeclaredJcid_) {
+        if (jcid_.GetIsFileData()) return GetFileRefFn(table);
+        if (jcid_.GetIsReadonly()) return GetReadOnlyObjectFn(table);
+        return GetObjectFn(table);
+    }
+
+    jcid_.SetIsPropertySet(true);
     const unsigned index = jcid_.GetIndex();
     enum { ReadOnly, Plain, FileData } kind;
     if (isReadOnlyIndex(index))
@@ -293,6 +305,9 @@ ObjectSpaceObjectExisting::ObjectSpaceObjectExisting(StreamOS& stream,
     refCount_ = node.GetRefCount();
     definedByKnownFN_ = node.GetKnownFileNodeType();
     jcidMarksSharing_ = !declaresIndexOnly(node.GetFileNodeId());
+    // Index-only declarations leave the flags unknown; the writer's rule
+    // decides them when such an object is written again.
+    keepsDeclaredJcid_ = jcidMarksSharing_;
     additionalProperties_ = node.GetAdditionalProperties();
     propSetRef_ = node.GetPropSetRef();
     if (!propSetRef_) return;
@@ -410,6 +425,7 @@ std::shared_ptr<ObjectSpaceObject> ObjectSpaceObjectNewWithProps::Copy() {
     auto result = std::make_shared<ObjectSpaceObjectNewWithProps>(oid_, jcid_, refCount_, properties_,
                                                                   additionalProperties_);
     result->SetJCIDMarksSharing(jcidMarksSharing_);
+    result->SetKeepsDeclaredJCID(keepsDeclaredJcid_);
     return result;
 }
 
@@ -458,6 +474,7 @@ std::shared_ptr<ObjectSpaceObject> ObjectSpaceObjectNewWithData::Copy() {
     auto result = std::make_shared<ObjectSpaceObjectNewWithData>(oid_, jcid_, refCount_, block_, oids_,
                                                                  osids_, contextIds_);
     result->SetJCIDMarksSharing(jcidMarksSharing_);
+    result->SetKeepsDeclaredJCID(keepsDeclaredJcid_);
     return result;
 }
 
@@ -470,6 +487,7 @@ ObjectSpaceObjectNewCopy::ObjectSpaceObjectNewCopy(std::shared_ptr<ObjectSpaceOb
     oid_ = oid;
     jcid_ = source_->GetJCID();
     jcidMarksSharing_ = source_->GetJCIDMarksSharing();
+    keepsDeclaredJcid_ = source_->GetKeepsDeclaredJCID();
     refCount_ = source_->GetRefCount();
     dataSignatureGroup_ = source_->GetDataSignatureGroup();
     additionalProperties_ = source_->GetAdditionalProperties();

@@ -84,6 +84,11 @@ public:
     // more than one parent. Copies of an object take this over.
     bool GetJCIDMarksSharing() const { return jcidMarksSharing_; }
     void SetJCIDMarksSharing(bool value) { jcidMarksSharing_ = value; }
+    // Whether the JCID is one a file declared with its flags (an object read
+    // from a store, or a copy of one): written again it keeps those flags,
+    // and the read-only rule for new objects does not touch it.
+    bool GetKeepsDeclaredJCID() const { return keepsDeclaredJcid_; }
+    void SetKeepsDeclaredJCID(bool value) { keepsDeclaredJcid_ = value; }
 
     const std::vector<UUIDex>& GetOIDs() const { return oids_; }
     const std::vector<UUIDex>& GetOSIDs() const { return osids_; }
@@ -133,6 +138,7 @@ protected:
     std::map<std::string, std::vector<unsigned char>> additionalProperties_;
     bool isNew_ = false;
     bool jcidMarksSharing_ = true;
+    bool keepsDeclaredJcid_ = false;
 };
 
 // An object read from a store file. Identifiers are resolved when it is made,

@@ -79,9 +79,11 @@ std::shared_ptr<ObjectSpaceObject> copy_new(ObjectSpaceObject& object) {
 
 std::shared_ptr<ObjectSpaceObject> copy_new(ObjectSpaceObject& object, const UUIDex& oid) {
     ObjectSpaceObjectFetcher fetcher(object);
-    return std::make_shared<ObjectSpaceObjectNewWithProps>(oid, object.GetJCID(), object.GetRefCount(),
-                                                           object.GetProperties(),
-                                                           object.GetAdditionalProperties());
+    auto result = std::make_shared<ObjectSpaceObjectNewWithProps>(oid, object.GetJCID(), object.GetRefCount(),
+                                                                  object.GetProperties(),
+                                                                  object.GetAdditionalProperties());
+    result->SetKeepsDeclaredJCID(object.GetKeepsDeclaredJCID());
+    return result;
 }
 
 void copy(const Header& source, Header& destination, const String& fileName) {

@@ -90,7 +90,7 @@ TEST(StreamOSFixtures, PackagedFilesAreRecognisedNotRead) {
         EXPECT_EQ(store->header()->fileType(String()), OneFileTypeFSSHTTP);
         EXPECT_EQ(store->crc(), nullptr);
         auto full = std::make_shared<StreamOS>();
-        EXPECT_THROW(full->Open(pathText(file), FileOpenModeRead, FileReadModeAll), std::runtime_error);
+        EXPECT_THROW(full->Open(pathText(file), FileOpenModeRead, FileReadModeAll), UnsupportedFormatError);
     }
 }
 
@@ -110,7 +110,7 @@ protected:
 TEST_F(DamagedFiles, TruncatedHeaderThrows) {
     for (size_t size : {1u, 16u, 100u, 1023u}) {
         const fs::path p = write(Bytes(source_.begin(), source_.begin() + static_cast<long>(size)));
-        EXPECT_THROW(openStore(p, FileOpenModeRead, FileReadModeAll), std::runtime_error) << size;
+        EXPECT_THROW(openStore(p, FileOpenModeRead, FileReadModeAll), DamagedFileError) << size;
     }
 }
 
@@ -135,10 +135,15 @@ TEST_F(DamagedFiles, ForeignBytesThrow) {
     unknownFormat[0] ^= 0xFF;  // guidFileType no longer names a section
     for (const Bytes* bytes : {&garbage, &textFile, &unknownFormat})
         EXPECT_THROW(openStore(write(*bytes), FileOpenModeRead, FileReadModeAll), std::runtime_error);
+    // A well-formed header of a type this reader does not know.
+    EXPECT_THROW(openStore(write(unknownFormat), FileOpenModeRead, FileReadModeAll), UnsupportedFormatError);
 }
 
 TEST_F(DamagedFiles, EmptyFileAndBareHeaderReadNoFurther) {
-    auto empty = openStore(write({}, "empty.one"), FileOpenModeRead, FileReadModeAll);
+    // Read as a store, an empty file is damaged; opened for writing it is
+    // where a new store is made.
+    EXPECT_THROW(openStore(write({}, "empty.one"), FileOpenModeRead, FileReadModeAll), DamagedFileError);
+    auto empty = openStore(write({}, "empty.one"), kReadWrite, FileReadModeAll);
     EXPECT_FALSE(empty->header()->guidFile);
     EXPECT_EQ(empty->crc(), nullptr);
 
@@ -190,7 +195,7 @@ TEST(StreamOS, ExtensionsAreJudgedCaseSensitively) {
                  {"a.one.bak", false, false}};
     for (const auto& c : cases) {
         TestSupport::writeFile(dir / c.name, {});
-        auto store = openStore(dir / c.name, FileOpenModeRead, FileReadModeAll);
+        auto store = openStore(dir / c.name, FileOpenModeRead, FileReadModeNone);
         EXPECT_EQ(store->is_section(), c.section) << c.name;
         EXPECT_EQ(store->is_toc(), c.toc) << c.name;
     }

@@ -104,6 +104,7 @@ TEST(StoreReader, StoresThatDoNotOpenFailAsAWhole) {
         bool damaged;  // a store cut short, not some other kind of file
     };
     const Case cases[] = {
+        {"empty", Bytes{}, true},
         {"zeros", Bytes(2048, 0), false},
         {"cut inside the header", Bytes(section.begin(), section.begin() + 500), true},
         {"cut inside the transaction log", Bytes(section.begin(), section.begin() + 1025), true},

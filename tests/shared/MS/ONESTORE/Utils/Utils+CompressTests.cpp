@@ -30,19 +30,8 @@ using namespace RevisionModel;
 
 const char* const kSection = "onenote/apache-tika/testOneNote2016.one";
 
-// Writing a 2010 section declares objects of the read-only JCID indexes as
-// read-only, whatever flags their source carried: the copy's JCID then has
-// IsReadOnly set where the source's had not.
-bool readOnlyPromotion(const ObjectSpaceObject& source, const ObjectSpaceObject& copy) {
-    static const std::set<unsigned short> readOnlyIndexes = {0x01, 0x43, 0x48, 0x4D};
-    JCID promoted = source.GetJCID();
-    promoted.SetIsReadonly(true);
-    return readOnlyIndexes.count(source.GetJCID().GetIndex()) && !source.GetJCID().GetIsReadonly() &&
-           copy.GetJCID().GetValue() == promoted.GetValue();
-}
-
-// isequal level by level, where the metadata may differ only by that
-// promotion; every other difference fails with its message. With
+// isequal level by level, with no allowance: a copy keeps every object's
+// declared JCID, so any difference fails with its message. With
 // `sameRevisions` the revisions must match one by one; objects are compared
 // as alive at the default branch's current revision in any case (every
 // revision's objects would cost much and add little).
@@ -62,12 +51,7 @@ void expectEqualStores(StreamOS& source, StreamOS& copy, bool sameRevisions) {
         _iterate_objects(
             *a, *b, options,
             [&](ObjectSpaceObject* x, unsigned int cx, ObjectSpaceObject* y, unsigned int cy, bool&) {
-                if (x && y && readOnlyPromotion(*x, *y)) {
-                    EXPECT_EQ(x->GetOID(), y->GetOID());
-                    EXPECT_EQ(cx, cy);
-                } else {
-                    EXPECT_NO_THROW(_isequal_objects_meta(x, cx, y, cy, options));
-                }
+                EXPECT_NO_THROW(_isequal_objects_meta(x, cx, y, cy, options));
                 EXPECT_NO_THROW(_isequal_objects_refs(x, y, options));
                 EXPECT_NO_THROW(_isequal_objects_data(x, y, options));
             });
