@@ -8,27 +8,13 @@
 #include <vector>
 
 #include "../support/TestNodes.h"
+#include "../support/TestSpace.h"
 #include "shared/MS/ONE/ComplexTypes/NodeFrame.h"
 #include "shared/MS/ONE/FundamentalConcepts/FormatObjectFactory.h"
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
 #include "shared/MS/ONE/Limits.h"
 
 using namespace OMTest;
-
-namespace {
-
-// A page object space without roots that owns the test nodes handed to it.
-struct Space {
-    PageObjectSpace space{testId(900), nullptr, nullptr};
-
-    TestNode* own(TestNode* node) {
-        space.RegisterFormatObject(node);
-        node->SetObjectSpace(&space);
-        return node;
-    }
-};
-
-}  // namespace
 
 TEST(RefreshList, AppendedChildRebuildsTheIdentifierListOnce) {
     Space s;

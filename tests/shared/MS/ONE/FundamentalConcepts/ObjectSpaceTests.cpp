@@ -7,25 +7,12 @@
 #include <memory>
 
 #include "../support/TestNodes.h"
+#include "../support/TestSpace.h"
 #include "shared/MS/ONE/ComplexTypes/NodeClasses.h"
 #include "shared/MS/ONE/FundamentalConcepts/FormatObjectFactory.h"
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
 
 using namespace OMTest;
-
-namespace {
-
-struct Space {
-    PageObjectSpace space{testId(900), nullptr, nullptr};
-
-    TestNode* own(TestNode* node) {
-        space.RegisterFormatObject(node);
-        node->SetObjectSpace(&space);
-        return node;
-    }
-};
-
-}  // namespace
 
 TEST(ObjectSpaceIds, CountersOneTo255OfOneGuidThenANewGuid) {
     Space s;
