@@ -42,19 +42,17 @@ uint64_t bytesRemaining(Stream& stream) {
     return static_cast<uint64_t>(length - position);
 }
 
-// Reads one stream, holding its header and Count against `remaining`
-// before anything is allocated for them.
-void readStream(ObjectSpaceObjectStream& target, Stream& stream,
-                const std::shared_ptr<GlobalIdentificationTable>& table, uint64_t& remaining) {
+// Reads a stream's header and locates its Count identifiers, holding both
+// against `remaining` before anything is allocated. The identifiers are
+// decoded where they lie when the stream holds its bytes in memory, else
+// from one read of the whole body into `copy`.
+const unsigned char* readHeaderAndBody(ObjectSpaceObjectStreamHeader& header, Stream& stream,
+                                       uint64_t& remaining, std::vector<unsigned char>& copy) {
     if (remaining < 4) throw DamagedFileError(kPastEnd);
-    ObjectSpaceObjectStreamHeader& header = target.GetHeaderMutable();
     header.Read(stream);
     remaining -= 4;
     const uint64_t bytes = uint64_t{header.Count} * 4;
     if (bytes > remaining) throw DamagedFileError("ID stream count exceeds the bytes that remain");
-    // The identifiers are decoded where they lie when the stream holds its
-    // bytes in memory, else from one read of the whole body.
-    std::vector<unsigned char> copy;
     const unsigned char* raw = nullptr;
     if (InPlaceBytes* in = stream.inPlace()) {
         raw = ByteCursor(*in).take(bytes, kPastEnd);
@@ -64,6 +62,16 @@ void readStream(ObjectSpaceObjectStream& target, Stream& stream,
         raw = copy.data();
     }
     remaining -= bytes;
+    return raw;
+}
+
+// Reads one stream into `target`, its identifiers as compact IDs of the
+// table.
+void readStream(ObjectSpaceObjectStream& target, Stream& stream,
+                const std::shared_ptr<GlobalIdentificationTable>& table, uint64_t& remaining) {
+    ObjectSpaceObjectStreamHeader& header = target.GetHeaderMutable();
+    std::vector<unsigned char> copy;
+    const unsigned char* raw = readHeaderAndBody(header, stream, remaining, copy);
     std::vector<CompactID>& body = target.GetBodyMutable();
     body.clear();
     body.reserve(header.Count);
@@ -79,22 +87,9 @@ void readStream(ObjectSpaceObjectStream& target, Stream& stream,
 ObjectSpaceObjectStreamHeader readValues(std::vector<UUIDex>& ids, Stream& stream,
                                          const std::shared_ptr<GlobalIdentificationTable>& table,
                                          uint64_t& remaining) {
-    if (remaining < 4) throw DamagedFileError(kPastEnd);
     ObjectSpaceObjectStreamHeader header;
-    header.Read(stream);
-    remaining -= 4;
-    const uint64_t bytes = uint64_t{header.Count} * 4;
-    if (bytes > remaining) throw DamagedFileError("ID stream count exceeds the bytes that remain");
     std::vector<unsigned char> copy;
-    const unsigned char* raw = nullptr;
-    if (InPlaceBytes* in = stream.inPlace()) {
-        raw = ByteCursor(*in).take(bytes, kPastEnd);
-    } else if (bytes > 0) {
-        if (stream.Read(copy, 0, static_cast<int>(bytes)) != static_cast<int>(bytes) || copy.size() != bytes)
-            throw DamagedFileError(kPastEnd);
-        raw = copy.data();
-    }
-    remaining -= bytes;
+    const unsigned char* raw = readHeaderAndBody(header, stream, remaining, copy);
     ids.clear();
     ids.reserve(header.Count);
     for (uint32_t i = 0; i < header.Count; ++i) {
