@@ -10,6 +10,9 @@
 #include <typeinfo>
 
 #include "shared/MS/ONE/ComplexTypes/NodeFrame.h"
+#include "shared/MS/ONE/ComplexTypes/NoteTags.h"
+#include "shared/MS/ONE/ComplexTypes/ParagraphStyleObject.h"
+#include "shared/MS/ONE/ComplexTypes/RichTextOENode.h"
 #include "shared/MS/ONE/ComplexTypes/SharedObjectInterfaces.h"
 #include "shared/MS/ONE/Generated/GeneratedAccessors.h"
 #include "shared/utils/String.h"
@@ -26,7 +29,6 @@ class IFormatObjectFactory;
     X(PageNode)                       \
     X(OutlineNode)                    \
     X(OutlineElementNode)             \
-    X(RichTextOENode)                 \
     X(ImageNode)                      \
     X(NumberListNode)                 \
     X(InkNode)                        \
@@ -95,26 +97,10 @@ private:
 
 // The objects a page shares among its nodes. They are read-only: never
 // merged, never given new identifiers, changed only while new.
-class JcidParagraphStyleObject : public NodeFrame<JcidParagraphStyleObjectGenerated>,
-                                 public IParagraphStyleObject {
-public:
-    JcidParagraphStyleObject() = default;
-    FormatObject* AsFormatObject() override { return this; }
-    bool IsReadOnly() const override { return true; }
-};
-
 class JcidInkStrokeProperties : public NodeFrame<JcidInkStrokePropertiesGenerated>,
                                 public IInkStrokeProperties {
 public:
     JcidInkStrokeProperties() = default;
-    FormatObject* AsFormatObject() override { return this; }
-    bool IsReadOnly() const override { return true; }
-};
-
-class JcidNoteTagSharedDefinitionContainer : public NodeFrame<JcidNoteTagSharedDefinitionContainerGenerated>,
-                                             public INoteTagSharedDefinitionContainer {
-public:
-    JcidNoteTagSharedDefinitionContainer() = default;
     FormatObject* AsFormatObject() override { return this; }
     bool IsReadOnly() const override { return true; }
 };
