@@ -249,6 +249,7 @@ void JcidRichTextOENode::ReadNoteTagStates() {
         state->SetParent(this);
     }
     m_NoteTagStates = std::move(states);
+    if (m_NoteTagStatesArray) _setNotEmptyMask(kNoteTagStates);
 }
 
 void JcidRichTextOENode::ReadRecognizedInkTextUnicode() {
