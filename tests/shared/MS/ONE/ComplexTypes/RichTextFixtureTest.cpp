@@ -136,3 +136,30 @@ TEST(RichTextFixtures, The2007SectionGivesItsTextsAndPackedStyles) {
     EXPECT_EQ(paragraphs.runs, 12u);
     EXPECT_EQ(log.count("Unreadable 2007 paragraph styles"), 0u);
 }
+
+TEST(RichTextFixtures, LinkedTextCarriesItsAddressAndAHyperlinkStyle) {
+    auto stream = openStore(TestSupport::fixture("onenote/apache-tika/testOneNote1.one"), false);
+    size_t links = 0;
+    for (const auto& osid : MSONESTORE::copy_osids(*stream)) {
+        if (MSONESTORE::is_root_osid(*stream, osid)) continue;
+        ReadSpace read = readObjectSpace(*stream, osid);
+        if (!read.space || !read.space->ContentRoot()) continue;
+        for (FormatObject* node : tree_pre_order(*read.space->ContentRoot())) {
+            auto* text = dynamic_cast<JcidRichTextOENode*>(node);
+            if (!text) continue;
+            std::vector<HyperlinkFieldCode> codes;
+            const String visible = strip_hyperlink_field_codes(text->GetPlainText(), &codes);
+            for (const auto& code : codes) {
+                ++links;
+                SCOPED_TRACE(visible.utf8());
+                EXPECT_EQ(code.address.substr(0, 4), String(L"http"));
+                // The caret after the first linked character sits in a link run.
+                auto* style = text->GetParagraphStyleForPosition(static_cast<int>(code.start) + 1);
+                ASSERT_NE(style, nullptr);
+                EXPECT_TRUE(style->GetHyperlink());
+                EXPECT_EQ(visible.find(wchar_t(0xFDDF)), String::npos);
+            }
+        }
+    }
+    EXPECT_EQ(links, 6u);
+}
