@@ -163,3 +163,33 @@ TEST(RichTextFixtures, LinkedTextCarriesItsAddressAndAHyperlinkStyle) {
     }
     EXPECT_EQ(links, 6u);
 }
+
+TEST(RichTextFixtures, Packed2007StylesAreWrittenBackAsStoredAndNeverAsObjects) {
+    auto stream =
+        openStore(TestSupport::fixture("onenote/aspose-note-net/Loading-and-Saving/OneNote2007.one"), false);
+    size_t packed = 0;
+    for (const auto& osid : MSONESTORE::copy_osids(*stream)) {
+        if (MSONESTORE::is_root_osid(*stream, osid)) continue;
+        ReadSpace read = readObjectSpace(*stream, osid);
+        if (!read.space || !read.space->ContentRoot()) continue;
+        for (FormatObject* node : tree_pre_order(*read.space->ContentRoot())) {
+            auto* text = dynamic_cast<JcidRichTextOENode*>(node);
+            if (!text || !text->Styles2007Read()) continue;
+            ++packed;
+            std::list<FormatObject*> children;
+            text->GetAllChildren(children);
+            for (FormatObject* child : children) EXPECT_FALSE(text->IsPrivateStyle(child));
+            // Even with the run list marked, a write names no run-style objects.
+            text->MarkTextRunFormatting();
+            PropertyList written;
+            text->GetProperties(written);
+            bool blob = false;
+            for (const auto& p : written) {
+                EXPECT_NE(p->GetValue(), 0x24001E13u);
+                if (p->GetValue() == 0x1C001C23u) blob = true;
+            }
+            EXPECT_TRUE(blob);
+        }
+    }
+    EXPECT_EQ(packed, 11u);
+}
