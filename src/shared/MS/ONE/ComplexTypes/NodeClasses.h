@@ -9,7 +9,12 @@
 #include <memory>
 #include <typeinfo>
 
+#include "shared/MS/ONE/ComplexTypes/EmbeddedFile.h"
+#include "shared/MS/ONE/ComplexTypes/ImageNode.h"
+#include "shared/MS/ONE/ComplexTypes/InkNode.h"
+#include "shared/MS/ONE/ComplexTypes/InkStroke.h"
 #include "shared/MS/ONE/ComplexTypes/NodeFrame.h"
+#include "shared/MS/ONE/ComplexTypes/PictureContainer.h"
 #include "shared/MS/ONE/ComplexTypes/SharedObjectInterfaces.h"
 #include "shared/MS/ONE/Generated/GeneratedAccessors.h"
 #include "shared/utils/String.h"
@@ -27,9 +32,7 @@ class IFormatObjectFactory;
     X(OutlineNode)                    \
     X(OutlineElementNode)             \
     X(RichTextOENode)                 \
-    X(ImageNode)                      \
     X(NumberListNode)                 \
-    X(InkNode)                        \
     X(OutlineGroup)                   \
     X(TableNode)                      \
     X(TableRowNode)                   \
@@ -37,15 +40,10 @@ class IFormatObjectFactory;
     X(TitleNode)                      \
     X(PageMetaData)                   \
     X(SectionMetaData)                \
-    X(EmbeddedFileNode)               \
-    X(EmbeddedFileContainer)          \
     X(ConflictPageMetaData)           \
-    X(PictureContainer14)             \
-    X(InkContainer)                   \
     X(VersionHistoryContent)          \
     X(VersionProxy)                   \
     X(VersionHistoryMetaData)         \
-    X(InkStroke)                      \
     X(PersistablePropertyContainerForTOCSection)
 
 #define KORVANTH_MSONE_DECLARE_FRAME_NODE(Name)                  \
@@ -55,13 +53,6 @@ class IFormatObjectFactory;
     };
 KORVANTH_MSONE_FRAME_NODES(KORVANTH_MSONE_DECLARE_FRAME_NODE)
 #undef KORVANTH_MSONE_DECLARE_FRAME_NODE
-
-// Picture containers of the 2007 layout (JCID index 0x0016 and its three
-// variants) read like those of 2010; the JCID stays 0x00080039 until read.
-class JcidPictureContainer13 : public JcidPictureContainer14 {
-public:
-    JcidPictureContainer13() = default;
-};
 
 // The content root of a page object space.
 class JcidPageManifestNode : public NodeFrame<JcidPageManifestNodeGenerated> {
@@ -99,14 +90,6 @@ class JcidParagraphStyleObject : public NodeFrame<JcidParagraphStyleObjectGenera
                                  public IParagraphStyleObject {
 public:
     JcidParagraphStyleObject() = default;
-    FormatObject* AsFormatObject() override { return this; }
-    bool IsReadOnly() const override { return true; }
-};
-
-class JcidInkStrokeProperties : public NodeFrame<JcidInkStrokePropertiesGenerated>,
-                                public IInkStrokeProperties {
-public:
-    JcidInkStrokeProperties() = default;
     FormatObject* AsFormatObject() override { return this; }
     bool IsReadOnly() const override { return true; }
 };
