@@ -104,6 +104,25 @@ TEST(InkPoints, ThreePointsPackToTheirStoredBytes) {
     EXPECT_EQ(back.Y(), (std::vector<int64_t>{20, 18, 25}));
 }
 
+TEST(InkPoints, AStrokeOfARealFileDecodesAndEncodesBack) {
+    // The one-point stroke of history/6b92f0cd/OneWithFileData.one, as stored.
+    const Bytes stored{0x04, 0xC6, 0x98, 0x01, 0xC0, 0xD4, 0x01};
+    InkPoints p;
+    p.Read(stored);
+    EXPECT_EQ(p.GetValues(), (std::vector<int64_t>{9763, 13600}));
+    p.ReadPoints(false);
+    EXPECT_EQ(p.GetPointCount(), 1u);
+    EXPECT_EQ(p.X(), (std::vector<int64_t>{9763}));
+    EXPECT_EQ(p.Y(), (std::vector<int64_t>{13600}));
+    InkPoints fresh;
+    fresh.X() = p.X();
+    fresh.Y() = p.Y();
+    fresh.WritePoints(false);
+    Bytes out;
+    fresh.Write(out);
+    EXPECT_EQ(out, stored);
+}
+
 TEST(InkPoints, PressureIsAThirdAbsoluteColumn) {
     InkPoints p = threePoints();
     p.Pressure() = {100, 200, 300};

@@ -171,3 +171,15 @@ TEST(EmbeddedFileNode, NewAttachmentAndItsContainers) {
     EXPECT_NE(node->GetLastModifiedTime().ToTime32(), 5u);
     EXPECT_TRUE(node->HasOidReferences());
 }
+
+TEST(FileContainers, A2007PictureIsNamedByItsOwnIdentifier) {
+    JcidPictureContainer13 picture;
+    picture.ReadObjectSpaceObject(stored(0x00000016, {}));
+    EXPECT_EQ(embedded_id(picture), testId(5).EncryptAsGuid());
+    EXPECT_TRUE(bool(embedded_id(picture)));
+    // Written again it becomes a file reference to that picture.
+    EXPECT_TRUE(picture.IsNew());
+    EXPECT_TRUE(picture.HasChanges());
+    EXPECT_EQ(written(picture)["EmbeddedFile"],
+              utf16("{" + testId(5).EncryptAsGuid().toString(L"D").utf8() + "}"));
+}
