@@ -64,7 +64,7 @@ public:
     bool operator<(const InkPoints& other) const { return count_ < other.count_; }
 
     // The byte codes. Decoders advance `pos` and answer false, leaving `value`
-    // unspecified, when the bytes end inside a code or the code does not fit
+    // meaningless, when the bytes end inside a code or the code does not fit
     // 64 bits. The signed encoder takes magnitudes below 2^62.
     static void encodeUInt(std::vector<uint8_t>& out, uint64_t value);
     static bool decodeUInt(const std::vector<uint8_t>& bytes, size_t& pos, uint64_t& value);

@@ -287,3 +287,46 @@ TEST(InkNode, GatheringWritesPointsAndTheLookOfNewStrokes) {
     ink->GatherChanges();
     EXPECT_NE(ink->GetLastModifiedTime().ToTime32(), 5u);
 }
+
+TEST(InkNode, CutStrokeComesBackWithItsLook) {
+    InkPage page;
+    JcidInkNode* ink = page.newInk();
+    JcidInkContainer* container = ink->Container();
+    InkStyleDescriptor red = style(0xFF);
+    JcidInkStroke* a = container->CreateInkStroke(&red);
+    JcidInkStroke* b = container->CreateInkStroke(&red);
+    auto restore = container->DeleteChild(a->GetOid());
+    ASSERT_TRUE(restore);
+    EXPECT_EQ(*container->GetInkStrokes(), (std::list<JcidInkStrokeGenerated*>{b}));
+    EXPECT_EQ(b->Properties()->GetRefCount(), 1u);
+    restore();
+    EXPECT_EQ(*container->GetInkStrokes(), (std::list<JcidInkStrokeGenerated*>{a, b}));
+    EXPECT_EQ(b->Properties()->GetRefCount(), 2u);
+}
+
+TEST(InkNode, MergeHooksCompareWholeSecondsOfTheLastChange) {
+    InkPage page;
+    JcidInkNode* older = page.newInk();
+    JcidInkNode* newer = page.newInk();
+    older->SetLastModifiedTime(DateTime::FromTime32(100));
+    newer->SetLastModifiedTime(DateTime::FromTime32(101));
+    EXPECT_EQ(newer->newer(older), 1);
+    EXPECT_EQ(older->newer(newer), 0);
+    EXPECT_EQ(older->newer(older), 0);
+    EXPECT_EQ(older->Container()->newer(newer->Container()), 2);
+
+    JcidImageNode a, b;
+    a.SetLastModifiedTime(DateTime::FromTime32(7));
+    b.SetLastModifiedTime(DateTime::FromTime32(9));
+    EXPECT_EQ(b.newer(&a), 1);
+    EXPECT_EQ(a.newer(&b), 0);
+    JcidEmbeddedFileNode c, d;
+    c.SetLastModifiedTime(DateTime::FromTime32(9));
+    d.SetLastModifiedTime(DateTime::FromTime32(7));
+    EXPECT_EQ(c.newer(&d), 1);
+    // Two versions of an attachment's file container: the other side wins.
+    JcidEmbeddedFileContainer e, f;
+    EXPECT_EQ(e.newer(&f), 1);
+    JcidPictureContainer14 g, h;
+    EXPECT_EQ(g.newer(&h), 2);
+}
