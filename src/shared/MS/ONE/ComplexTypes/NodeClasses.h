@@ -9,9 +9,14 @@
 #include <memory>
 #include <typeinfo>
 
+#include "shared/MS/ONE/ComplexTypes/EmbeddedFile.h"
+#include "shared/MS/ONE/ComplexTypes/ImageNode.h"
+#include "shared/MS/ONE/ComplexTypes/InkNode.h"
+#include "shared/MS/ONE/ComplexTypes/InkStroke.h"
 #include "shared/MS/ONE/ComplexTypes/NodeFrame.h"
 #include "shared/MS/ONE/ComplexTypes/NoteTags.h"
 #include "shared/MS/ONE/ComplexTypes/ParagraphStyleObject.h"
+#include "shared/MS/ONE/ComplexTypes/PictureContainer.h"
 #include "shared/MS/ONE/ComplexTypes/RichTextOENode.h"
 #include "shared/MS/ONE/ComplexTypes/SharedObjectInterfaces.h"
 #include "shared/MS/ONE/Generated/GeneratedAccessors.h"
@@ -21,17 +26,14 @@ namespace Korvanth::MSONE {
 
 class IFormatObjectFactory;
 
-// Every JCID class of the factory but the picture container 13, which builds
-// on the picture container 14, and the four shared classes below.
+// The JCID classes that have no unit of their own yet.
 #define KORVANTH_MSONE_FRAME_NODES(X) \
     X(SectionNode)                    \
     X(PageSeriesNode)                 \
     X(PageNode)                       \
     X(OutlineNode)                    \
     X(OutlineElementNode)             \
-    X(ImageNode)                      \
     X(NumberListNode)                 \
-    X(InkNode)                        \
     X(OutlineGroup)                   \
     X(TableNode)                      \
     X(TableRowNode)                   \
@@ -39,15 +41,10 @@ class IFormatObjectFactory;
     X(TitleNode)                      \
     X(PageMetaData)                   \
     X(SectionMetaData)                \
-    X(EmbeddedFileNode)               \
-    X(EmbeddedFileContainer)          \
     X(ConflictPageMetaData)           \
-    X(PictureContainer14)             \
-    X(InkContainer)                   \
     X(VersionHistoryContent)          \
     X(VersionProxy)                   \
     X(VersionHistoryMetaData)         \
-    X(InkStroke)                      \
     X(PersistablePropertyContainerForTOCSection)
 
 #define KORVANTH_MSONE_DECLARE_FRAME_NODE(Name)                  \
@@ -57,13 +54,6 @@ class IFormatObjectFactory;
     };
 KORVANTH_MSONE_FRAME_NODES(KORVANTH_MSONE_DECLARE_FRAME_NODE)
 #undef KORVANTH_MSONE_DECLARE_FRAME_NODE
-
-// Picture containers of the 2007 layout (JCID index 0x0016 and its three
-// variants) read like those of 2010; the JCID stays 0x00080039 until read.
-class JcidPictureContainer13 : public JcidPictureContainer14 {
-public:
-    JcidPictureContainer13() = default;
-};
 
 // The content root of a page object space.
 class JcidPageManifestNode : public NodeFrame<JcidPageManifestNodeGenerated> {
@@ -95,16 +85,6 @@ private:
     std::shared_ptr<IFormatObjectFactory> factory_;
 };
 
-// The objects a page shares among its nodes. They are read-only: never
-// merged, never given new identifiers, changed only while new.
-class JcidInkStrokeProperties : public NodeFrame<JcidInkStrokePropertiesGenerated>,
-                                public IInkStrokeProperties {
-public:
-    JcidInkStrokeProperties() = default;
-    FormatObject* AsFormatObject() override { return this; }
-    bool IsReadOnly() const override { return true; }
-};
-
 // Who created or last changed a node: a name and initials.
 class AuthorDescriptor {
 public:
@@ -118,6 +98,8 @@ private:
     String initials_;
 };
 
+// An author object is shared by the nodes of a page. It is read-only: never
+// merged, never given new identifiers, changed only while new.
 class JcidReadOnlyPersistablePropertyContainerForAuthor
     : public NodeFrame<JcidReadOnlyPersistablePropertyContainerForAuthorGenerated>,
       public IReadOnlyPersistablePropertyContainerForAuthor {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "shared/MS/ONE/ComplexTypes/InkPoints.h"
 #include "shared/utils/String.h"
 
 namespace Korvanth::MSONESTORE {
@@ -90,29 +91,6 @@ private:
     bool restart_ = false;
     uint8_t restartFirst_ = 0;
     uint8_t restartSecond_ = 0;
-    std::optional<std::vector<uint8_t>> raw_;
-};
-
-// The points of an ink stroke: a run of variable-length signed integers.
-class InkPoints {
-public:
-    InkPoints() = default;
-    void Read(const std::vector<uint8_t>& bytes);
-    // The encoded run; the bytes as read while the points are unchanged.
-    void GetBytes(std::vector<uint8_t>& out) const;
-    const std::vector<int64_t>& GetValues() const { return values_; }
-    void SetValues(const std::vector<int64_t>& values);
-    void SetExtendedData(const std::vector<uint8_t>& bytes) { extended_ = bytes; }
-    const std::vector<uint8_t>& GetExtendedData() const { return extended_; }
-
-    bool operator!=(const InkPoints& other) const;
-    bool operator==(const InkPoints& other) const { return !(*this != other); }
-
-    static void Encode(int64_t value, std::vector<uint8_t>& out);
-
-private:
-    std::vector<int64_t> values_;
-    std::vector<uint8_t> extended_;
     std::optional<std::vector<uint8_t>> raw_;
 };
 

@@ -1,0 +1,95 @@
+#include "shared/MS/ONE/ComplexTypes/ImageNode.h"
+
+#include "shared/MS/ONE/ComplexTypes/InkNode.h"
+#include "shared/MS/ONE/FundamentalConcepts/IFormatObjectFactory.h"
+
+namespace Korvanth::MSONE {
+
+namespace {
+
+constexpr uint64_t kPictureObject = uint64_t{1} << 1;
+constexpr uint64_t kPictureId = uint64_t{1} << 2;
+constexpr uint64_t kWebPictureObject = uint64_t{1} << 8;
+constexpr uint64_t kWebPictureId = uint64_t{1} << 9;
+
+}  // namespace
+
+JcidImageNode::JcidImageNode() = default;
+JcidImageNode::~JcidImageNode() = default;
+
+JcidPictureContainer14* JcidImageNode::Picture() const {
+    return dynamic_cast<JcidPictureContainer14*>(GetPictureContainer());
+}
+
+JcidPictureContainer14* JcidImageNode::WebPicture() const {
+    return dynamic_cast<JcidPictureContainer14*>(GetWebPictureContainer());
+}
+
+void JcidImageNode::InitPropertyDefaults() {
+    NodeFrame<JcidImageNodeGenerated>::InitPropertyDefaults();
+    SetLastModifiedTime(DateTime::NowUTC());
+    SetLanguageID(1033);
+}
+
+JcidPictureContainer14* JcidImageNode::CreatePictureContainer() {
+    auto* container = new JcidPictureContainer14();
+    adopt_new_child(*this, container);
+    SetPictureContainer(container);
+    return container;
+}
+
+JcidPictureContainer14* JcidImageNode::CreateWebPictureContainer() {
+    auto* container = new JcidPictureContainer14();
+    adopt_new_child(*this, container);
+    SetWebPictureContainer(container);
+    return container;
+}
+
+void JcidImageNode::BindChildrenImpl(IFormatObjectFactory* factory) {
+    NodeFrame<JcidImageNodeGenerated>::BindChildrenImpl(factory);
+    if (factory == nullptr) return;
+    SetPictureContainer(dynamic_cast<JcidPictureContainer14*>(
+        factory->GetFormatObject(this, m_PictureContainerID, typeid(JcidPictureContainer14))));
+    if (!m_WebPictureContainerID.IsNULL()) {
+        SetWebPictureContainer(dynamic_cast<JcidPictureContainer14*>(
+            factory->GetFormatObject(this, m_WebPictureContainerID, typeid(JcidPictureContainer14))));
+    }
+    // A picture stored without an extension takes the one of its file name.
+    if (JcidPictureContainer14* picture = Picture()) {
+        if (picture->GetExtension().empty() && !GetImageFilename().empty()) {
+            picture->SetExtension(GetImageFilename().pathExtension());
+        }
+    }
+}
+
+int JcidImageNode::newer(FormatObject* other) {
+    auto* image = dynamic_cast<JcidImageNode*>(other);
+    if (image == nullptr) return 2;
+    return newer_by_last_modified(GetLastModifiedTime(), image->GetLastModifiedTime());
+}
+
+bool JcidImageNode::HasOidReferences() const {
+    std::list<FormatObject*> tags;
+    note_tag_children(Frame(), tags);
+    return GetPictureContainer() != nullptr || GetWebPictureContainer() != nullptr || !tags.empty();
+}
+
+void JcidImageNode::GatherChanges() {
+    NodeFrame<JcidImageNodeGenerated>::GatherChanges();
+    refresh_field(GetPictureContainer(), m_PictureContainerID, kPictureObject, kPictureId);
+    refresh_field(GetWebPictureContainer(), m_WebPictureContainerID, kWebPictureObject, kWebPictureId);
+    if (GetChangedMask() != 0) SetLastModifiedTime(DateTime::NowUTC());
+}
+
+void JcidImageNode::GetAllChildren(std::list<FormatObject*>& children) {
+    children.clear();
+    if (GetPictureContainer() != nullptr) children.push_back(GetPictureContainer());
+    if (GetWebPictureContainer() != nullptr) children.push_back(GetWebPictureContainer());
+    note_tag_children(Frame(), children);
+}
+
+int JcidImageNode::GetIndentLevel() {
+    return grandparent_indent_level(*this);
+}
+
+}  // namespace Korvanth::MSONE
