@@ -187,9 +187,9 @@ private:
     StreamOS& dst_;
 };
 
-// The entry point. False when the stores are not copies of one file (a
-// missing or different root object space); throws LockedError "Unable to
-// merge locked section" when either store is protected and not unlocked.
+// Merges src into dst with the caller's merger. Answers false, touching
+// nothing, for two stores that do not share a root object space. A protected
+// store that was not opened with its password makes it throw LockedError.
 bool merge(StreamOS& src, StreamOS& dst, Merger& merger);
 // init, then the three-way load of the object space.
 void read(ObjectSpaceMerger& merger, StreamOS& src, StreamOS& dst);
