@@ -6,6 +6,7 @@
 
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/ObjectSpaceManifestNodes.h"
+#include "shared/MS/ONESTORE/FileStructure/Header.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/Branch.h"
@@ -325,6 +326,9 @@ bool _merge_encrypted_possible(StreamOS& first, StreamOS& second) {
 }
 
 void _merge_embedded_files(StreamOS& src, StreamOS& dst) {
+    // Only a section keeps embedded files; a table of contents has no file
+    // data store to copy from.
+    if (src.header()->fileType(String()) != OneFileTypeSection) return;
     embedded_copy(src, dst);
 }
 
