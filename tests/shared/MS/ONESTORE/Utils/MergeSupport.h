@@ -227,8 +227,20 @@ public:
         auto result = rebuilt(*object, properties);
         if (result->GetOIDs() != object->GetOIDs()) changed(result);
     }
+    // A child has content of its own when it carries any property that is
+    // not a reference.
     void delete_child_if_empty(const UUIDex& parent, const std::set<UUIDex>& children) override {
-        delete_child_if_needed(parent, children);
+        std::set<UUIDex> empty;
+        for (const UUIDex& child : children) {
+            auto object = currentVersion(child);
+            bool content = false;
+            if (object)
+                for (const auto& property : propertiesOf(*object))
+                    content = content || (property && property->GetType() != PropertyType_ObjectID &&
+                                          property->GetType() != PropertyType_ArrayOfObjectIDs);
+            if (!content) empty.insert(child);
+        }
+        if (!empty.empty()) delete_child_if_needed(parent, empty);
     }
 
     int attempts() const { return attempts_; }

@@ -273,6 +273,60 @@ TEST(MergeFailure, StoresThatAreNotCopiesOfOneFileAreNotMerged) {
     EXPECT_TRUE(readFile(dstPath) == dstBytes);
 }
 
+// ------------------------------------------------------------ deletions
+
+TEST(MergeDeletions, ObjectDstDeletedAndSrcChangedComesBackUnderANewIdentifier) {
+    TempDir base;
+    const auto path = TestSupport::copyInto(base, TestSupport::fixture(k2010));
+    const Tree tree = addTree(path);
+    Pair pair(path);
+    mark(*pair.src, pair.osid, tree.child, 5);
+    save(*pair.dst, pair.osid, {withList(*current(*pair.dst, pair.osid).at(tree.p1), kListB, {})});
+
+    EXPECT_TRUE(mergeStores(*pair.src, *pair.dst));
+    pair.close();
+    pair.open();
+    const auto now = current(*pair.dst, pair.osid);
+    EXPECT_FALSE(now.count(tree.child));
+    const auto& list = now.at(tree.p1)->GetOIDs();
+    ASSERT_EQ(list.size(), 1u);
+    const UUIDex restored = list.front();
+    EXPECT_NE(restored.ID(), tree.child.ID());
+    EXPECT_EQ(restored.N(), tree.child.N());
+    EXPECT_EQ(markerOf(*now.at(restored)), 5u);
+    EXPECT_TRUE(validate(*pair.dst));
+}
+
+TEST(MergeDeletions, ObjectSrcDeletedStaysWhenDstChangedIt) {
+    TempDir base;
+    const auto path = TestSupport::copyInto(base, TestSupport::fixture(k2010));
+    const Tree tree = addTree(path);
+    Pair pair(path);
+    // src empties the first parent; dst changes the child inside it.
+    save(*pair.src, pair.osid, {withList(*current(*pair.src, pair.osid).at(tree.p1), kListB, {})});
+    mark(*pair.dst, pair.osid, tree.child, 6);
+
+    EXPECT_TRUE(mergeStores(*pair.src, *pair.dst));
+    EXPECT_EQ(referencing(*pair.dst, pair.osid, tree.child), std::vector<UUIDex>{tree.p1});
+    EXPECT_EQ(markerIn(*pair.dst, pair.osid, tree.child), 6u);
+    EXPECT_TRUE(validate(*pair.dst));
+}
+
+TEST(MergeDeletions, ObjectSrcDeletedAndDstLeftAloneIsDeleted) {
+    TempDir base;
+    const auto path = TestSupport::copyInto(base, TestSupport::fixture(k2010));
+    const Tree tree = addTree(path);
+    Pair pair(path);
+    save(*pair.src, pair.osid, {withList(*current(*pair.src, pair.osid).at(tree.p1), kListB, {})});
+    mark(*pair.dst, pair.osid, tree.p2, 7);
+
+    EXPECT_TRUE(mergeStores(*pair.src, *pair.dst));
+    EXPECT_TRUE(referencing(*pair.dst, pair.osid, tree.child).empty());
+    EXPECT_EQ(current(*pair.dst, pair.osid).count(tree.child), 0u);
+    EXPECT_EQ(markerIn(*pair.dst, pair.osid, tree.p2), 7u);
+    EXPECT_TRUE(validate(*pair.dst));
+}
+
 // ------------------------------------------------------------ whole object spaces
 
 std::set<UUIDex> oidsOf(const ObjectsMap& objects) {

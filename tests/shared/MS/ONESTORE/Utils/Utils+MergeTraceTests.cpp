@@ -155,6 +155,25 @@ TEST(MergeTrace, MovesOnBothSidesShowWhereTheObjectIsTakenOut) {
     EXPECT_EQ(out.find("Conflicts"), std::string::npos);
 }
 
+TEST(MergeTrace, PageObjectSpacesOfASectionAreTracedToo) {
+    TracePair pair(k2010);
+    UUIDex page;
+    read_children(*pair.src, [&](const UUIDex& osid) {
+        if (page == UUIDex()) page = osid;
+    });
+    ASSERT_NE(page, UUIDex());
+    const auto candidates = editable(*pair.src, page);
+    ASSERT_FALSE(candidates.empty());
+    save(*pair.src, page, {marked(*current(*pair.src, page).at(candidates.front()), 3)});
+    const std::string out = pair.trace();
+
+    // Only the page diverged: one banner, for the page.
+    EXPECT_EQ(count(out, kRule), 2u) << out;
+    EXPECT_NE(out.find(line("Merge " + id(page))), std::string::npos) << out;
+    EXPECT_EQ(out.find(line("Merge " + id(pair.osid))), std::string::npos);
+    EXPECT_NE(out.find("\nChanged in SRC\n\n" + id(candidates.front()) + "\n"), std::string::npos);
+}
+
 TEST(MergeTrace, BasePrintoutIsTheTreeBothCopiesStartedFrom) {
     TracePair pair(k2010);
     std::ostringstream original;
