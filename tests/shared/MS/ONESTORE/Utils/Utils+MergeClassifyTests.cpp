@@ -6,6 +6,7 @@
 
 #include <list>
 
+#include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Merge.h"
 
 namespace {
@@ -74,6 +75,28 @@ TEST(MergeClassify, TailsStopAtMovedObjectsAndLoops) {
     _gather_tails(side, other);
     EXPECT_EQ(side.tails[id(1)], (std::vector<UUIDex>{id(2), id(3)}));
     EXPECT_EQ(side.tails[id(5)], (std::vector<UUIDex>{id(6), id(7)}));
+}
+
+TEST(MergeClassify, BaseIsTheNewestRevisionBothChainsShare) {
+    const auto revision = [](uint32_t n, std::shared_ptr<RevisionManifest> base) {
+        auto r = std::make_shared<RevisionManifestNew>(id(n));
+        r->SetRoleAndContext(RoleAndContext::Default);
+        if (base) r->SetRevDependent(std::move(base));
+        return std::shared_ptr<RevisionManifest>(r);
+    };
+    // 1 <- 2 <- 3 on one side, 1 <- 2 <- 4 <- 5 on the other; 6 alone.
+    const auto r1 = revision(1, nullptr);
+    const auto r2 = revision(2, r1);
+    const auto r3 = revision(3, r2);
+    const auto r4 = revision(4, r2);
+    const auto r5 = revision(5, r4);
+    const auto r6 = revision(6, nullptr);
+    EXPECT_EQ(_find_base(r3, r5), r2);
+    EXPECT_EQ(_find_base(r5, r3), r2);
+    EXPECT_EQ(_find_base(r5, r4), r4);
+    EXPECT_EQ(_find_base(r4, r5), r4);
+    EXPECT_EQ(_find_base(r3, r6), nullptr);
+    EXPECT_EQ(_find_base(r3, nullptr), nullptr);
 }
 
 TEST(MergeClassify, ParentCycleIsRefused) {

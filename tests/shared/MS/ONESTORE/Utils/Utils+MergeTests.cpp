@@ -162,7 +162,11 @@ TEST_P(MergeRealStores, MoveOnOneSideIsTakenOutOfTheOldParent) {
          {withList(*objects.at(tree.p1), kListB, {}), withList(*objects.at(tree.p2), kListB, {tree.child})});
     mark(*pair.dst, pair.osid, tree.p1, 5);
 
-    EXPECT_TRUE(mergeStores(*pair.src, *pair.dst));
+    MergeProbe probe;
+    EXPECT_TRUE(mergeStores(*pair.src, *pair.dst, probe));
+    // The old parent, rewritten by the object merger, is reported complete.
+    ASSERT_TRUE(probe.objectMerger);
+    EXPECT_EQ(probe.objectMerger->completedIds(), std::vector<UUIDex>{tree.p1});
     pair.close();
     pair.open();
     EXPECT_EQ(referencing(*pair.dst, pair.osid, tree.child), std::vector<UUIDex>{tree.p2});
