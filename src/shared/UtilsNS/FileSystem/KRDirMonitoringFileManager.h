@@ -1,9 +1,10 @@
 #pragma once
-// The file manager of one watched folder (typically a notebook folder). It
-// reports every change it makes inside that folder to its owner before and
-// after the change through one callback, forwards to the same callback the
-// changes the file-system monitor finds there, and tells the monitor about
-// its own changes as it makes them, so they are not reported a second time.
+// A KRFileManager bound to one folder, usually a notebook. Its owner hears
+// of each operation inside that folder twice through onFSAction: once before
+// it starts and once after it ends. Outside changes that the monitor picks
+// up in the folder come through the same callback. Every change of its own
+// is handed to the monitor as a suppression, so the owner never hears of it
+// a second time as somebody else's.
 //
 // Inside means inside on whole path components: "/nb2/x" is not inside
 // "/nb". Names are compared in one normal form; paths are used as given.

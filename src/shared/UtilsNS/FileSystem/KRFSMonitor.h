@@ -1,13 +1,12 @@
 #pragma once
-// KRFSMonitor tells interested parties which files and folders appeared,
-// disappeared or changed inside watched folders. It keeps snapshots (named
-// trees with each file's attributes) and compares a fresh snapshot of a
-// folder with the old one. The snapshots are the truth: inotify over the
-// root folders only says where to look, and a repeating timer looks at the
-// watched folders outside the roots. Changes the application makes itself
-// are first applied to the snapshot (suppression) so that they are not
-// reported back; a snapshot so changed is left alone for a while (the mark)
-// and examined afterwards.
+// KRFSMonitor keeps a tree per watched folder hierarchy, with type, times,
+// size and inode of each file, and finds what changed by building a new tree
+// and merging it against the kept one. Only the trees decide what is
+// reported: inotify over the root folders merely picks which folder to look
+// at, and watched folders elsewhere are polled on a timer. The application
+// describes its own edits to the monitor, which patches the kept tree so they
+// never show up as differences; a patched tree then waits out a quiet period
+// before it is compared again.
 //
 // All state lives on the monitor's own thread; the public operations queue
 // their work there without waiting, and callbacks run there.

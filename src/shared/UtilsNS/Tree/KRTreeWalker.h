@@ -1,9 +1,10 @@
 #pragma once
-// Walkers enumerate the positions below a start iterator in a fixed order;
-// a strategy decides per position whether the walker descends into it and
-// whether the position is handed out. A strategy with n stages makes n
-// complete passes. Walkers and strategies work over every iterator kind of
-// the family (plain, named, lazily built, synchronised).
+// A walker hands out the positions under a start iterator one by one, in
+// its own order (depth first, by levels, only the children). The strategy it
+// carries is asked at each position whether to go inside and whether to hand
+// the position out; with several stages, the walk repeats once per stage.
+// Any iterator of the family can be walked: plain, named, lazily built or
+// synchronised.
 
 #include <condition_variable>
 #include <cstdint>
