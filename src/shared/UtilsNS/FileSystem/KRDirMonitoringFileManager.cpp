@@ -1,5 +1,6 @@
 #include "shared/UtilsNS/FileSystem/KRDirMonitoringFileManager.h"
 
+#include "shared/UtilsNS/FileSystem/KRTrash.h"
 #include "shared/UtilsNS/MWPathConst.h"
 #include "shared/UtilsNS/NS/KRString.h"
 
@@ -94,6 +95,20 @@ bool KRDirMonitoringFileManager::removeItemAtPath_WithConfirm(const std::string&
     if (inside) report(path, isDir, KRFSActionRemoved, std::nullopt);
     if (path == monitoredPath_ && monitoredPath_ != kNoFolder) fsMonitor()->removeSlotForPath(monitoredPath_);
     return done;
+}
+
+bool KRDirMonitoringFileManager::trashItemAtPath(const std::string& path,
+                                                 std::optional<std::string>* resulting,
+                                                 std::error_code& error) {
+    const bool isDir = dirExistsAtPath(path) || path == monitoredPath_;
+    const bool inside = isInside(path);
+    if (inside) report(path, isDir, KRFSActionWillRemove, std::nullopt);
+    const std::optional<std::string> trashed = KRMoveToTrash(path, error);
+    if (resulting) *resulting = trashed;
+    if (inside && trashed) suppress(path, {KRFSMonitorRemoved, isDir, {}, {}});
+    if (inside) report(path, isDir, KRFSActionRemoved, std::nullopt);
+    if (path == monitoredPath_ && monitoredPath_ != kNoFolder) fsMonitor()->removeSlotForPath(monitoredPath_);
+    return trashed.has_value();
 }
 
 bool KRDirMonitoringFileManager::copyItemAtPath(const std::string& from, const std::string& to) {

@@ -64,6 +64,10 @@ public:
     bool createFileAtPath(const std::string& path, const std::string& contents);
     bool removeItemAtPath(const std::string& path);
     bool removeItemAtPath_WithConfirm(const std::string& path, bool confirm);
+    // Moves the item to the user's trash with codes 2 and 3; `resulting`
+    // receives its place there. A failure is reported through `error` only.
+    bool trashItemAtPath(const std::string& path, std::optional<std::string>* resulting,
+                         std::error_code& error);
     bool copyItemAtPath(const std::string& from, const std::string& to);
     // A move within one folder is a rename (codes 6 and 7); any other move
     // reports removal at the source and creation at the destination.

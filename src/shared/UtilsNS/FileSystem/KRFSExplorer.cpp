@@ -9,7 +9,7 @@
 
 namespace {
 
-std::chrono::system_clock::time_point timeOf(const struct timespec& time) {
+std::chrono::system_clock::time_point timeOf(const decltype(stat::st_mtim)& time) {
     return std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));

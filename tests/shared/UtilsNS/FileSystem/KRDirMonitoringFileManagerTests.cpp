@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -122,6 +123,37 @@ TEST(KRDirMonitoringFileManagerTest, ACaseOnlyRenamePassesThroughAStepName) {
     const std::string withExtension = KRDirMonitoringFileManager::caseRenameStepPath(m.at("s.one"));
     EXPECT_EQ(withExtension.substr(withExtension.size() - 5), "].one");
     EXPECT_EQ(withExtension.size(), m.at("s").size() + 2 + 32 + 5);
+}
+
+TEST(KRDirMonitoringFileManagerTest, TrashKeepsTheItemAndWhereItCameFrom) {
+    Managed m;
+    TestSupport::TempDir data;
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    std::optional<std::string> first, second;
+    std::error_code error;
+    EXPECT_TRUE(m.manager->trashItemAtPath(m.at("f"), &first, error));
+    writeText(m.folder / "f", "again");
+    EXPECT_TRUE(m.manager->trashItemAtPath(m.at("f"), &second, error));
+    EXPECT_FALSE(m.manager->trashItemAtPath(m.at("none"), nullptr, error));
+    EXPECT_TRUE(error);
+    if (saved) {
+        ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, (data / "Trash" / "files" / "f").string());
+    EXPECT_EQ(*second, (data / "Trash" / "files" / "f.2").string());
+    EXPECT_EQ(textOf(*second), "again");
+    const std::string info = textOf(data / "Trash" / "info" / "f.2.trashinfo");
+    EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + m.at("f") + "\nDeletionDate=", 0), 0u);
+    EXPECT_FALSE(fs::exists(data / "Trash" / "info" / "none.trashinfo"));
+    const auto actions = m.take();
+    ASSERT_EQ(actions.size(), 6u);
+    EXPECT_EQ(actions[0], (Action{m.at("f"), false, 2, std::nullopt}));
+    EXPECT_EQ(actions[1], (Action{m.at("f"), false, 3, std::nullopt}));
 }
 
 TEST(KRDirMonitoringFileManagerTest, RemovingTheWatchedFolderItselfReportsAFolder) {

@@ -62,7 +62,8 @@ void writeText(const fs::path& path, const std::string& text) {
 }
 
 void setModified(const fs::path& path, time_t seconds) {
-    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    using FileTime = decltype(stat::st_mtim);  // seconds and nanoseconds
+    const FileTime times[2] = {{seconds, 0}, {seconds, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
