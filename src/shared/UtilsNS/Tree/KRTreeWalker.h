@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -100,6 +101,25 @@ public:
     virtual KRTreeIter nextIter();
     // Back to stage 0 without position.
     void reset();
+
+    // A walker is walked by a range-for too: `for (const KRTreeIter& p : walker)`
+    // calls nextObject until it answers null.
+    class Iterator {
+    public:
+        explicit Iterator(KRTreeWalker& walker) : walker_(&walker), current_(walker.nextObject()) {}
+        const KRTreeIter& operator*() const { return current_; }
+        Iterator& operator++() {
+            current_ = walker_->nextObject();
+            return *this;
+        }
+        bool operator==(std::default_sentinel_t) const { return !current_; }
+
+    private:
+        KRTreeWalker* walker_;
+        KRTreeIter current_;
+    };
+    Iterator begin() { return Iterator(*this); }
+    std::default_sentinel_t end() { return {}; }
     const KRTreeIter& root() const { return root_; }
 
 protected:

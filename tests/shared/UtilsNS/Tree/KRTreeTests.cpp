@@ -41,7 +41,7 @@ struct SmallTree {
 
 std::vector<std::string> walk(KRTreeWalker& walker) {
     std::vector<std::string> paths;
-    while (KRTreeIter position = walker.nextObject()) paths.push_back(KRTreePathOf(*position));
+    for (const KRTreeIter& position : walker) paths.push_back(KRTreePathOf(*position));
     return paths;
 }
 
