@@ -52,8 +52,9 @@ class PageSource {
 public:
     virtual ~PageSource() = default;
 
-    // The page's flat view; stores the page colour through `colour` when the
-    // page has one. Throws when the page cannot be read.
+    // Everything the index is built from for this page; `colour`, when not
+    // null, receives the background colour if the page sets one. Throws when
+    // the page is not in the file or cannot be read.
     virtual Korvanth::MSONE::PageObjectsForSearch GetPageObjectsForSearch(const Korvanth::UUIDex& page,
                                                                           uint32_t* colour) = 0;
     // Writes the stored file's bytes to `path` (an existing empty file).
