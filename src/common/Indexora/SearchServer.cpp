@@ -53,13 +53,13 @@ SearchServer::SearchServer(std::string socketPath, std::shared_ptr<PYSearchDaemo
 
 SearchServer::~SearchServer() {
     stop();
-    std::list<std::thread> threads;
+    std::list<Worker> threads;
     {
         std::lock_guard lock(threadsLock_);
         threads.swap(threads_);
     }
-    for (auto& t : threads)
-        if (t.joinable()) t.join();
+    for (auto& w : threads)
+        if (w.thread.joinable()) w.thread.join();
     if (bound_) ::unlink(socketPath_.c_str());
 }
 
@@ -110,9 +110,27 @@ void SearchServer::run() {
             KLOG("Indexora_OSX", 2) << "INDEXORA: too many connections, one refused" << Korvanth::EndL;
             continue;
         }
+        reapFinished();
         ++active_;
+        auto done = std::make_shared<std::atomic<bool>>(false);
         std::lock_guard lock(threadsLock_);
-        threads_.emplace_back([this, c = std::move(connection)]() mutable { serve(std::move(c)); });
+        threads_.push_back(Worker{std::thread([this, done, c = std::move(connection)]() mutable {
+                                      serve(std::move(c));
+                                      done->store(true);
+                                  }),
+                                  done});
+    }
+}
+
+void SearchServer::reapFinished() {
+    std::lock_guard lock(threadsLock_);
+    for (auto it = threads_.begin(); it != threads_.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = threads_.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 

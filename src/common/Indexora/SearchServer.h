@@ -40,6 +40,14 @@ public:
 
 private:
     void serve(UniqueFd connection);
+    // Joins the threads whose connection has ended, so that a long-running
+    // service does not keep one finished thread per connection it ever had.
+    void reapFinished();
+
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
 
     std::string socketPath_;
     std::shared_ptr<PYSearchDaemonImpl> daemon_;
@@ -47,7 +55,7 @@ private:
     UniqueFd stopRead_, stopWrite_;
     std::atomic<size_t> active_{0};
     std::mutex threadsLock_;
-    std::list<std::thread> threads_;
+    std::list<Worker> threads_;
     bool bound_ = false;
 };
 

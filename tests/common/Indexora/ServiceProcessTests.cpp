@@ -20,6 +20,7 @@
 
 #include "TestSupport.h"
 #include "common/Indexora/IndexoraClient.h"
+#include "common/Indexora/Limits.h"
 #include "common/Indexora/Protocol.h"
 
 extern char** environ;
@@ -235,4 +236,28 @@ TEST_F(ServiceProcess, ClientCommandPrintsTheReply) {
     EXPECT_EQ(j["error"]["domain"], "Format object factory is null");
     EXPECT_TRUE(j["data"].is_null());
     EXPECT_EQ(j["colour"], 0);
+}
+
+TEST_F(ServiceProcess, ConnectionsBeyondTheCapAreRefusedUntilOneEnds) {
+    Service service(socket);
+    std::vector<std::unique_ptr<IndexoraClient>> idle;
+    for (size_t i = 0; i < Limits::kMaxConnections; ++i) {
+        idle.push_back(std::make_unique<IndexoraClient>(socket));
+        // Answered, so the service has taken this connection on.
+        EXPECT_TRUE(idle.back()->readPage(-1, request()).error);
+    }
+    IndexoraClient extra(socket);
+    EXPECT_THROW(extra.readPage(-1, request()), ProtocolError);
+
+    idle.pop_back();
+    bool served = false;
+    for (int i = 0; i < 500 && !served; ++i) {
+        try {
+            IndexoraClient again(socket);
+            served = again.readPage(-1, request()).error.has_value();
+        } catch (const ProtocolError&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_TRUE(served);
 }
