@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine and builds the whole project (libraries, programs and
-# benchmarks). No program is delivered yet: the first one, the search-content
-# service, will be started from here once it exists.
+# benchmarks), then starts the search-content service, the one program so
+# far, in the foreground (Ctrl-C or SIGTERM stops it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,4 +16,10 @@ cmake -S . -B "$build" -G Ninja \
   -DPELLARY_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
-echo "Built everything in $build. There is no program to start yet: the search-content service comes later."
+echo "Built everything in $build. Starting the search-content service; send it a page with"
+echo "  $build/src/common/Indexora/indexora-client SECTION.one \"PAGE-GUID, N\""
+socket_args=()
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  socket_args=(--socket "${TMPDIR:-/tmp}/pellary-indexora-$(id -u).sock")
+fi
+exec "$build/src/common/Indexora/indexora" "${socket_args[@]}"

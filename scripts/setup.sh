@@ -13,6 +13,7 @@ packages=(
   zlib1g-dev
   libcurl4-openssl-dev libxml2-dev libcpp-httplib-dev libsecret-1-dev gnome-keyring dbus-daemon
   libexif-dev libgdk-pixbuf-2.0-dev libcairo2-dev
+  tesseract-ocr tesseract-ocr-eng libtesseract-dev libleptonica-dev libpoppler-cpp-dev
 )
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
