@@ -10,7 +10,9 @@
 #include <typeinfo>
 
 #include "shared/MS/ONE/ComplexTypes/NodeFrame.h"
+#include "shared/MS/ONE/ComplexTypes/NumberListNode.h"
 #include "shared/MS/ONE/ComplexTypes/SharedObjectInterfaces.h"
+#include "shared/MS/ONE/ComplexTypes/TableNode.h"
 #include "shared/MS/ONE/Generated/GeneratedAccessors.h"
 #include "shared/utils/String.h"
 
@@ -28,12 +30,8 @@ class IFormatObjectFactory;
     X(OutlineElementNode)             \
     X(RichTextOENode)                 \
     X(ImageNode)                      \
-    X(NumberListNode)                 \
     X(InkNode)                        \
     X(OutlineGroup)                   \
-    X(TableNode)                      \
-    X(TableRowNode)                   \
-    X(TableCellNode)                  \
     X(TitleNode)                      \
     X(PageMetaData)                   \
     X(SectionMetaData)                \
