@@ -350,8 +350,10 @@ void JcidTableNode::GatherChanges() {
     GatherChanges_TableColumnsLocked();
     GatherChanges_TableColumnWidths();
     refresh_list(*this, m_TableRows, m_TableRowsIDs, kRowsObjects, kRowsIds);
-    if (parent != nullptr && m_TableRows.empty()) {
-        // A table without rows is no table: it leaves its outline element.
+    // A table without rows is no table: it leaves its outline element. One
+    // that still lists row identifiers is only unbound or damaged, and is
+    // kept rather than dropped with its rows.
+    if (parent != nullptr && m_TableRows.empty() && m_TableRowsIDs.empty()) {
         Remove();
         return;
     }

@@ -6,6 +6,7 @@
 #include <bit>
 #include <limits>
 #include <list>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "../support/TestSpace.h"
 #include "shared/MS/ONE/ComplexTypes/NodeClasses.h"
 #include "shared/MS/ONE/ComplexTypes/TableNode.h"
+#include "shared/MS/ONE/FundamentalConcepts/IFormatObjectFactory.h"
 #include "shared/MS/ONESTORE/OtherStructures/PrtFourBytesOfLengthFollowedByData.h"
 
 using namespace OMTest;
@@ -413,4 +415,94 @@ TEST(TableCellNode, InsertAfterAnUnknownElementChangesNothing) {
 
     EXPECT_TRUE(cell->InsertOutlineElementIDAfter(second, first));
     EXPECT_EQ(cell->GetElementChildNodes()->back(), second);
+}
+
+namespace {
+
+// Resolves identifiers from a fixed map, as a revision factory would.
+class MapFactory : public IFormatObjectFactory {
+public:
+    std::map<UUIDex, FormatObject*> nodes;
+
+    FormatObject* GetFormatObject(FormatObject* parent, UUIDex id, const TypeInfo&) override {
+        auto found = nodes.find(id);
+        if (found == nodes.end()) return nullptr;
+        if (parent) found->second->SetParent(parent);
+        return found->second;
+    }
+    FormatObject* GetFormatObject(FormatObject* parent, UUIDex id, TypeDetectorDelegate) override {
+        return GetFormatObject(parent, id, typeid(void));
+    }
+    FormatObject* GetFormatObject(FormatObject*,
+                                  std::function<bool(std::shared_ptr<MSONESTORE::ObjectSpaceObject>)>,
+                                  std::function<bool(FormatObject&)>) override {
+        return nullptr;
+    }
+    FormatObject* CreateFormatObject(const TypeInfo&) override { return nullptr; }
+    std::shared_ptr<IObjectSpace> CreateObjectSpace(const TypeInfo&, MSONESTORE::StreamOS*) override {
+        return nullptr;
+    }
+    FormatObject* GetRootObject(RootRole, const TypeInfo&) override { return nullptr; }
+};
+
+// A table as read from a file: identifiers only until bound.
+class ReadTable : public JcidTableNode {
+public:
+    using JcidTableNode::m_TableRowsIDs;
+};
+
+template <class Node>
+Node* readNode(Space& s, uint32_t n) {
+    auto* node = new Node();
+    node->SetOid(testId(n));
+    node->MarkWrited();
+    s.space.RegisterFormatObject(node);
+    return node;
+}
+
+}  // namespace
+
+TEST(TableBinding, IdentifiersThatDoNotResolveAreSkippedAndLogged) {
+    Space s;
+    MapFactory factory;
+    auto* table = readNode<ReadTable>(s, 10);
+    auto* row1 = readNode<JcidTableRowNode>(s, 11);
+    auto* row2 = readNode<JcidTableRowNode>(s, 12);
+    auto* notARow = readNode<JcidTableCellNode>(s, 13);
+    factory.nodes = {{testId(11), row1}, {testId(12), row2}, {testId(13), notARow}};
+    table->m_TableRowsIDs = {testId(11), testId(99), testId(13), testId(12)};
+    table->SetRowCount(4);
+    table->AcceptChanges();
+
+    LogCapture log;
+    table->BindChildrenImpl(&factory);
+    EXPECT_EQ(table->Rows(), (std::list<JcidTableRowNode*>{row1, row2}));
+    EXPECT_EQ(row1->GetParent(), table);
+    EXPECT_EQ(log.count("Error when building hierarchy for TableNode"), 2u);
+    EXPECT_FALSE(table->IsValid());  // fewer rows than the count says
+
+    // The cell drops what it could not bind from its stored list at once.
+    auto* cell = readNode<JcidTableCellNode>(s, 20);
+    auto* element = readNode<JcidOutlineElementNode>(s, 21);
+    factory.nodes[testId(21)] = element;
+    std::list<UUIDex> ids{testId(98), testId(21)};
+    cell->SetElementChildNodesIDs(ids);
+    cell->AcceptChanges();
+    cell->BindChildrenImpl(&factory);
+    EXPECT_EQ(log.count("Error when building hierarchy for TableCellNode"), 1u);
+    ASSERT_EQ(cell->GetElementChildNodes()->size(), 1u);
+    EXPECT_EQ(*cell->GetElementChildNodesIDs(), std::list<UUIDex>{testId(21)});
+    EXPECT_TRUE(cell->IsValid());
+}
+
+TEST(TableBinding, UnboundTableIsNotRemovedByGathering) {
+    Space s;
+    auto* holder = s.own(TestNode::Read(testId(1)));
+    auto* table = readNode<ReadTable>(s, 10);
+    holder->kids.push_back(table);
+    table->SetParent(holder);
+    table->m_TableRowsIDs = {testId(11)};
+    table->GatherChanges();
+    EXPECT_FALSE(table->IsDeleted());
+    EXPECT_EQ(holder->kids.size(), 1u);
 }
