@@ -393,8 +393,8 @@ void JcidTableNode::DeleteFromCollections(UUIDex id) {
 
 std::function<void()> JcidTableNode::DeleteChild(const UUIDex& child) {
     auto restore = _deleteChildSoft(*this, m_TableRows, kRowsObjects, m_TableRowsIDs, kRowsIds, child);
-    SetRowCount(static_cast<uint32_t>(m_TableRows.size()));
     if (!restore) return {};
+    SetRowCount(static_cast<uint32_t>(m_TableRows.size()));
     return [this, restore]() {
         restore();
         SetRowCount(static_cast<uint32_t>(m_TableRows.size()));

@@ -8,11 +8,13 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
 #include "../support/TestNodes.h"
 #include "../support/TestSpace.h"
+#include "shared/MS/ONE/ComplexTypes/FormatObjectMerger.h"
 #include "shared/MS/ONE/ComplexTypes/NodeClasses.h"
 #include "shared/MS/ONE/ComplexTypes/TableNode.h"
 #include "shared/MS/ONE/FundamentalConcepts/IFormatObjectFactory.h"
@@ -505,4 +507,89 @@ TEST(TableBinding, UnboundTableIsNotRemovedByGathering) {
     table->GatherChanges();
     EXPECT_FALSE(table->IsDeleted());
     EXPECT_EQ(holder->kids.size(), 1u);
+}
+
+namespace {
+
+// Knows one parent, may call it conflicted, rewrites one child list and
+// records the nodes it is told changed.
+class RowMerger : public FormatObjectMerger {
+public:
+    FormatObject* parent = nullptr;
+    bool parentConflicted = false;
+    std::list<UUIDex> mergedCells;
+    std::vector<FormatObject*> changedNodes;
+
+    const std::vector<std::shared_ptr<MSONESTORE::ObjectSpaceObject>>& changes() const override {
+        return changes_;
+    }
+    const std::set<UUIDex>& moved() const override { return moved_; }
+    bool conflicted(const UUIDex& id) const override {
+        return parentConflicted && parent && id == parent->GetOid();
+    }
+    bool resolved(const UUIDex&) const override { return false; }
+    void changed(std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {}
+    void merged(std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {}
+    void completed(std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {}
+    bool merged(const UUIDex&) override { return false; }
+    bool descendants_merged(const UUIDex&) override { return true; }
+    bool merge(std::shared_ptr<MSONESTORE::ObjectSpaceObject>,
+               std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {
+        return true;
+    }
+    bool merge_children(const UUIDex&) override { return true; }
+    bool moved_by_src(const UUIDex&) override { return false; }
+    void delete_child_if_needed(const UUIDex&, const std::set<UUIDex>&) override {}
+    void delete_child_if_empty(const UUIDex&, const std::set<UUIDex>&) override {}
+    UUIDex format_object_id(RootRole) const override { return {}; }
+    bool format_object_has_osid(const UUIDex&) const override { return false; }
+    UUIDex format_object_ref_osid(const UUIDex&) const override { return {}; }
+    FormatObject* format_object_parent(const UUIDex&) override { return parent; }
+    FormatObject* format_object_create(const UUIDex&, FormatObject*) override { return nullptr; }
+    FormatObject* format_object_create_cmn(const UUIDex&, FormatObject*) override { return nullptr; }
+    FormatObject* format_object_create_src(const UUIDex&, FormatObject*) override { return nullptr; }
+    FormatObject* format_object_create_dst(const UUIDex&, FormatObject*) override { return nullptr; }
+    FormatObject* format_object_create_xxx(const UUIDex&, FormatObject*) override { return nullptr; }
+    void format_object_bind_children(FormatObject&) override {}
+    void format_object_bind_children_src(FormatObject&) override {}
+    void format_object_bind_children_dst(FormatObject&) override {}
+    void format_object_merge_children(FormatObject&, const uint32_t& propertyId,
+                                      std::list<UUIDex>& ids) override {
+        if (propertyId == 0x24001C20) ids = mergedCells;
+    }
+    bool format_object_merged(const UUIDex&) override { return false; }
+    bool format_object_descendants_merged(const UUIDex&) override { return true; }
+    void format_object_changed(FormatObject* object) override { changedNodes.push_back(object); }
+    void format_object_merged(FormatObject*) override {}
+
+private:
+    std::vector<std::shared_ptr<MSONESTORE::ObjectSpaceObject>> changes_;
+    std::set<UUIDex> moved_;
+};
+
+}  // namespace
+
+TEST(TableMergeHooks, MergedRowCellsReportTheTableUnlessItIsInConflict) {
+    Space s;
+    auto* table = readNode<ReadTable>(s, 10);
+    auto* row = readNode<JcidTableRowNode>(s, 11);
+    RowMerger merger;
+    merger.parent = table;
+    merger.mergedCells = {testId(21), testId(22)};
+    EXPECT_TRUE(row->merge_children(merger));
+    EXPECT_EQ(row->CellIDs(), (std::list<UUIDex>{testId(21), testId(22)}));
+    EXPECT_EQ(merger.changedNodes, std::vector<FormatObject*>{table});
+
+    merger.changedNodes.clear();
+    merger.parentConflicted = true;
+    row->merge_children(merger);
+    EXPECT_TRUE(merger.changedNodes.empty());
+
+    // Later by a whole second is newer; the same second is not.
+    auto* other = readNode<JcidTableRowNode>(s, 12);
+    row->SetLastModifiedTime(DateTime::FromTime32(5000));
+    other->SetLastModifiedTime(DateTime::FromTime32(4999));
+    EXPECT_EQ(row->newer(other), 1);
+    EXPECT_EQ(other->newer(row), 0);
+    EXPECT_EQ(row->newer(row), 0);
 }
