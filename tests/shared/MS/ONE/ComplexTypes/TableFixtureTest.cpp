@@ -192,3 +192,42 @@ TEST(TableFixtures, EditedTableWritesItsNewColumnForms) {
         });
     EXPECT_EQ(edited, 1u);
 }
+
+TEST(TableFixtures, RealFormsCutShortAreNeverReadPastTheirEnd) {
+    // Each stored form of the fixtures, cut at every length: a column form
+    // yields all its columns or none, a list format the whole value or the
+    // value it had before.
+    std::map<uint32_t, std::set<std::vector<unsigned char>>> forms;
+    forEachFixtureNode(
+        [&](const std::string&, const char*, FormatObject&, MSONESTORE::ObjectSpaceObject& object) {
+            for (uint32_t id : {0x1C001D66u, 0x1C001D7Du, 0x1C001C1Au}) {
+                if (auto form = MSONESTORE::property_id_find_first_with_value(object.GetProperties(), id)) {
+                    auto data = form->GetAsDataContainer();
+                    forms[id].insert(data->GetData());
+                }
+            }
+        });
+    ASSERT_EQ(forms.size(), 3u);
+    for (const auto& [id, set] : forms) {
+        for (const auto& whole : set) {
+            for (size_t length = 0; length < whole.size(); ++length) {
+                auto cut = std::make_shared<MSONESTORE::PrtFourBytesOfLengthFollowedByData>(id);
+                cut->SetData(std::vector<unsigned char>(whole.begin(), whole.begin() + length));
+                if (id == 0x1C001D66u) {
+                    std::list<float> widths;
+                    JcidTableNode::ReadTableWidths(cut, widths);
+                    EXPECT_TRUE(widths.empty() || widths.size() == whole[0]);
+                } else if (id == 0x1C001D7Du) {
+                    std::list<bool> locks;
+                    JcidTableNode::ReadTableColumnsLocked(cut, locks);
+                    EXPECT_TRUE(locks.empty() || locks.size() == whole[0]);
+                } else {
+                    NumberListFormat format;
+                    format.SetFormatString(String(L"kept"));
+                    format.Read(cut.get());
+                    EXPECT_EQ(format.GetFormatString(), String(L"kept"));
+                }
+            }
+        }
+    }
+}
