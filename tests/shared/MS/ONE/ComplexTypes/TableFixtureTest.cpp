@@ -231,3 +231,26 @@ TEST(TableFixtures, RealFormsCutShortAreNeverReadPastTheirEnd) {
         }
     }
 }
+
+TEST(TableFixtures, EmptiedLockListKeepsTheStoredLockForm) {
+    size_t seen = 0;
+    forEachFixtureNode(
+        [&](const std::string& file, const char*, FormatObject& node, MSONESTORE::ObjectSpaceObject& object) {
+            auto* table = dynamic_cast<JcidTableNode*>(&node);
+            if (!table) return;
+            auto stored = MSONESTORE::property_id_find_first_with_value(object.GetProperties(), 0x1C001D7D);
+            if (!stored) return;
+            SCOPED_TRACE(file);
+            ++seen;
+            table->GetTableColumnsLocked()->clear();
+            EXPECT_FALSE(table->HasChanges());
+            PropertyList written;
+            table->GetProperties(written);
+            auto kept = MSONESTORE::property_id_find_first_with_value(written, 0x1C001D7D);
+            ASSERT_TRUE(kept);
+            auto before = stored->GetAsDataContainer();
+            auto after = kept->GetAsDataContainer();
+            EXPECT_EQ(after->GetData(), before->GetData());
+        });
+    EXPECT_GT(seen, 0u);
+}
