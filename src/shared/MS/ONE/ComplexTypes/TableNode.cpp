@@ -179,6 +179,12 @@ void JcidTableNode::refuseMoreColumns() const {
     if (m_ColumnCount >= kMaxTableColumns) throw std::runtime_error("A table holds at most 255 columns");
 }
 
+void JcidTableNode::refuseOverfullTable() const {
+    // A file may claim more columns than the forms can hold; such a table
+    // reads, but its column lists cannot be written back.
+    if (m_ColumnCount > kMaxTableColumns) throw std::runtime_error("A table holds at most 255 columns");
+}
+
 std::list<JcidTableRowNode*> JcidTableNode::Rows() const {
     std::list<JcidTableRowNode*> rows;
     for (auto* row : m_TableRows) {
@@ -287,6 +293,7 @@ void JcidTableNode::RestoreTableColumnData(unsigned index, bool locked, float wi
 
 void JcidTableNode::SetColumnWidth(unsigned index, float width, bool locked) {
     if (index >= m_ColumnCount) return;
+    refuseOverfullTable();
     if (m_TableColumnWidths.size() != m_ColumnCount)
         InitColumnWidths();
     else
@@ -297,6 +304,7 @@ void JcidTableNode::SetColumnWidth(unsigned index, float width, bool locked) {
 
 void JcidTableNode::ChangeColumnLockState(unsigned index, bool locked) {
     if (index >= m_ColumnCount) return;
+    refuseOverfullTable();
     MarkTableColumnsLocked();
     // Only this column's lock changes; the others keep theirs.
     m_TableColumnsLocked.resize(m_ColumnCount, false);

@@ -64,6 +64,8 @@ public:
     void DeleteTableColumn(unsigned index);
     // Throws std::runtime_error when the table already has kMaxTableColumns.
     void RestoreTableColumnData(unsigned index, bool locked, float width);
+    // Both throw std::runtime_error on a table read with more than
+    // kMaxTableColumns columns, whose column forms could not be written.
     void SetColumnWidth(unsigned index, float width, bool locked);
     // Changes the lock of that column only.
     void ChangeColumnLockState(unsigned index, bool locked);
@@ -90,6 +92,7 @@ public:
 
 private:
     void refuseMoreColumns() const;
+    void refuseOverfullTable() const;
 };
 
 class JcidTableRowNode : public JcidTableRowNodeGenerated {

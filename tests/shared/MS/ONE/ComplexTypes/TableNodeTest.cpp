@@ -137,6 +137,13 @@ TEST(TableColumnForms, MoreThan255ColumnsAreRefused) {
     EXPECT_EQ(full.table->GetColumnCount(), 255u);
     EXPECT_EQ(full.table->Rows().front()->Cells().size(), 255u);
     EXPECT_TRUE(full.table->IsValid());
+
+    // A table whose stored count says 300 columns cannot have its column
+    // forms rewritten: editing them is refused.
+    full.table->SetColumnCount(300);
+    EXPECT_THROW(full.table->SetColumnWidth(0, 2.0f, false), std::runtime_error);
+    EXPECT_THROW(full.table->ChangeColumnLockState(0, true), std::runtime_error);
+    EXPECT_EQ(full.table->GetTableColumnWidths()->size(), 255u);
 }
 
 TEST(IndentDistanceForm, FourLevelsAsTwentyBytes) {
