@@ -15,10 +15,12 @@
 #include "shared/MS/ONE/ComplexTypes/InkStroke.h"
 #include "shared/MS/ONE/ComplexTypes/NodeFrame.h"
 #include "shared/MS/ONE/ComplexTypes/NoteTags.h"
+#include "shared/MS/ONE/ComplexTypes/NumberListNode.h"
 #include "shared/MS/ONE/ComplexTypes/ParagraphStyleObject.h"
 #include "shared/MS/ONE/ComplexTypes/PictureContainer.h"
 #include "shared/MS/ONE/ComplexTypes/RichTextOENode.h"
 #include "shared/MS/ONE/ComplexTypes/SharedObjectInterfaces.h"
+#include "shared/MS/ONE/ComplexTypes/TableNode.h"
 #include "shared/MS/ONE/Generated/GeneratedAccessors.h"
 #include "shared/utils/String.h"
 
@@ -33,11 +35,7 @@ class IFormatObjectFactory;
     X(PageNode)                       \
     X(OutlineNode)                    \
     X(OutlineElementNode)             \
-    X(NumberListNode)                 \
     X(OutlineGroup)                   \
-    X(TableNode)                      \
-    X(TableRowNode)                   \
-    X(TableCellNode)                  \
     X(TitleNode)                      \
     X(PageMetaData)                   \
     X(SectionMetaData)                \

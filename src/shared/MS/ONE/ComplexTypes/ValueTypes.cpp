@@ -107,8 +107,23 @@ std::shared_ptr<MSONESTORE::PrtFourBytesOfLengthFollowedByData> NumberListFormat
     return block;
 }
 
+void NumberListFormat::SetNumbered(bool numbered) {
+    restart_ = numbered;
+    raw_.reset();
+}
+
+void NumberListFormat::SetNumberFormat(uint16_t numberFormat) {
+    restartFirst_ = static_cast<uint8_t>(numberFormat & 0xFF);
+    restartSecond_ = static_cast<uint8_t>(numberFormat >> 8);
+    raw_.reset();
+}
+
 bool NumberListFormat::operator!=(const NumberListFormat& other) const {
-    return encode() != other.encode();
+    return restart_ != other.restart_ || text_ != other.text_ || GetNumberFormat() != other.GetNumberFormat();
+}
+
+bool NumberListFormat::operator<(const NumberListFormat& other) const {
+    return GetNumberFormat() + (restart_ ? 1 : 0) < other.GetNumberFormat() + (other.restart_ ? 1 : 0);
 }
 
 }  // namespace Korvanth::MSONE

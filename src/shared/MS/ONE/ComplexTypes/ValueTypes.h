@@ -82,8 +82,21 @@ public:
     uint8_t GetRestartFirst() const { return restartFirst_; }
     uint8_t GetRestartSecond() const { return restartSecond_; }
 
+    // The same fields by what they mean to a list marker: a number (true) or
+    // a bullet; the text after the number, or the bullet's text; the
+    // numbering style of a number (its two bytes in stored order).
+    bool IsNumbered() const { return restart_; }
+    void SetNumbered(bool numbered);
+    const String& GetFormatString() const { return text_; }
+    void SetFormatString(const String& text) { SetText(text); }
+    uint16_t GetNumberFormat() const { return static_cast<uint16_t>(restartFirst_ | (restartSecond_ << 8)); }
+    void SetNumberFormat(uint16_t numberFormat);
+
+    // Equal when number flag, text and numbering style are equal.
     bool operator!=(const NumberListFormat& other) const;
     bool operator==(const NumberListFormat& other) const { return !(*this != other); }
+    // Orders by numbering style plus number flag.
+    bool operator<(const NumberListFormat& other) const;
 
 private:
     std::vector<uint8_t> encode() const;
