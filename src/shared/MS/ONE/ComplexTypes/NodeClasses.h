@@ -9,7 +9,10 @@
 #include <memory>
 #include <typeinfo>
 
+#include "shared/MS/ONE/ComplexTypes/Author.h"
 #include "shared/MS/ONE/ComplexTypes/NodeFrame.h"
+#include "shared/MS/ONE/ComplexTypes/OutlineElementNode.h"
+#include "shared/MS/ONE/ComplexTypes/OutlineNode.h"
 #include "shared/MS/ONE/ComplexTypes/SharedObjectInterfaces.h"
 #include "shared/MS/ONE/Generated/GeneratedAccessors.h"
 #include "shared/utils/String.h"
@@ -24,13 +27,10 @@ class IFormatObjectFactory;
     X(SectionNode)                    \
     X(PageSeriesNode)                 \
     X(PageNode)                       \
-    X(OutlineNode)                    \
-    X(OutlineElementNode)             \
     X(RichTextOENode)                 \
     X(ImageNode)                      \
     X(NumberListNode)                 \
     X(InkNode)                        \
-    X(OutlineGroup)                   \
     X(TableNode)                      \
     X(TableRowNode)                   \
     X(TableCellNode)                  \
@@ -117,31 +117,6 @@ public:
     JcidNoteTagSharedDefinitionContainer() = default;
     FormatObject* AsFormatObject() override { return this; }
     bool IsReadOnly() const override { return true; }
-};
-
-// Who created or last changed a node: a name and initials.
-class AuthorDescriptor {
-public:
-    void SetAuthorName(const String& name) { name_ = name; }
-    void SetAuthorInitials(const String& initials) { initials_ = initials; }
-    const String& GetAuthorName() const { return name_; }
-    const String& GetAuthorInitials() const { return initials_; }
-
-private:
-    String name_;
-    String initials_;
-};
-
-class JcidReadOnlyPersistablePropertyContainerForAuthor
-    : public NodeFrame<JcidReadOnlyPersistablePropertyContainerForAuthorGenerated>,
-      public IReadOnlyPersistablePropertyContainerForAuthor {
-public:
-    JcidReadOnlyPersistablePropertyContainerForAuthor() = default;
-    FormatObject* AsFormatObject() override { return this; }
-    bool IsReadOnly() const override { return true; }
-    // Name and initials equal, code unit by code unit.
-    bool EqualToAuthorDescriptor(const AuthorDescriptor& descriptor) const;
-    void CopyDataFromAuthorDescriptor(const AuthorDescriptor& descriptor);
 };
 
 // The class the frame asks the factory for when it binds a reference of a
