@@ -315,6 +315,89 @@ void JcidOutlineElementNode::SetContentChildNode(IContentChildNodeOfOutline* nod
     if (FormatObject* o = as_format_object(node)) o->SetParent(this);
 }
 
+OutlineContentMakers& OutlineContentMakers::Installed() {
+    static OutlineContentMakers makers;
+    return makers;
+}
+
+namespace {
+
+JcidImageNode* sizedImage(JcidImageNode* image, const String& fileName, float width, float height) {
+    if (!image) return nullptr;
+    image->SetPictureWidth(width);
+    image->SetPictureHeight(height);
+    image->SetLayoutMaxWidth(width);
+    image->SetLayoutMaxHeight(height);
+    image->SetImageFilename(fileName);
+    return image;
+}
+
+JcidEmbeddedFileNode* namedFile(JcidEmbeddedFileNode* file, const String& fileName, float width,
+                                float height) {
+    if (!file) return nullptr;
+    file->SetPictureWidth(width);
+    file->SetPictureHeight(height);
+    file->SetRichEditTextUnicode(fileName);
+    file->SetEmbeddedFileName(fileName);
+    file->SetRichEditTextLangID(1033);
+    file->SetLanguageID(1033);
+    file->SetLayoutMaxWidth(0);
+    file->SetLayoutMaxHeight(0);
+    // An attachment is placed with the plain alignment, not its own default.
+    file->SetLayoutAlignmentInParent(LayoutAlignment());
+    file->SetLayoutAlignmentSelf(LayoutAlignment());
+    return file;
+}
+
+}  // namespace
+
+JcidImageNode* JcidOutlineElementNode::AddImage(const UUID& picture, const UUID& webPicture,
+                                                const String& fileName, float width, float height) {
+    JcidImageNode* image = sizedImage(CreateImageElement(), fileName, width, height);
+    if (!image) return nullptr;
+    const String extension = fileName.pathExtension();
+    const auto& makers = OutlineContentMakers::Installed();
+    if (picture != UUID::Empty() && makers.pictureContainer)
+        makers.pictureContainer(*image, picture, extension);
+    if (webPicture != UUID::Empty() && makers.webPictureContainer) {
+        makers.webPictureContainer(*image, webPicture, extension);
+    }
+    return image;
+}
+
+JcidImageNode* JcidOutlineElementNode::AddImage(const String& sourcePath, const String& fileName, float width,
+                                                float height) {
+    JcidImageNode* image = sizedImage(CreateImageElement(), fileName, width, height);
+    if (!image) return nullptr;
+    image->SetImageUploadState(1);
+    const auto& makers = OutlineContentMakers::Installed();
+    if (makers.pendingImage) makers.pendingImage(*image, sourcePath);
+    return image;
+}
+
+JcidEmbeddedFileNode* JcidOutlineElementNode::AddFile(const UUID& file, const String& fileName,
+                                                      const UUID& icon, const String& iconName, float width,
+                                                      float height) {
+    JcidEmbeddedFileNode* node = namedFile(CreateEmbeddedFileElement(), fileName, width, height);
+    if (!node) return nullptr;
+    // Both containers take the icon's extension, as OneNote writes them.
+    const String extension = iconName.pathExtension();
+    const auto& makers = OutlineContentMakers::Installed();
+    if (makers.pictureContainerOfFile) makers.pictureContainerOfFile(*node, icon, extension);
+    if (makers.embeddedFileContainer) makers.embeddedFileContainer(*node, file, extension);
+    return node;
+}
+
+JcidEmbeddedFileNode* JcidOutlineElementNode::AddFile(const String& filePath, const String& fileName,
+                                                      const String& iconPath, const String&, float width,
+                                                      float height) {
+    JcidEmbeddedFileNode* node = namedFile(CreateEmbeddedFileElement(), fileName, width, height);
+    if (!node) return nullptr;
+    const auto& makers = OutlineContentMakers::Installed();
+    if (makers.pendingFile) makers.pendingFile(*node, filePath, iconPath);
+    return node;
+}
+
 JcidNumberListNode* JcidOutlineElementNode::CreateListNode() {
     auto* node = new JcidNumberListNode();
     node->InitAsChild(this);

@@ -7,6 +7,8 @@
 
 #include "shared/MS/ONE/ComplexTypes/ElementChildNodesContainer.h"
 #include "shared/MS/ONE/Generated/JcidOutlineElementNodeGenerated.h"
+#include "shared/utils/String.h"
+#include "shared/utils/UUID.h"
 
 namespace Korvanth::MSONE {
 
@@ -17,6 +19,23 @@ class JcidTableNode;
 class JcidInkNode;
 class JcidImageNode;
 class JcidEmbeddedFileNode;
+
+// What the picture and attachment classes do for an element that adds an
+// image or a file: make the containers that name the stored files, or keep
+// the paths of files still to be stored. Those classes install them; until
+// they do, the content node is made with its sizes and names only.
+struct OutlineContentMakers {
+    std::function<void(JcidImageNode&, const UUID& file, const String& extension)> pictureContainer;
+    std::function<void(JcidImageNode&, const UUID& file, const String& extension)> webPictureContainer;
+    std::function<void(JcidImageNode&, const String& sourcePath)> pendingImage;
+    std::function<void(JcidEmbeddedFileNode&, const UUID& file, const String& extension)>
+        pictureContainerOfFile;
+    std::function<void(JcidEmbeddedFileNode&, const UUID& file, const String& extension)>
+        embeddedFileContainer;
+    std::function<void(JcidEmbeddedFileNode&, const String& filePath, const String& iconPath)> pendingFile;
+
+    static OutlineContentMakers& Installed();
+};
 
 class JcidOutlineElementNode : public JcidOutlineElementNodeGenerated, public IChildNodeOfTableCell {
 public:
@@ -68,6 +87,16 @@ public:
     // Makes `node` the only content child. Content it replaces is cut (its
     // reference count goes down once) rather than dropped with its count.
     void SetContentChildNode(IContentChildNodeOfOutline* node);
+    // An image from stored files (nil identifiers make no container), or
+    // one waiting for its file to be stored.
+    JcidImageNode* AddImage(const UUID& picture, const UUID& webPicture, const String& fileName, float width,
+                            float height);
+    JcidImageNode* AddImage(const String& sourcePath, const String& fileName, float width, float height);
+    // An attachment with its icon, from stored files or waiting for them.
+    JcidEmbeddedFileNode* AddFile(const UUID& file, const String& fileName, const UUID& icon,
+                                  const String& iconName, float width, float height);
+    JcidEmbeddedFileNode* AddFile(const String& filePath, const String& fileName, const String& iconPath,
+                                  const String& iconName, float width, float height);
     JcidNumberListNode* CreateListNode();
     void AddListNode(JcidNumberListNode* node);
 

@@ -253,3 +253,41 @@ TEST(OutlineEdits, ParentContentAndCopies) {
     EXPECT_FALSE(copy._notEmpty(JcidOutlineElementNode::kContentChildNodesIDsBit));
     EXPECT_EQ(copy.GetAuthorOriginal(), a->GetAuthorOriginal());
 }
+
+TEST(OutlineEdits, ImagesAndAttachmentsGetTheirSizesNamesAndContainers) {
+    Outline o;
+    auto* a = o.row(o.outline);
+    std::vector<std::string> made;
+    auto& makers = OutlineContentMakers::Installed();
+    makers.pictureContainer = [&](JcidImageNode&, const UUID&, const String& ext) {
+        made.push_back(std::string("picture") + std::string(ext.toUTF8()));
+    };
+    makers.webPictureContainer = [&](JcidImageNode&, const UUID&, const String& ext) {
+        made.push_back(std::string("web") + std::string(ext.toUTF8()));
+    };
+    makers.embeddedFileContainer = [&](JcidEmbeddedFileNode&, const UUID&, const String& ext) {
+        made.push_back(std::string("file") + std::string(ext.toUTF8()));
+    };
+    makers.pictureContainerOfFile = [&](JcidEmbeddedFileNode&, const UUID&, const String& ext) {
+        made.push_back(std::string("icon") + std::string(ext.toUTF8()));
+    };
+
+    const UUID some = UUID::Parse("7c1e0a52-2b6d-4f0e-9a11-100000000001");
+    JcidImageNode* image = a->AddImage(some, UUID::Empty(), String(L"dir/photo.png"), 4.0f, 3.0f);
+    ASSERT_TRUE(image);
+    EXPECT_FLOAT_EQ(image->GetPictureWidth(), 4.0f);
+    EXPECT_FLOAT_EQ(image->GetLayoutMaxHeight(), 3.0f);
+    EXPECT_EQ(made, (std::vector<std::string>{"picture.png"}));
+    made.clear();
+    a->AddImage(UUID::Empty(), UUID::Empty(), String(L"x.jpg"), 1, 1);
+    EXPECT_TRUE(made.empty());
+
+    JcidEmbeddedFileNode* file = a->AddFile(some, String(L"report.pdf"), some, String(L"icon.emf"), 2, 2);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->GetEmbeddedFileName(), String(L"report.pdf"));
+    EXPECT_EQ(file->GetLayoutAlignmentSelf().GetValue(), 0u);
+    EXPECT_EQ(made, (std::vector<std::string>{"icon.emf", "file.emf"}));
+    // Content is appended after what the element held.
+    EXPECT_EQ(a->GetContentChildNodes()->size(), 4u);
+    makers = OutlineContentMakers();
+}
