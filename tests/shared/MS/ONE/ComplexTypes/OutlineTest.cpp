@@ -355,6 +355,13 @@ TEST(OutlineLevels, IndentAndOutdent) {
           {'c', true, "L1:a/1(b c)"},
           {'c', true, "L1:a/1(b/1(c))"},
           {'b', false, "L1:a b/2(c)"}}},
+        {"outdenting a row with children that is not last",
+         "abcd",
+         {{'b', true, "L1:a/1(b) c d"},
+          {'c', true, "L1:a/1(b c) d"},
+          {'c', true, "L1:a/1(b/1(c)) d"},
+          {'d', true, "L1:a/1(b/1(c) d)"},
+          {'b', false, "L1:a b/1(G/1(c) d)"}}},
         {"the only row raises the outline level",
          "a",
          {{'a', true, "L2:a"}, {'a', false, "L1:a"}, {'a', false, "L1:a"}}},
@@ -474,4 +481,57 @@ TEST(Outline, MergeCleanupOfListMarkers) {
         _cleanup_markers(ids(c.contents), markers);
         EXPECT_EQ(static_cast<int>(markers.size()), c.left);
     }
+}
+
+TEST(OutlineLevels, UnlinkingDownToALoneGroupLiftsItsRows) {
+    Tree t;
+    auto rows = t.rows("axyz");
+    for (int i = 1; i <= 3; ++i) rows[i]->IncreaseLevel();
+    ASSERT_EQ(t.shape(), "L1:a/1(x y z)");
+    // x into a group in front of y and z.
+    rows[1]->IncreaseLevel();
+    ASSERT_EQ(t.shape(), "L1:a/1(G/1(x) y z)");
+    rows[0]->RemoveChildElementNode_NoUndo(rows[2]);
+    auto* group = ElementChildNodesContainer::AsGroup(rows[0]->GetElementChildNodes()->front());
+    ASSERT_TRUE(group);
+    group->SetOutlineElementChildLevel(2);
+    rows[0]->RemoveChildElementNode_NoUndo(rows[3]);
+    // Only the group was left: its row is lifted into a, 1 + 2 levels down.
+    EXPECT_EQ(t.shape(), "L1:a/3(x)");
+    EXPECT_EQ(group->GetRefCount(), 0u);
+}
+
+TEST(OutlineLevels, PuttingARowBeforeAGroupKeepsTheGroupsRowsInPlace) {
+    Tree t;
+    auto rows = t.rows("ab");
+    rows[0]->IncreaseLevel();
+    ASSERT_EQ(t.shape(), "L1:G/1(a) b");
+    const std::string shown = t.depths();
+    JcidOutlineElementNode* n = t.add(t.outline, "n");
+    t.outline->InsertOutlineElementFront(n);
+    // a follows n one level deeper, as it was shown; no group stays first.
+    EXPECT_EQ(t.shape(), "L1:n/1(a) b");
+    EXPECT_EQ(t.depths(), "n1 a2 b1 ");
+    (void)shown;
+
+    // An empty group in front is simply removed.
+    Tree u;
+    auto r = u.rows("pq");
+    r[0]->IncreaseLevel();
+    auto* group = ElementChildNodesContainer::AsGroup(u.outline->GetElementChildNodes()->front());
+    ASSERT_TRUE(group);
+    u.outline->InsertOutlineElement(r[0]);  // p leaves the group, which cuts itself
+    EXPECT_EQ(u.shape(), "L1:q p");
+    EXPECT_EQ(group->GetRefCount(), 0u);
+}
+
+TEST(OutlineLevels, MovingUpWithoutChildrenLeavesThemInPlace) {
+    Tree t;
+    auto rows = t.rows("abc");
+    rows[2]->IncreaseLevel();  // a b/1(c)
+    ASSERT_EQ(t.depths(), "a1 b1 c2 ");
+    EXPECT_TRUE(t.outline->MoveUp(rows[1], false));
+    // b goes above a; c stays shown where it was, now under a.
+    EXPECT_EQ(t.depths(), "b1 a1 c2 ");
+    EXPECT_EQ(t.shape(), "L1:b a/1(c)");
 }
