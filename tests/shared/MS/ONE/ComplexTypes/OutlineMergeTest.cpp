@@ -291,3 +291,51 @@ TEST(OutlineEdits, ImagesAndAttachmentsGetTheirSizesNamesAndContainers) {
     EXPECT_EQ(a->GetContentChildNodes()->size(), 4u);
     makers = OutlineContentMakers();
 }
+
+TEST(OutlineMerge, NewerComparesWholeSecondsOfTheLastChange) {
+    struct Case {
+        int64_t seconds;
+        uint64_t nanoseconds;
+        int mine, theirs;
+    };
+    for (const Case& c : {Case{0, 500000000, 0, 0}, Case{1, 0, 1, 0}, Case{-3, 0, 0, 1}}) {
+        SCOPED_TRACE(c.seconds);
+        const DateTime base = DateTime::FromTime32(1000000);
+        const DateTime later = base.AddSeconds(c.seconds, c.nanoseconds);
+        JcidOutlineNode a, b;
+        a.SetLastModifiedTime(later);
+        b.SetLastModifiedTime(base);
+        EXPECT_EQ(a.newer(&b), c.mine);
+        EXPECT_EQ(b.newer(&a), c.theirs);
+        JcidOutlineGroup ga, gb;
+        ga.SetLastModifiedTime(later);
+        gb.SetLastModifiedTime(base);
+        EXPECT_EQ(ga.newer(&gb), c.mine);
+        JcidOutlineElementNode ea, eb;
+        ea.SetLastModifiedTime(later);
+        eb.SetLastModifiedTime(base);
+        EXPECT_EQ(ea.newer(&eb), c.mine);
+    }
+}
+
+TEST(OutlineEdits, AGroupLeftEmptyCutsItself) {
+    Outline o;
+    auto* a = o.row(o.outline);
+    auto* b = o.row(o.outline);
+    a->IncreaseLevel();  // G(a) b
+    auto* group = ElementChildNodesContainer::AsGroup(o.outline->GetElementChildNodes()->front());
+    ASSERT_TRUE(group);
+    // Cutting its only row empties the group, which leaves the outline.
+    a->Remove();
+    EXPECT_TRUE(group->IsDeleted());
+    ASSERT_EQ(o.outline->GetElementChildNodes()->size(), 1u);
+    EXPECT_EQ(o.outline->GetElementChildNodes()->front(), b);
+    a->Restore();
+    // Restoring the row brings its group back first.
+    ASSERT_EQ(o.outline->GetElementChildNodes()->size(), 2u);
+    EXPECT_EQ(o.outline->GetElementChildNodes()->front(), group);
+    ASSERT_EQ(group->GetElementChildNodes()->size(), 1u);
+    EXPECT_EQ(group->GetElementChildNodes()->front(), a);
+    EXPECT_EQ(a->GetRefCount(), 1u);
+    EXPECT_EQ(group->GetRefCount(), 1u);
+}
