@@ -697,4 +697,25 @@ JcidInkNode* TopContentContainer::CreateInkElement() {
     return CreateOutlineElement()->CreateInkElement();
 }
 
+JcidImageNode* TopContentContainer::AddImage(const UUID& picture, const UUID& webPicture,
+                                             const String& fileName, float width, float height) {
+    return CreateOutlineElement()->AddImage(picture, webPicture, fileName, width, height);
+}
+
+JcidImageNode* TopContentContainer::AddImage(const String& sourcePath, const String& fileName, float width,
+                                             float height) {
+    return CreateOutlineElement()->AddImage(sourcePath, fileName, width, height);
+}
+
+JcidEmbeddedFileNode* TopContentContainer::AddFile(const UUID& file, const String& fileName, const UUID& icon,
+                                                   const String& iconName, float width, float height) {
+    return CreateOutlineElement()->AddFile(file, fileName, icon, iconName, width, height);
+}
+
+JcidEmbeddedFileNode* TopContentContainer::AddFile(const String& filePath, const String& fileName,
+                                                   const String& iconPath, const String& iconName,
+                                                   float width, float height) {
+    return CreateOutlineElement()->AddFile(filePath, fileName, iconPath, iconName, width, height);
+}
+
 }  // namespace Korvanth::MSONE

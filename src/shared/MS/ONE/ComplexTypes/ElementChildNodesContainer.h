@@ -18,6 +18,8 @@
 #include "shared/MS/ONE/ComplexTypes/ChildNodeInterfaces.h"
 #include "shared/MS/ONE/ComplexTypes/FormatObject.h"
 #include "shared/utils/DateTime.h"
+#include "shared/utils/String.h"
+#include "shared/utils/UUID.h"
 
 namespace Korvanth::MSONESTORE {
 class PrtFourBytesOfLengthFollowedByData;
@@ -30,6 +32,8 @@ class JcidOutlineGroup;
 class JcidRichTextOENode;
 class JcidTableNode;
 class JcidInkNode;
+class JcidImageNode;
+class JcidEmbeddedFileNode;
 
 class ElementChildNodesContainer : public FormatObject {
 public:
@@ -162,6 +166,13 @@ public:
     JcidRichTextOENode* CreateRichTextElementFront();
     JcidTableNode* CreateTableElement();
     JcidInkNode* CreateInkElement();
+    JcidImageNode* AddImage(const UUID& picture, const UUID& webPicture, const String& fileName, float width,
+                            float height);
+    JcidImageNode* AddImage(const String& sourcePath, const String& fileName, float width, float height);
+    JcidEmbeddedFileNode* AddFile(const UUID& file, const String& fileName, const UUID& icon,
+                                  const String& iconName, float width, float height);
+    JcidEmbeddedFileNode* AddFile(const String& filePath, const String& fileName, const String& iconPath,
+                                  const String& iconName, float width, float height);
 
 protected:
     bool m_EnforceOutlineStructure = false;

@@ -289,6 +289,11 @@ TEST(OutlineEdits, ImagesAndAttachmentsGetTheirSizesNamesAndContainers) {
     EXPECT_EQ(made, (std::vector<std::string>{"icon.emf", "file.emf"}));
     // Content is appended after what the element held.
     EXPECT_EQ(a->GetContentChildNodes()->size(), 4u);
+    // The outline's shortcut makes a new row for it.
+    JcidImageNode* pending = o.outline->AddImage(String(L"/tmp/new.png"), String(L"new.png"), 2, 2);
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->GetImageUploadState(), 1u);
+    EXPECT_EQ(o.outline->GetElementChildNodes()->size(), 2u);
     makers = OutlineContentMakers();
 }
 
