@@ -18,17 +18,6 @@ void JcidRevisionMetaData::GatherChanges() {
     refresh_field(GetAuthorMostRecent(), m_AuthorMostRecentID, uint64_t{1} << 1, uint64_t{1} << 2);
 }
 
-bool JcidReadOnlyPersistablePropertyContainerForAuthor::EqualToAuthorDescriptor(
-    const AuthorDescriptor& descriptor) const {
-    return GetAuthor() == descriptor.GetAuthorName() && GetAuthorInitials() == descriptor.GetAuthorInitials();
-}
-
-void JcidReadOnlyPersistablePropertyContainerForAuthor::CopyDataFromAuthorDescriptor(
-    const AuthorDescriptor& descriptor) {
-    SetAuthor(descriptor.GetAuthorName());
-    SetAuthorInitials(descriptor.GetAuthorInitials());
-}
-
 const std::type_info& reference_type_hint(unsigned jcidValue, uint32_t propertyId) {
     // The entries of a table of contents carry the same JCID as the table
     // itself; only the reference tells them apart.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "shared/MS/ONE/ComplexTypes/Author.h"
 #include "shared/MS/ONE/ComplexTypes/EmbeddedFile.h"
 #include "shared/MS/ONE/ComplexTypes/ImageNode.h"
 #include "shared/MS/ONE/ComplexTypes/InkNode.h"
@@ -16,6 +17,8 @@
 #include "shared/MS/ONE/ComplexTypes/NodeFrame.h"
 #include "shared/MS/ONE/ComplexTypes/NoteTags.h"
 #include "shared/MS/ONE/ComplexTypes/NumberListNode.h"
+#include "shared/MS/ONE/ComplexTypes/OutlineElementNode.h"
+#include "shared/MS/ONE/ComplexTypes/OutlineNode.h"
 #include "shared/MS/ONE/ComplexTypes/ParagraphStyleObject.h"
 #include "shared/MS/ONE/ComplexTypes/PictureContainer.h"
 #include "shared/MS/ONE/ComplexTypes/RichTextOENode.h"
@@ -33,9 +36,6 @@ class IFormatObjectFactory;
     X(SectionNode)                    \
     X(PageSeriesNode)                 \
     X(PageNode)                       \
-    X(OutlineNode)                    \
-    X(OutlineElementNode)             \
-    X(OutlineGroup)                   \
     X(TitleNode)                      \
     X(PageMetaData)                   \
     X(SectionMetaData)                \
@@ -81,33 +81,6 @@ public:
 
 private:
     std::shared_ptr<IFormatObjectFactory> factory_;
-};
-
-// Who created or last changed a node: a name and initials.
-class AuthorDescriptor {
-public:
-    void SetAuthorName(const String& name) { name_ = name; }
-    void SetAuthorInitials(const String& initials) { initials_ = initials; }
-    const String& GetAuthorName() const { return name_; }
-    const String& GetAuthorInitials() const { return initials_; }
-
-private:
-    String name_;
-    String initials_;
-};
-
-// An author object is shared by the nodes of a page. It is read-only: never
-// merged, never given new identifiers, changed only while new.
-class JcidReadOnlyPersistablePropertyContainerForAuthor
-    : public NodeFrame<JcidReadOnlyPersistablePropertyContainerForAuthorGenerated>,
-      public IReadOnlyPersistablePropertyContainerForAuthor {
-public:
-    JcidReadOnlyPersistablePropertyContainerForAuthor() = default;
-    FormatObject* AsFormatObject() override { return this; }
-    bool IsReadOnly() const override { return true; }
-    // Name and initials equal, code unit by code unit.
-    bool EqualToAuthorDescriptor(const AuthorDescriptor& descriptor) const;
-    void CopyDataFromAuthorDescriptor(const AuthorDescriptor& descriptor);
 };
 
 // The class the frame asks the factory for when it binds a reference of a

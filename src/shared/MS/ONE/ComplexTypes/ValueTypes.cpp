@@ -1,5 +1,8 @@
 #include "shared/MS/ONE/ComplexTypes/ValueTypes.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "shared/MS/ONESTORE/OtherStructures/PrtFourBytesOfLengthFollowedByData.h"
 
 namespace Korvanth::MSONE {
@@ -18,11 +21,7 @@ constexpr uint32_t kRestartMark = 0xFFFD;
 
 }  // namespace
 
-void LayoutAlignment::Read(const std::vector<uint8_t>* bytes) {
-    SetValue(le32(bytes));
-}
-
-void LayoutAlignment::SetValue(uint32_t v) {
+void LayoutAlignment::Read(uint32_t v) {
     horizontal = v & 0x7u;
     horizontalMargin = (v >> 3) & 1u;
     vertical = (v >> 16) & 1u;
@@ -31,9 +30,50 @@ void LayoutAlignment::SetValue(uint32_t v) {
     spare_ = v & ~kAlignmentFields;
 }
 
+void LayoutAlignment::Read(const std::vector<uint8_t>* bytes) {
+    if (bytes == nullptr || bytes->size() < 4) return;
+    Read(le32(bytes));
+}
+
 uint32_t LayoutAlignment::GetValue() const {
-    return spare_ | (horizontal & 0x7u) | (uint32_t{horizontalMargin} << 3) |
-           (uint32_t{vertical & 1u} << 16) | (uint32_t{verticalMargin} << 19) | (uint32_t{notDefined} << 31);
+    return (horizontal & 0x7u) | (uint32_t{horizontalMargin} << 3) | (uint32_t{vertical & 1u} << 16) |
+           (uint32_t{verticalMargin} << 19) | (uint32_t{notDefined} << 31);
+}
+
+void OutlineIndentDistance::Read(
+    const std::shared_ptr<MSONESTORE::PrtFourBytesOfLengthFollowedByData>& stored, std::list<float>& out) {
+    if (!stored || stored->GetData().empty()) return;
+    const auto& data = stored->GetData();
+    out.clear();
+    const size_t count = data[0];
+    for (size_t i = 0; i < count; ++i) {
+        const size_t at = 4 + 4 * i;
+        if (at + 4 > data.size()) break;
+        uint32_t bits = 0;
+        for (size_t k = 0; k < 4; ++k) bits |= uint32_t{data[at + k]} << (8 * k);
+        float value;
+        static_assert(sizeof(value) == sizeof(bits));
+        std::memcpy(&value, &bits, sizeof(value));
+        out.push_back(value);
+    }
+}
+
+std::shared_ptr<MSONESTORE::PrtFourBytesOfLengthFollowedByData> OutlineIndentDistance::Write(
+    const std::list<float>* values) {
+    if (values == nullptr) return nullptr;
+    const size_t count = std::min(values->size(), kMaxValues);
+    std::vector<unsigned char> data(4 + 4 * count, 0);
+    data[0] = static_cast<unsigned char>(count);
+    size_t i = 0;
+    for (auto it = values->begin(); i < count; ++it, ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &*it, sizeof(bits));
+        for (size_t k = 0; k < 4; ++k) data[4 + 4 * i + k] = static_cast<unsigned char>(bits >> (8 * k));
+    }
+    auto block = std::make_shared<MSONESTORE::PrtFourBytesOfLengthFollowedByData>(
+        MSONESTORE::kRgOutlineIndentDistance);
+    block->SetData(std::move(data));
+    return block;
 }
 
 void NoteTagPropertyStatus::Read(const std::vector<uint8_t>* bytes) {

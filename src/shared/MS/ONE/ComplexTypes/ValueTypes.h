@@ -6,6 +6,7 @@
 // back exactly as it came.
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,13 +20,22 @@ class PrtFourBytesOfLengthFollowedByData;
 
 namespace Korvanth::MSONE {
 
+// The alignment word of an outline, image or attachment. Only the five
+// fields take part in the value and in comparisons; the bits between them are
+// kept aside solely so that a word read from a file is stored back unchanged.
 class LayoutAlignment {
 public:
     LayoutAlignment() = default;
-    // A little-endian word from the first 4 bytes (missing bytes read as 0).
+    void Read(uint32_t word);
+    // A little-endian word from the first 4 bytes; fewer bytes leave the
+    // value as it is.
     void Read(const std::vector<uint8_t>* bytes);
+    // The fields packed into a word.
     uint32_t GetValue() const;
-    void SetValue(uint32_t value);
+    // The word to store: the fields plus whatever other bits the word they
+    // were read from carried.
+    uint32_t GetStoredValue() const { return GetValue() | spare_; }
+    void SetValue(uint32_t value) { Read(value); }
 
     uint8_t horizontal = 0;         // bits 0-2
     bool horizontalMargin = false;  // bit 3
@@ -35,9 +45,29 @@ public:
 
     bool operator!=(const LayoutAlignment& other) const { return GetValue() != other.GetValue(); }
     bool operator==(const LayoutAlignment& other) const { return GetValue() == other.GetValue(); }
+    bool operator<(const LayoutAlignment& other) const { return GetValue() < other.GetValue(); }
 
 private:
     uint32_t spare_ = 0;  // bits the fields do not cover, kept as read
+};
+
+// The per-level indent distances of an outline or table cell, stored as a
+// count byte, three zero bytes and that many little-endian floats.
+class OutlineIndentDistance {
+public:
+    // At most this many distances fit the count byte.
+    static constexpr size_t kMaxValues = 255;
+
+    // Replaces `out` with the stored distances; leaves it alone when nothing
+    // is stored. A count naming more values than the data holds yields the
+    // values present.
+    static void Read(const std::shared_ptr<MSONESTORE::PrtFourBytesOfLengthFollowedByData>& stored,
+                     std::list<float>& out);
+    // The stored form of `values` (null for null). Lists longer than the count
+    // byte can say are cut to kMaxValues rather than written with a count
+    // that wraps and no longer matches the data.
+    static std::shared_ptr<MSONESTORE::PrtFourBytesOfLengthFollowedByData> Write(
+        const std::list<float>* values);
 };
 
 class NoteTagPropertyStatus {

@@ -68,7 +68,7 @@ void PropertyConverter::GetAsLayoutAlignment(LayoutAlignment& alignment) const {
 }
 
 void PropertyConverter::SetAsLayoutAlignment(const LayoutAlignment& alignment) {
-    property_->SetAsUInt32(alignment.GetValue());
+    property_->SetAsUInt32(alignment.GetStoredValue());
 }
 
 void PropertyConverter::GetAsPrtArrayOfPropertyValues(

@@ -42,9 +42,11 @@ std::shared_ptr<MSONESTORE::ObjectSpaceObject> stored(const UUIDex& id, unsigned
 
 TEST(DamagedTree, CycleInTheStoredReferencesMarksThePageDamaged) {
     LogCapture log;
-    // manifest -> page -> outline -> outline element -> outline (again).
+    // manifest -> page -> outline -> outline element -> outline group ->
+    // outline element (again). (An outline itself cannot stand in an
+    // element's child list: that reference is refused before any walk.)
     const UUIDex manifest = testId(1), page = testId(2), outline = testId(3), element = testId(4),
-                 meta = testId(5), revision = testId(6);
+                 meta = testId(5), revision = testId(6), group = testId(7);
     auto factory = std::make_shared<FormatObjectFactory>(
         testId(900), nullptr,
         std::vector<RootReference>{RootReference(manifest, 1), RootReference(meta, 2),
@@ -53,7 +55,8 @@ TEST(DamagedTree, CycleInTheStoredReferencesMarksThePageDamaged) {
         stored(manifest, 0x00060037, 0x24001C1F, {page}),
         stored(page, 0x0006000B, 0x24001C20, {outline}),
         stored(outline, 0x0006000C, 0x24001C20, {element}),
-        stored(element, 0x0006000D, 0x24001C20, {outline}),
+        stored(element, 0x0006000D, 0x24001C20, {group}),
+        stored(group, 0x00060019, 0x24001C20, {element}),
         stored(meta, 0x00020030, 0, {}),
         stored(revision, 0x00020044, 0, {}),
     });
@@ -76,9 +79,9 @@ TEST(DamagedTree, CycleInTheStoredReferencesMarksThePageDamaged) {
     EXPECT_FALSE(next->HasObjects());
     std::map<UUIDex, int> counts;
     ref_counts_calc(*space->PageManifestNode(), counts);
-    EXPECT_EQ(counts.at(outline), 2);  // from the page and from the element
+    EXPECT_EQ(counts.at(element), 2);  // from the outline and from the group
     auto check = factory->CheckPageObjectSpace(space.get());
-    EXPECT_FALSE(check.Ok());  // the outline is stored with one reference
+    EXPECT_FALSE(check.Ok());  // the element is stored with one reference
 }
 
 TEST(DamagedTree, ReadPageKeepsItsRevisionChain) {

@@ -135,7 +135,9 @@ TEST(GatherChanges, ChildrenPrecedeParentsAndACutChildChangesItsParent) {
     FormatObject* text = firstOfKind(*outline, typeid(JcidRichTextOENode));
     ASSERT_NE(text, nullptr);
 
-    // A leaf and the page both change: the leaf comes first.
+    // A leaf and the page both change: the leaf comes first. The leaf's
+    // outline element is stamped with the time and the current author (a
+    // new author object), and comes between the two.
     auto leaf = dynamic_cast<JcidRichTextOENode*>(text);
     leaf->SetRichEditTextLangId(static_cast<uint16_t>(leaf->GetRichEditTextLangId() + 1));
     node.SetPageHeight(node.GetPageHeight() + 1.0f);
@@ -143,8 +145,11 @@ TEST(GatherChanges, ChildrenPrecedeParentsAndACutChildChangesItsParent) {
     bool titleChanged = false;
     gather_changes(page.space(), manifest, titleChanged);
     auto ids = objectIds(*manifest);
-    ASSERT_EQ(ids.size(), 2u);
-    EXPECT_LT(indexOf(ids, text->GetOid()), indexOf(ids, node.GetOid()));
+    FormatObject* element = text->GetParent();
+    ASSERT_TRUE(dynamic_cast<JcidOutlineElementNode*>(element));
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_LT(indexOf(ids, text->GetOid()), indexOf(ids, element->GetOid()));
+    EXPECT_LT(indexOf(ids, element->GetOid()), indexOf(ids, node.GetOid()));
     accept_changes_for_os(page.space());
 
     // Cutting the outline changes the page's child list; the outline and
@@ -200,8 +205,14 @@ TEST(GatherChanges, VectorsVisitEachObjectOnceParentsFirst) {
     std::vector<FormatObject*> changed;
     std::vector<FormatObject*> countChanged;
     format_object_gather_changes(page.space().ContentRoot().get(), changed, countChanged);
-    EXPECT_EQ(changed, (std::vector<FormatObject*>{&node, text}));
-    EXPECT_TRUE(countChanged.empty());
+    // The text's element is stamped as well; the author it named before
+    // loses that reference to the current author.
+    auto* element = dynamic_cast<JcidOutlineElementNode*>(text->GetParent());
+    ASSERT_TRUE(element);
+    EXPECT_EQ(changed, (std::vector<FormatObject*>{&node, element, text}));
+    for (FormatObject* counted : countChanged) {
+        EXPECT_TRUE(dynamic_cast<JcidReadOnlyPersistablePropertyContainerForAuthor*>(counted));
+    }
 }
 
 TEST(IdRebuild, ReadOnlyNodesAndWhatLiesBelowKeepTheirIdentifiers) {
