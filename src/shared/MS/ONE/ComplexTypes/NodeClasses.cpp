@@ -4,20 +4,6 @@
 
 namespace Korvanth::MSONE {
 
-JcidPageNode* JcidPageManifestNode::GetPageNode() {
-    std::list<FormatObject*> children;
-    GetAllChildren(children);
-    for (FormatObject* child : children) {
-        if (auto* page = dynamic_cast<JcidPageNode*>(child)) return page;
-    }
-    return nullptr;
-}
-
-void JcidRevisionMetaData::GatherChanges() {
-    NodeFrame<JcidRevisionMetaDataGenerated>::GatherChanges();
-    refresh_field(GetAuthorMostRecent(), m_AuthorMostRecentID, uint64_t{1} << 1, uint64_t{1} << 2);
-}
-
 bool JcidReadOnlyPersistablePropertyContainerForAuthor::EqualToAuthorDescriptor(
     const AuthorDescriptor& descriptor) const {
     return GetAuthor() == descriptor.GetAuthorName() && GetAuthorInitials() == descriptor.GetAuthorInitials();

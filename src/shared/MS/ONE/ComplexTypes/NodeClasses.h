@@ -10,7 +10,12 @@
 #include <typeinfo>
 
 #include "shared/MS/ONE/ComplexTypes/NodeFrame.h"
+#include "shared/MS/ONE/ComplexTypes/PageManifestNode.h"
+#include "shared/MS/ONE/ComplexTypes/PageMetaData.h"
+#include "shared/MS/ONE/ComplexTypes/PageNode.h"
+#include "shared/MS/ONE/ComplexTypes/SectionNode.h"
 #include "shared/MS/ONE/ComplexTypes/SharedObjectInterfaces.h"
+#include "shared/MS/ONE/ComplexTypes/TocContainers.h"
 #include "shared/MS/ONE/Generated/GeneratedAccessors.h"
 #include "shared/utils/String.h"
 
@@ -21,9 +26,6 @@ class IFormatObjectFactory;
 // Every JCID class of the factory but the picture container 13, which builds
 // on the picture container 14, and the four shared classes below.
 #define KORVANTH_MSONE_FRAME_NODES(X) \
-    X(SectionNode)                    \
-    X(PageSeriesNode)                 \
-    X(PageNode)                       \
     X(OutlineNode)                    \
     X(OutlineElementNode)             \
     X(RichTextOENode)                 \
@@ -34,19 +36,11 @@ class IFormatObjectFactory;
     X(TableNode)                      \
     X(TableRowNode)                   \
     X(TableCellNode)                  \
-    X(TitleNode)                      \
-    X(PageMetaData)                   \
-    X(SectionMetaData)                \
     X(EmbeddedFileNode)               \
     X(EmbeddedFileContainer)          \
-    X(ConflictPageMetaData)           \
     X(PictureContainer14)             \
     X(InkContainer)                   \
-    X(VersionHistoryContent)          \
-    X(VersionProxy)                   \
-    X(VersionHistoryMetaData)         \
-    X(InkStroke)                      \
-    X(PersistablePropertyContainerForTOCSection)
+    X(InkStroke)
 
 #define KORVANTH_MSONE_DECLARE_FRAME_NODE(Name)                  \
     class Jcid##Name : public NodeFrame<Jcid##Name##Generated> { \
@@ -61,36 +55,6 @@ KORVANTH_MSONE_FRAME_NODES(KORVANTH_MSONE_DECLARE_FRAME_NODE)
 class JcidPictureContainer13 : public JcidPictureContainer14 {
 public:
     JcidPictureContainer13() = default;
-};
-
-// The content root of a page object space.
-class JcidPageManifestNode : public NodeFrame<JcidPageManifestNodeGenerated> {
-public:
-    JcidPageManifestNode() = default;
-    // The page node among the manifest's children, or null.
-    JcidPageNode* GetPageNode();
-};
-
-// The version-metadata root of a page: who changed the page last and when.
-class JcidRevisionMetaData : public NodeFrame<JcidRevisionMetaDataGenerated> {
-public:
-    JcidRevisionMetaData() = default;
-    // Keeps the stored identifier of the most recent author in step with the
-    // author object.
-    void GatherChanges() override;
-};
-
-// The table of contents keeps the factory it was made by (may be empty).
-class JcidPersistablePropertyContainerForTOC
-    : public NodeFrame<JcidPersistablePropertyContainerForTOCGenerated> {
-public:
-    JcidPersistablePropertyContainerForTOC() = default;
-    explicit JcidPersistablePropertyContainerForTOC(std::shared_ptr<IFormatObjectFactory> factory)
-        : factory_(std::move(factory)) {}
-    std::shared_ptr<IFormatObjectFactory> Factory() const { return factory_; }
-
-private:
-    std::shared_ptr<IFormatObjectFactory> factory_;
 };
 
 // The objects a page shares among its nodes. They are read-only: never

@@ -130,7 +130,12 @@ TEST(GatherChanges, ChildrenPrecedeParentsAndACutChildChangesItsParent) {
     auto page = readFirstPage(TestSupport::fixture(kSection), false);
     ASSERT_TRUE(page.read.space);
     JcidPageNode& node = page.node();
-    FormatObject* outline = firstOfKind(node, typeid(JcidOutlineNode));
+    // An outline of the page itself (the title holds outlines too).
+    FormatObject* outline = nullptr;
+    for (IChildNodeOfPage* child : *node.GetElementChildNodes()) {
+        outline = dynamic_cast<JcidOutlineNode*>(as_format_object(child));
+        if (outline) break;
+    }
     ASSERT_NE(outline, nullptr);
     FormatObject* text = firstOfKind(*outline, typeid(JcidRichTextOENode));
     ASSERT_NE(text, nullptr);
