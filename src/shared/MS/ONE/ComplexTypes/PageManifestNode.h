@@ -1,7 +1,7 @@
 #pragma once
-// The content root of a page object space: it holds the page node, names the
-// object spaces of the page's conflict pages and the context of its version
-// history.
+// Where a page object space starts: the manifest points at the one page node
+// and keeps, unbound, the identifiers of conflict-page object spaces and of
+// the version-history context, which live elsewhere.
 
 #include <functional>
 #include <list>

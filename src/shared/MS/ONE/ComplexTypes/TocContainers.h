@@ -1,6 +1,7 @@
 #pragma once
-// A table of contents: the root container carries the notebook folder's own
-// properties and lists one entry per child section or section group.
+// Reading a .onetoc2 gives one root container per notebook folder; each of
+// its entries names a child file or folder, with its colour, identity and
+// place in the order.
 
 #include <memory>
 
