@@ -21,6 +21,7 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifestList.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
+#include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Validate.h"
 
 using namespace OMTest;
@@ -330,4 +331,22 @@ TEST(PageFixture, TitlesCreatedAndDeletedLeaveAValidSection) {
     ASSERT_TRUE(reread.read.space);
     EXPECT_EQ(reread.node().GetTitle(), nullptr);
     EXPECT_TRUE(reread.node().GetPageTitleID().IsNULL());
+}
+
+TEST(PageManifest, ConflictPagesAreWrittenBackAsRead) {
+    JcidPageManifestNode manifest;
+    std::list<UUIDex> conflicts{testId(11, 1), testId(12, 1)};
+    auto property = MSONESTORE::PropertyID::Create(0x2C001D63);
+    property->SetAsExtendedGuidsList(&conflicts);
+    const PropertyList read{property};
+    manifest.InitProperties(&read);
+    manifest.AcceptChanges();
+    EXPECT_TRUE(manifest.HasOsidReferences());
+    EXPECT_FALSE(manifest.HasOidReferences());
+    PropertyList written;
+    manifest.GetProperties(written);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written.front()->GetValue(), 0x2C001D63u);
+    ASSERT_NE(written.front()->GetAsExtendedGuidsList(), nullptr);
+    EXPECT_EQ(*written.front()->GetAsExtendedGuidsList(), conflicts);
 }
