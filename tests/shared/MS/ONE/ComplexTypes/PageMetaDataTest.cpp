@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "../support/ReadObjectSpace.h"
@@ -26,6 +27,8 @@ public:
     FormatObject* manifest = nullptr;
     bool manifestMerged = false;
     std::set<UUIDex> movedBySource;
+    std::map<UUIDex, UUIDex> pageOfMeta;
+    std::list<UUIDex> mergedMetas;
 
     const std::vector<std::shared_ptr<MSONESTORE::ObjectSpaceObject>>& changes() const override {
         return none_;
@@ -49,8 +52,8 @@ public:
     UUIDex format_object_id(RootRole role) const override {
         return role == RootRole::Content ? manifestId : UUIDex();
     }
-    bool format_object_has_osid(const UUIDex&) const override { return false; }
-    UUIDex format_object_ref_osid(const UUIDex&) const override { return {}; }
+    bool format_object_has_osid(const UUIDex& id) const override { return pageOfMeta.count(id) != 0; }
+    UUIDex format_object_ref_osid(const UUIDex& id) const override { return pageOfMeta.at(id); }
     FormatObject* format_object_parent(const UUIDex&) override { return nullptr; }
     FormatObject* format_object_create(const UUIDex& id, FormatObject*) override {
         return id == manifestId ? manifest : nullptr;
@@ -62,7 +65,10 @@ public:
     void format_object_bind_children(FormatObject&) override {}
     void format_object_bind_children_src(FormatObject&) override {}
     void format_object_bind_children_dst(FormatObject&) override {}
-    void format_object_merge_children(FormatObject&, const uint32_t&, std::list<UUIDex>&) override {}
+    void format_object_merge_children(FormatObject&, const uint32_t& propertyId,
+                                      std::list<UUIDex>& ids) override {
+        if (propertyId == 0x24003442) ids = mergedMetas;
+    }
     bool format_object_merged(const UUIDex& id) override { return id == manifestId && manifestMerged; }
     bool format_object_descendants_merged(const UUIDex&) override { return true; }
     void format_object_changed(FormatObject*) override {}
@@ -172,4 +178,19 @@ TEST(PageMetaData, RevisionMetadataOfRealPagesBindsOneSharedAuthor) {
         EXPECT_FALSE(revision.HasChanges());
     }
     EXPECT_GT(pages, 0u);
+}
+
+TEST(PageSeries, MergeRebuildsThePagesFromTheMergedMetadata) {
+    JcidPageSeriesNode series;
+    ManifestMerger merger;
+    // Two metadata objects of one page in a row name the page once; metadata
+    // the merge cannot place gives no page.
+    merger.mergedMetas = {testId(1), testId(2), testId(3), testId(4)};
+    merger.pageOfMeta = {{testId(1), testId(11)}, {testId(2), testId(11)}, {testId(3), testId(13)}};
+    EXPECT_TRUE(series.merge_children(merger));
+    EXPECT_EQ(series.GetMetaDataObjectsAboveGraphSpace(), merger.mergedMetas);
+    EXPECT_EQ(series.GetChildGraphSpaceElementNodes(), (std::list<UUIDex>{testId(11), testId(13)}));
+    EXPECT_EQ(*series.GetPageOSIds(), (std::list<UUIDex>{testId(11), testId(13)}));
+    EXPECT_TRUE(series._changed(JcidPageSeriesNode::kMetaDataIDs));
+    EXPECT_TRUE(series._changed(JcidPageSeriesNode::kPageOSIds));
 }

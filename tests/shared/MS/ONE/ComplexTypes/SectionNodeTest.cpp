@@ -142,6 +142,9 @@ TEST(SectionFixtures, PageSeriesListEveryPageOnceInOrderWithItsOwnLevelAndTitle)
                 if (JcidTitleNode* title = node->GetTitle()) {
                     EXPECT_EQ(title->GetElementChildNodes()->size(), title->GetElementChildNodesIDs().size());
                     EXPECT_NE(title->GetTitleText(), nullptr);
+                    // A stored title text is typed as one, with or without its date.
+                    const MWPageTitleType type = title->determineMWPageTitleType();
+                    EXPECT_NE(type, MWPageTitleTypeNone);
                 }
                 EXPECT_EQ(node->GetElementChildNodes()->size(), node->GetElementChildNodesIDs().size());
                 EXPECT_FALSE(node->HasChanges());
