@@ -135,6 +135,9 @@ void JcidVersionProxy::GetAllChildren(std::list<FormatObject*>& children) {
 void JcidVersionHistoryContent::BindChildrenImpl(IFormatObjectFactory* factory) {
     JcidVersionHistoryContentGenerated::BindChildrenImpl(factory);
     if (m_ElementChildNodesIDs.empty()) return;
+    // Reading leaves the stored list unmarked; a bound history writes its
+    // versions back like every other list of identifiers.
+    _setNotEmptyMask(kProxyIDs);
     MarkElementChildNodes();
     bind_typed_list<JcidVersionProxy>(*this, factory, m_ElementChildNodesIDs, m_ElementChildNodes, kProxies,
                                       "VersionHistoryContent");

@@ -14,7 +14,9 @@
 #include "shared/MS/ONE/ComplexTypes/NodeClasses.h"
 #include "shared/MS/ONE/FundamentalConcepts/FormatObjectFactory.h"
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
+#include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
 
 using namespace OMTest;
 
@@ -193,4 +195,45 @@ TEST(PageSeries, MergeRebuildsThePagesFromTheMergedMetadata) {
     EXPECT_EQ(*series.GetPageOSIds(), (std::list<UUIDex>{testId(11), testId(13)}));
     EXPECT_TRUE(series._changed(JcidPageSeriesNode::kMetaDataIDs));
     EXPECT_TRUE(series._changed(JcidPageSeriesNode::kPageOSIds));
+}
+
+TEST(VersionHistory, BoundHistoryWritesItsVersionsBackIncludingUnresolvedOnes) {
+    auto stored = [](const UUIDex& id, unsigned jcid, std::list<UUIDex> children) {
+        PropertyList properties;
+        if (!children.empty()) {
+            auto list = MSONESTORE::PropertyID::Create(0x24001C20);
+            list->SetAsExtendedGuidsList(&children);
+            properties.push_back(list);
+        }
+        return std::make_shared<MSONESTORE::ObjectSpaceObjectNewWithProps>(
+            id, MSONESTORE::JCID::CreateWithValue(jcid), 1, properties,
+            std::map<std::string, std::vector<unsigned char>>{});
+    };
+    LogCapture log;
+    FormatObjectFactory factory(testId(900), nullptr, {});
+    factory.AddObjectGroup(
+        {stored(testId(1), 0x0006003C, {testId(2), testId(3)}), stored(testId(2), 0x0006003D, {})});
+    auto* content =
+        dynamic_cast<JcidVersionHistoryContent*>(factory.GetFormatObject(nullptr, testId(1), typeid(void)));
+    ASSERT_NE(content, nullptr);
+    content->BindChildren(&factory);
+    std::list<FormatObject*> children;
+    content->GetAllChildren(children);
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_TRUE(dynamic_cast<JcidVersionProxy*>(children.front()));
+    EXPECT_EQ(log.count("Error when building hierarchy for VersionHistoryContent"), 1u);
+    EXPECT_FALSE(content->HasChanges());
+
+    PropertyList written;
+    content->GetProperties(written);
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_NE(written.front()->GetAsExtendedGuidsList(), nullptr);
+    EXPECT_EQ(*written.front()->GetAsExtendedGuidsList(), (std::list<UUIDex>{testId(2), testId(3)}));
+
+    content->DeleteFromCollections(testId(2));
+    EXPECT_EQ(content->GetElementChildNodesIDs(), (std::list<UUIDex>{testId(3)}));
+    EXPECT_FALSE(content->HasOidReferences());
+    std::vector<FormatObject*> built;
+    factory.ExtractFormatObjects(built);
+    for (FormatObject* object : built) delete object;
 }
