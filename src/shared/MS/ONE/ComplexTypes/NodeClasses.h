@@ -10,9 +10,12 @@
 #include <typeinfo>
 
 #include "shared/MS/ONE/ComplexTypes/NodeFrame.h"
+#include "shared/MS/ONE/ComplexTypes/NoteTags.h"
 #include "shared/MS/ONE/ComplexTypes/PageManifestNode.h"
 #include "shared/MS/ONE/ComplexTypes/PageMetaData.h"
 #include "shared/MS/ONE/ComplexTypes/PageNode.h"
+#include "shared/MS/ONE/ComplexTypes/ParagraphStyleObject.h"
+#include "shared/MS/ONE/ComplexTypes/RichTextOENode.h"
 #include "shared/MS/ONE/ComplexTypes/SectionNode.h"
 #include "shared/MS/ONE/ComplexTypes/SharedObjectInterfaces.h"
 #include "shared/MS/ONE/ComplexTypes/TocContainers.h"
@@ -28,7 +31,6 @@ class IFormatObjectFactory;
 #define KORVANTH_MSONE_FRAME_NODES(X) \
     X(OutlineNode)                    \
     X(OutlineElementNode)             \
-    X(RichTextOENode)                 \
     X(ImageNode)                      \
     X(NumberListNode)                 \
     X(InkNode)                        \
@@ -59,26 +61,10 @@ public:
 
 // The objects a page shares among its nodes. They are read-only: never
 // merged, never given new identifiers, changed only while new.
-class JcidParagraphStyleObject : public NodeFrame<JcidParagraphStyleObjectGenerated>,
-                                 public IParagraphStyleObject {
-public:
-    JcidParagraphStyleObject() = default;
-    FormatObject* AsFormatObject() override { return this; }
-    bool IsReadOnly() const override { return true; }
-};
-
 class JcidInkStrokeProperties : public NodeFrame<JcidInkStrokePropertiesGenerated>,
                                 public IInkStrokeProperties {
 public:
     JcidInkStrokeProperties() = default;
-    FormatObject* AsFormatObject() override { return this; }
-    bool IsReadOnly() const override { return true; }
-};
-
-class JcidNoteTagSharedDefinitionContainer : public NodeFrame<JcidNoteTagSharedDefinitionContainerGenerated>,
-                                             public INoteTagSharedDefinitionContainer {
-public:
-    JcidNoteTagSharedDefinitionContainer() = default;
     FormatObject* AsFormatObject() override { return this; }
     bool IsReadOnly() const override { return true; }
 };

@@ -2,6 +2,7 @@
 
 #include "shared/MS/ONE/ComplexTypes/NodeClasses.h"
 #include "shared/MS/ONE/ComplexTypes/PageNodesSupport.h"
+#include "shared/MS/ONE/ComplexTypes/StyleDescriptor.h"
 
 namespace Korvanth::MSONE {
 
@@ -15,12 +16,27 @@ JcidRichTextOENode* page_seam_create_rich_text_element(JcidOutlineNode& outline)
     return text;
 }
 
-IParagraphStyleObject* page_seam_title_text_style(FormatObject&) {
-    return nullptr;
+namespace {
+
+// A style made new by the lookup is only listed in the page's style table;
+// the object space must also own it, or it outlives the page.
+IParagraphStyleObject* owned_style(FormatObject& node, IParagraphStyleObject* style) {
+    if (style) own_in_object_space(node, style->AsFormatObject());
+    return style;
 }
 
-IParagraphStyleObject* page_seam_title_date_style(FormatObject&) {
-    return nullptr;
+}  // namespace
+
+IParagraphStyleObject* page_seam_title_text_style(FormatObject& node) {
+    StyleDescriptor style;
+    StyleDescriptor::GetDefaultTitleTextStyle(style);
+    return owned_style(node, node.GetStyle(style));
+}
+
+IParagraphStyleObject* page_seam_title_date_style(FormatObject& node) {
+    StyleDescriptor style;
+    StyleDescriptor::GetDefaultTitleDateStyle(style);
+    return owned_style(node, node.GetStyle(style));
 }
 
 std::list<FormatObject*> page_seam_outline_elements(JcidOutlineNode& outline) {

@@ -24,7 +24,7 @@ class JcidRichTextOENode;
 JcidRichTextOENode* page_seam_create_rich_text_element(JcidOutlineNode& outline);
 
 // The shared paragraph styles of title text and title date (and time), one
-// reference counted per call; null while no style can be described.
+// reference counted per call.
 IParagraphStyleObject* page_seam_title_text_style(FormatObject& node);
 IParagraphStyleObject* page_seam_title_date_style(FormatObject& node);
 

@@ -152,11 +152,13 @@ void JcidPageNode::GatherChanges() {
 }
 
 void JcidPageNode::GetAllChildren(std::list<FormatObject*>& children) {
+    // The positioned children in drawing order, then the title: the order in
+    // which the page's tree is built and walked.
     children.clear();
-    if (m_PageTitle) children.push_back(m_PageTitle);
     for (IChildNodeOfPage* child : m_ElementChildNodes) {
         if (FormatObject* node = as_format_object(child)) children.push_back(node);
     }
+    if (m_PageTitle) children.push_back(m_PageTitle);
 }
 
 JcidTitleNode* JcidPageNode::GetTitle() const {

@@ -42,15 +42,24 @@ private:
 class NoteTagPropertyStatus {
 public:
     NoteTagPropertyStatus() = default;
+    // The bits that carry flags: 0 to 3 and 6 to 11.
+    static constexpr uint32_t kFlagBits = 0x0FCFu;
+
     void Read(const std::vector<uint8_t>* bytes);
-    uint32_t GetValue() const { return value_; }
+    // The flags only; the other bits of the stored word take no part in
+    // comparisons.
+    uint32_t GetValue() const { return value_ & kFlagBits; }
+    // The word as stored, the bits no flag covers included, so an unchanged
+    // value is written back exactly.
+    uint32_t GetStoredValue() const { return value_; }
     void SetValue(uint32_t value) { value_ = value; }
     // One flag per bit 0, 1, 2, 3, 6, 7, 8, 9, 10, 11.
     bool GetFlag(unsigned bit) const { return (value_ >> bit) & 1u; }
     void SetFlag(unsigned bit, bool on);
 
-    bool operator!=(const NoteTagPropertyStatus& other) const { return value_ != other.value_; }
-    bool operator==(const NoteTagPropertyStatus& other) const { return value_ == other.value_; }
+    bool operator!=(const NoteTagPropertyStatus& other) const { return GetValue() != other.GetValue(); }
+    bool operator==(const NoteTagPropertyStatus& other) const { return GetValue() == other.GetValue(); }
+    bool operator<(const NoteTagPropertyStatus& other) const { return GetValue() < other.GetValue(); }
 
 private:
     uint32_t value_ = 0;

@@ -49,7 +49,7 @@ void PropertyConverter::GetAsNoteTagPropertyStatus(NoteTagPropertyStatus& status
 }
 
 void PropertyConverter::SetAsNoteTagPropertyStatus(const NoteTagPropertyStatus& status) {
-    property_->SetAsUInt32(status.GetValue());
+    property_->SetAsUInt32(status.GetStoredValue());
 }
 
 void PropertyConverter::GetAsNumberListFormat(NumberListFormat& format) const {

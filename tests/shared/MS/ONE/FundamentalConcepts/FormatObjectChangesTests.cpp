@@ -130,12 +130,7 @@ TEST(GatherChanges, ChildrenPrecedeParentsAndACutChildChangesItsParent) {
     auto page = readFirstPage(TestSupport::fixture(kSection), false);
     ASSERT_TRUE(page.read.space);
     JcidPageNode& node = page.node();
-    // An outline of the page itself (the title holds outlines too).
-    FormatObject* outline = nullptr;
-    for (IChildNodeOfPage* child : *node.GetElementChildNodes()) {
-        outline = dynamic_cast<JcidOutlineNode*>(as_format_object(child));
-        if (outline) break;
-    }
+    FormatObject* outline = firstOfKind(node, typeid(JcidOutlineNode));
     ASSERT_NE(outline, nullptr);
     FormatObject* text = firstOfKind(*outline, typeid(JcidRichTextOENode));
     ASSERT_NE(text, nullptr);
