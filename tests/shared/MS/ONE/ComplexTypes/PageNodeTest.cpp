@@ -350,3 +350,29 @@ TEST(PageManifest, ConflictPagesAreWrittenBackAsRead) {
     ASSERT_NE(written.front()->GetAsExtendedGuidsList(), nullptr);
     EXPECT_EQ(*written.front()->GetAsExtendedGuidsList(), conflicts);
 }
+
+TEST(TitleNode, TitlesShareTheirStylesAndCountEachUse) {
+    NewPage page;
+    JcidPageNode& node = *page.manifest().CreatePageNode();
+    auto* title = make_child_node<JcidTitleNode>(node);
+    node.SetPageTitle(title);
+    auto richTextOf = [](JcidOutlineNode* outline, bool last) {
+        auto* lines = outline->GetElementChildNodes();
+        auto* element =
+            dynamic_cast<JcidOutlineElementNode*>(as_format_object(last ? lines->back() : lines->front()));
+        return dynamic_cast<JcidRichTextOENode*>(as_format_object(element->GetContentChildNodes()->front()));
+    };
+    JcidRichTextOENode* first = richTextOf(title->CreateTitleText(L"One"), false);
+    JcidRichTextOENode* second = richTextOf(title->CreateTitleText(L"Two"), false);
+    ASSERT_NE(first->GetParagraphStyle(), nullptr);
+    EXPECT_EQ(first->GetParagraphStyle(), second->GetParagraphStyle());
+    EXPECT_EQ(first->GetParagraphStyle()->GetRefCount(), 2u);
+    EXPECT_TRUE(page.space.Contains(first->GetParagraphStyle()));
+
+    JcidOutlineNode* date = title->CreateTitleDate(L"Monday", L"10:00");
+    JcidRichTextOENode* day = richTextOf(date, false);
+    JcidRichTextOENode* time = richTextOf(date, true);
+    EXPECT_EQ(day->GetParagraphStyle(), time->GetParagraphStyle());
+    EXPECT_NE(day->GetParagraphStyle(), first->GetParagraphStyle());
+    EXPECT_EQ(day->GetParagraphStyle()->GetRefCount(), 2u);
+}
