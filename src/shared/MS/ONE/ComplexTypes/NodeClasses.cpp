@@ -4,20 +4,6 @@
 
 namespace Korvanth::MSONE {
 
-JcidPageNode* JcidPageManifestNode::GetPageNode() {
-    std::list<FormatObject*> children;
-    GetAllChildren(children);
-    for (FormatObject* child : children) {
-        if (auto* page = dynamic_cast<JcidPageNode*>(child)) return page;
-    }
-    return nullptr;
-}
-
-void JcidRevisionMetaData::GatherChanges() {
-    NodeFrame<JcidRevisionMetaDataGenerated>::GatherChanges();
-    refresh_field(GetAuthorMostRecent(), m_AuthorMostRecentID, uint64_t{1} << 1, uint64_t{1} << 2);
-}
-
 const std::type_info& reference_type_hint(unsigned jcidValue, uint32_t propertyId) {
     // The entries of a table of contents carry the same JCID as the table
     // itself; only the reference tells them apart.

@@ -74,8 +74,9 @@ private:
 }  // namespace
 
 TEST(NodeMerge, FrameNodesCannotTellSoTheSourceWinsOnlyWhenItMovedTheNode) {
-    JcidPageNode mine;
-    JcidPageNode theirs;
+    // A section node carries no time to decide by, like every frame node.
+    JcidSectionNode mine;
+    JcidSectionNode theirs;
     mine.SetOid(testId(1));
     theirs.SetOid(testId(1));
     EXPECT_EQ(mine.newer(&theirs), 2);
