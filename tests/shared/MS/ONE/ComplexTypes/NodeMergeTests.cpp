@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "../support/NullMerger.h"
 #include "../support/TestNodes.h"
 #include "shared/MS/ONE/ComplexTypes/FormatObjectMerger.h"
 #include "shared/MS/ONE/ComplexTypes/NodeClasses.h"
@@ -18,57 +19,20 @@ using namespace OMTest;
 namespace {
 
 // Answers what the tests set and records what it is told.
-class StubMerger : public FormatObjectMerger {
+class StubMerger : public NullMerger {
 public:
     std::set<UUIDex> movedBySource;
     std::map<uint32_t, std::list<UUIDex>> mergedLists;
     std::vector<FormatObject*> changedNodes;
 
-    const std::vector<std::shared_ptr<MSONESTORE::ObjectSpaceObject>>& changes() const override {
-        return changes_;
-    }
-    const std::set<UUIDex>& moved() const override { return moved_; }
-    bool conflicted(const UUIDex&) const override { return false; }
-    bool resolved(const UUIDex&) const override { return false; }
-    void changed(std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {}
-    void merged(std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {}
-    void completed(std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {}
-    bool merged(const UUIDex&) override { return false; }
-    bool descendants_merged(const UUIDex&) override { return true; }
-    bool merge(std::shared_ptr<MSONESTORE::ObjectSpaceObject>,
-               std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {
-        return true;
-    }
-    bool merge_children(const UUIDex&) override { return true; }
     bool moved_by_src(const UUIDex& id) override { return movedBySource.count(id) != 0; }
-    void delete_child_if_needed(const UUIDex&, const std::set<UUIDex>&) override {}
-    void delete_child_if_empty(const UUIDex&, const std::set<UUIDex>&) override {}
 
-    UUIDex format_object_id(RootRole) const override { return {}; }
-    bool format_object_has_osid(const UUIDex&) const override { return false; }
-    UUIDex format_object_ref_osid(const UUIDex&) const override { return {}; }
-    FormatObject* format_object_parent(const UUIDex&) override { return nullptr; }
-    FormatObject* format_object_create(const UUIDex&, FormatObject*) override { return nullptr; }
-    FormatObject* format_object_create_cmn(const UUIDex&, FormatObject*) override { return nullptr; }
-    FormatObject* format_object_create_src(const UUIDex&, FormatObject*) override { return nullptr; }
-    FormatObject* format_object_create_dst(const UUIDex&, FormatObject*) override { return nullptr; }
-    FormatObject* format_object_create_xxx(const UUIDex&, FormatObject*) override { return nullptr; }
-    void format_object_bind_children(FormatObject&) override {}
-    void format_object_bind_children_src(FormatObject&) override {}
-    void format_object_bind_children_dst(FormatObject&) override {}
     void format_object_merge_children(FormatObject&, const uint32_t& propertyId,
                                       std::list<UUIDex>& ids) override {
         auto it = mergedLists.find(propertyId);
         if (it != mergedLists.end()) ids = it->second;
     }
-    bool format_object_merged(const UUIDex&) override { return false; }
-    bool format_object_descendants_merged(const UUIDex&) override { return true; }
     void format_object_changed(FormatObject* object) override { changedNodes.push_back(object); }
-    void format_object_merged(FormatObject*) override {}
-
-private:
-    std::vector<std::shared_ptr<MSONESTORE::ObjectSpaceObject>> changes_;
-    std::set<UUIDex> moved_;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "../support/NullMerger.h"
 #include "../support/ReadObjectSpace.h"
 #include "../support/TestNodes.h"
 #include "TestSupport.h"
@@ -23,7 +24,7 @@ using namespace OMTest;
 namespace {
 
 // Answers the manifest questions of the metadata merge; nothing else.
-class ManifestMerger : public FormatObjectMerger {
+class ManifestMerger : public NullMerger {
 public:
     UUIDex manifestId;
     FormatObject* manifest = nullptr;
@@ -32,52 +33,21 @@ public:
     std::map<UUIDex, UUIDex> pageOfMeta;
     std::list<UUIDex> mergedMetas;
 
-    const std::vector<std::shared_ptr<MSONESTORE::ObjectSpaceObject>>& changes() const override {
-        return none_;
-    }
     const std::set<UUIDex>& moved() const override { return movedBySource; }
-    bool conflicted(const UUIDex&) const override { return false; }
-    bool resolved(const UUIDex&) const override { return false; }
-    void changed(std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {}
-    void merged(std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {}
-    void completed(std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {}
-    bool merged(const UUIDex&) override { return false; }
-    bool descendants_merged(const UUIDex&) override { return true; }
-    bool merge(std::shared_ptr<MSONESTORE::ObjectSpaceObject>,
-               std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {
-        return true;
-    }
-    bool merge_children(const UUIDex&) override { return true; }
     bool moved_by_src(const UUIDex& id) override { return movedBySource.count(id) != 0; }
-    void delete_child_if_needed(const UUIDex&, const std::set<UUIDex>&) override {}
-    void delete_child_if_empty(const UUIDex&, const std::set<UUIDex>&) override {}
     UUIDex format_object_id(RootRole role) const override {
         return role == RootRole::Content ? manifestId : UUIDex();
     }
     bool format_object_has_osid(const UUIDex& id) const override { return pageOfMeta.count(id) != 0; }
     UUIDex format_object_ref_osid(const UUIDex& id) const override { return pageOfMeta.at(id); }
-    FormatObject* format_object_parent(const UUIDex&) override { return nullptr; }
     FormatObject* format_object_create(const UUIDex& id, FormatObject*) override {
         return id == manifestId ? manifest : nullptr;
     }
-    FormatObject* format_object_create_cmn(const UUIDex&, FormatObject*) override { return nullptr; }
-    FormatObject* format_object_create_src(const UUIDex&, FormatObject*) override { return nullptr; }
-    FormatObject* format_object_create_dst(const UUIDex&, FormatObject*) override { return nullptr; }
-    FormatObject* format_object_create_xxx(const UUIDex&, FormatObject*) override { return nullptr; }
-    void format_object_bind_children(FormatObject&) override {}
-    void format_object_bind_children_src(FormatObject&) override {}
-    void format_object_bind_children_dst(FormatObject&) override {}
     void format_object_merge_children(FormatObject&, const uint32_t& propertyId,
                                       std::list<UUIDex>& ids) override {
         if (propertyId == 0x24003442) ids = mergedMetas;
     }
     bool format_object_merged(const UUIDex& id) override { return id == manifestId && manifestMerged; }
-    bool format_object_descendants_merged(const UUIDex&) override { return true; }
-    void format_object_changed(FormatObject*) override {}
-    void format_object_merged(FormatObject*) override {}
-
-private:
-    std::vector<std::shared_ptr<MSONESTORE::ObjectSpaceObject>> none_;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "../support/NullMerger.h"
 #include "../support/TestNodes.h"
 #include "../support/TestSpace.h"
 #include "shared/MS/ONE/ComplexTypes/FormatObjectMerger.h"
@@ -520,58 +521,22 @@ namespace {
 
 // Knows one parent, may call it conflicted, rewrites one child list and
 // records the nodes it is told changed.
-class RowMerger : public FormatObjectMerger {
+class RowMerger : public NullMerger {
 public:
     FormatObject* parent = nullptr;
     bool parentConflicted = false;
     std::list<UUIDex> mergedCells;
     std::vector<FormatObject*> changedNodes;
 
-    const std::vector<std::shared_ptr<MSONESTORE::ObjectSpaceObject>>& changes() const override {
-        return changes_;
-    }
-    const std::set<UUIDex>& moved() const override { return moved_; }
     bool conflicted(const UUIDex& id) const override {
         return parentConflicted && parent && id == parent->GetOid();
     }
-    bool resolved(const UUIDex&) const override { return false; }
-    void changed(std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {}
-    void merged(std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {}
-    void completed(std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {}
-    bool merged(const UUIDex&) override { return false; }
-    bool descendants_merged(const UUIDex&) override { return true; }
-    bool merge(std::shared_ptr<MSONESTORE::ObjectSpaceObject>,
-               std::shared_ptr<MSONESTORE::ObjectSpaceObject>) override {
-        return true;
-    }
-    bool merge_children(const UUIDex&) override { return true; }
-    bool moved_by_src(const UUIDex&) override { return false; }
-    void delete_child_if_needed(const UUIDex&, const std::set<UUIDex>&) override {}
-    void delete_child_if_empty(const UUIDex&, const std::set<UUIDex>&) override {}
-    UUIDex format_object_id(RootRole) const override { return {}; }
-    bool format_object_has_osid(const UUIDex&) const override { return false; }
-    UUIDex format_object_ref_osid(const UUIDex&) const override { return {}; }
     FormatObject* format_object_parent(const UUIDex&) override { return parent; }
-    FormatObject* format_object_create(const UUIDex&, FormatObject*) override { return nullptr; }
-    FormatObject* format_object_create_cmn(const UUIDex&, FormatObject*) override { return nullptr; }
-    FormatObject* format_object_create_src(const UUIDex&, FormatObject*) override { return nullptr; }
-    FormatObject* format_object_create_dst(const UUIDex&, FormatObject*) override { return nullptr; }
-    FormatObject* format_object_create_xxx(const UUIDex&, FormatObject*) override { return nullptr; }
-    void format_object_bind_children(FormatObject&) override {}
-    void format_object_bind_children_src(FormatObject&) override {}
-    void format_object_bind_children_dst(FormatObject&) override {}
     void format_object_merge_children(FormatObject&, const uint32_t& propertyId,
                                       std::list<UUIDex>& ids) override {
         if (propertyId == 0x24001C20) ids = mergedCells;
     }
-    bool format_object_merged(const UUIDex&) override { return false; }
-    bool format_object_descendants_merged(const UUIDex&) override { return true; }
     void format_object_changed(FormatObject* object) override { changedNodes.push_back(object); }
-    void format_object_merged(FormatObject*) override {}
-
-private:
-    std::vector<std::shared_ptr<MSONESTORE::ObjectSpaceObject>> changes_;
-    std::set<UUIDex> moved_;
 };
 
 }  // namespace
