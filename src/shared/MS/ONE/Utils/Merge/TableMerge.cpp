@@ -178,11 +178,15 @@ void JcidTableNode::merge_complete(FormatObjectMerger& merger) {
 
 bool validate(JcidTableNode& table, std::shared_ptr<IFormatObjectFactory> factory) {
     table.BindChildrenIfNeeded(factory.get());
-    // The cells are bound too: the table rules look into them, and an
-    // unbound cell would pass for one with content.
+    // The table rules look into the cells, so they are bound too; but binding
+    // gives an empty cell a paragraph, so emptiness is judged on the stored
+    // identifiers first.
     for (JcidTableRowNode* row : table.Rows()) {
         row->BindChildrenIfNeeded(factory.get());
-        for (JcidTableCellNode* cell : row->Cells()) cell->BindChildrenIfNeeded(factory.get());
+        for (JcidTableCellNode* cell : row->Cells()) {
+            if (!cell->IsChildrenBound() && cell->GetElementChildNodesIDs()->empty()) return false;
+            cell->BindChildrenIfNeeded(factory.get());
+        }
     }
     return table.IsValid();
 }

@@ -143,3 +143,129 @@ TEST(TableMerge, ColumnDeletedByDestinationComesBackForTheSourcesNewRow) {
     }
     EXPECT_TRUE(merged.valid);
 }
+
+namespace {
+
+// An object merger over one page of two identical copies: every version
+// holds the same objects, nothing is in conflict.
+struct PageMerge {
+    Copies copies;
+    UUIDex page, table;
+    std::shared_ptr<STORE::StreamOS> src, dst;
+    std::unique_ptr<TreeMerger> engine;
+    std::shared_ptr<ONE::PageObjectSpace> space;
+    std::unique_ptr<ONE::ObjectMerger> merger;
+
+    PageMerge() {
+        std::tie(page, table) = pageWithTable(copies.dst);
+        src = TestSupport::openStore(copies.src);
+        dst = TestSupport::openStore(copies.dst);
+        engine = std::make_unique<TreeMerger>(page, false);
+        engine->read(*src, *dst);
+        space = std::make_shared<ONE::PageObjectSpace>(page, nullptr, nullptr);
+        merger = std::make_unique<ONE::ObjectMerger>(*engine, std::set<UUIDex>(), space, space, space, space);
+    }
+    STORE::ObjectsMap objects() const { return engine->res().all; }
+    UUIDex firstRow() {
+        auto* node = dynamic_cast<JcidTableNode*>(merger->format_object_create(table, nullptr));
+        return node ? node->RowIDs().front() : UUIDex();
+    }
+};
+
+std::vector<UUIDex> referencesOf(const STORE::ObjectsVector& changes, const UUIDex& oid) {
+    auto object = STORE::find_last(oid, changes);
+    return object ? object->GetOIDs() : std::vector<UUIDex>();
+}
+
+}  // namespace
+
+TEST(ObjectMergerCallbacks, DeletionsKeepChildrenWithContentUnlessForced) {
+    PageMerge m;
+    ASSERT_NE(m.table, UUIDex::Empty());
+    const UUIDex row = m.firstRow();
+    const UUIDex cell = m.objects().at(row)->GetOIDs().front();
+
+    // A cell holds a paragraph: as an empty-child deletion it stays, and the
+    // row is still written.
+    m.merger->delete_child_if_empty(row, {cell});
+    auto kept = referencesOf(m.merger->changes(), row);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_NE(std::find(kept.begin(), kept.end(), cell), kept.end());
+
+    // A child the row does not reference is left alone; a forced deletion of
+    // the cell takes it out.
+    m.merger->delete_child_if_needed(row, {m.table});
+    EXPECT_EQ(referencesOf(m.merger->changes(), row), kept);
+    m.merger->delete_child_if_needed(row, {cell});
+    auto after = referencesOf(m.merger->changes(), row);
+    EXPECT_EQ(std::find(after.begin(), after.end(), cell), after.end());
+    EXPECT_EQ(after.size(), kept.size() - 1);
+    // The creation sets are empty outside callbacks.
+    EXPECT_TRUE(m.merger->res_format_objects().empty());
+}
+
+TEST(ObjectMergerCallbacks, WrittenObjectsAreFinal) {
+    PageMerge m;
+    ASSERT_NE(m.table, UUIDex::Empty());
+    auto object = m.objects().at(m.table);
+    const UUIDex row = m.firstRow();
+
+    // Written twice: one entry, in the first one's place, holding the second.
+    m.merger->changed(MergeSupport::marked(*object, 1));
+    m.merger->changed(MergeSupport::marked(*m.objects().at(row), 5));
+    m.merger->changed(MergeSupport::withList(*MergeSupport::marked(*object, 2), MergeSupport::kListA, {row}));
+    ASSERT_EQ(m.merger->changes().size(), 2u);
+    EXPECT_EQ(m.merger->changes().front()->GetOID(), m.table);
+    EXPECT_EQ(MergeSupport::markerOf(*m.merger->changes().front()), 2u);
+
+    // Any later request yields the written version, and its child lists are
+    // taken as written whatever list the caller brings.
+    m.merger->format_objects([&] {
+        ONE::FormatObject* node = m.merger->format_object_create(m.table, nullptr);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(MergeSupport::markerOf(*node->GetObjectSpaceObject()), 2u);
+        std::list<UUIDex> ids{m.table};
+        m.merger->format_object_merge_children(*node, MergeSupport::kListA, ids);
+        EXPECT_EQ(ids, std::list<UUIDex>{row});
+    });
+    EXPECT_THROW(m.merger->format_objects({}), std::bad_function_call);
+    EXPECT_THROW(m.merger->format_object_create_xxx(row, nullptr), std::runtime_error);
+    EXPECT_THROW(m.merger->format_object_ref_osid(row), std::out_of_range);
+}
+
+TEST(TableValidation, EmptyCellOrMissingWidthFailsCountsAloneDoNot) {
+    struct Case {
+        const char* name;
+        std::function<void(JcidTableNode&)> edit;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"untouched but rewritten", [](JcidTableNode& table) { table.MarkDirty(); }, true},
+        {"a cell left without paragraphs",
+         [](JcidTableNode& table) {
+             ONE::JcidTableCellNode* cell = table.Rows().front()->Cells().front();
+             const std::list<UUIDex> children = *cell->GetElementChildNodesIDs();
+             for (const UUIDex& child : children) (void)cell->DeleteChildElementNode(child);
+             table.MarkDirty();
+         },
+         false},
+        {"one width short",
+         [](JcidTableNode& table) {
+             std::list<float> widths = *table.GetTableColumnWidths();
+             widths.pop_back();
+             table.SetTableColumnWidths(&widths);
+             table.GatherChanges_TableColumnWidths();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Copies copies;
+        const auto [page, tableId] = pageWithTable(copies.dst);
+        editTable(copies.dst, page, c.edit);
+        EXPECT_EQ(stateOf(copies.dst, page).valid, c.valid);
+    }
+    // A revision that declares no table or row has nothing to check.
+    auto store = TestSupport::openStore(TestSupport::fixture(kSection));
+    EXPECT_TRUE(ONE::validate_tables(OMTest::readObjectSpace(*store, STORE::root_osid(*store)).revision));
+}
