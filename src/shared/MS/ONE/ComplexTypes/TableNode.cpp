@@ -485,6 +485,15 @@ void JcidTableRowNode::InsertTableCellID(const UUIDex& oid, unsigned index) {
     m_TableCellsIDs.insert(at(m_TableCellsIDs, index), oid);
 }
 
+void JcidTableRowNode::MoveTableCellID(unsigned from, unsigned to) {
+    if (from >= m_TableCellsIDs.size()) return;
+    auto it = at(m_TableCellsIDs, from);
+    const UUIDex id = *it;
+    m_TableCellsIDs.erase(it);
+    m_TableCellsIDs.insert(at(m_TableCellsIDs, to), id);
+    _setFieldMask(kCellsIds);
+}
+
 void JcidTableRowNode::SetCellWidth(JcidTableCellNode* cell, float width, bool locked) {
     auto* table = dynamic_cast<JcidTableNode*>(parent);
     if (!table) return;

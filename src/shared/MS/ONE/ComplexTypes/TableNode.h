@@ -37,6 +37,8 @@ public:
     void BindChildrenImpl(IFormatObjectFactory* factory) override;
     int newer(FormatObject* other) override;
     bool merge_children(FormatObjectMerger& merger) override;
+    // Realigns the columns once rows and cells are merged (TableMerge.cpp).
+    void merge_complete(FormatObjectMerger& merger) override;
     void InitPropertyDefaults() override;
     void BuildHierarchyRecursive(IFormatObjectFactory* factory) override;
     void DeleteFromCollections(UUIDex id) override;
@@ -76,6 +78,7 @@ public:
 
     // The bound rows as their node class (rows of another class are skipped).
     std::list<JcidTableRowNode*> Rows() const;
+    const std::list<UUIDex>& RowIDs() const { return m_TableRowsIDs; }
 
     // --- column forms --------------------------------------------------------
     // The decoders append to `out`; a missing form, a count of 0 or a form
@@ -120,6 +123,9 @@ public:
     virtual JcidTableCellNode* InsertTableCell(unsigned index);
 
     void InsertTableCellID(const UUIDex& oid, unsigned index);
+    // Moves the cell identifier at `from` to `to` (counted after taking it
+    // out) and marks the identifier list changed.
+    void MoveTableCellID(unsigned from, unsigned to);
     void SetCellWidth(JcidTableCellNode* cell, float width, bool locked);
     // The bound cells as their node class.
     std::list<JcidTableCellNode*> Cells() const;
