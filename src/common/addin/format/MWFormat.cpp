@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "shared/UtilsNS/FileSystem/KRDirMonitoringFileManager.h"
 #include "shared/UtilsNS/KRFileManager.h"
 #include "shared/UtilsNS/KRSandbox.h"
+#include "shared/UtilsNS/NS/KRString.h"
 
 namespace fs = std::filesystem;
 
@@ -97,6 +99,28 @@ MWOneNoteTraits::RevisionCallback MWOneNoteTraits::onBeforWriteRevision() const 
 MWOneNoteTraits::RevisionCallback MWOneNoteTraits::onAfterWriteRevision() const {
     std::lock_guard<std::mutex> guard(lock_);
     return after_;
+}
+
+std::optional<MWRevisionHooks> MWOneNoteTraits::revisionHooksFor(
+    const std::string& path, const std::shared_ptr<KRFileManager>& fileManager) const {
+    const auto watching = std::dynamic_pointer_cast<KRDirMonitoringFileManager>(fileManager);
+    if (!watching) return std::nullopt;
+    auto folder = UtilsNS::normalizeForFileSystem(watching->monitoredPath());
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const auto file = UtilsNS::normalizeForFileSystem(path);
+    // Inside means below the folder: "/nb" does not hold "/nb2/S.one".
+    const bool inside = file.size() > folder.size() && file.compare(0, folder.size(), folder) == 0 &&
+                        (folder == "/" || file[folder.size()] == '/');
+    if (!inside) return std::nullopt;
+    auto self = shared_from_this();
+    MWRevisionHooks hooks;
+    hooks.before = [self, path, fileManager] {
+        if (auto callback = self->onBeforWriteRevision()) callback(path, fileManager);
+    };
+    hooks.after = [self, path, fileManager] {
+        if (auto callback = self->onAfterWriteRevision()) callback(path, fileManager);
+    };
+    return hooks;
 }
 
 bool MWPellaryTraits::isPathToGroup(const std::string& path) const {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,14 @@
 
 class KRFileManager;
 
-class MWOneNoteTraits {
+// What a document facade calls around each revision it writes to a file of
+// a notebook folder.
+struct MWRevisionHooks {
+    std::function<void()> before;
+    std::function<void()> after;
+};
+
+class MWOneNoteTraits : public std::enable_shared_from_this<MWOneNoteTraits> {
 public:
     using RevisionCallback =
         std::function<void(const std::string& path, const std::shared_ptr<KRFileManager>& fileManager)>;
@@ -48,6 +56,14 @@ public:
     void setOnAfterWriteRevision(RevisionCallback callback);
     RevisionCallback onBeforWriteRevision() const;
     RevisionCallback onAfterWriteRevision() const;
+
+    // The hooks for a facade of `path` opened through `fileManager`: none
+    // unless the manager watches a notebook folder and the file lies inside
+    // it. Each hook keeps the traits, the path and the manager alive and
+    // looks the callback up when it fires, so callbacks set later count.
+    // The traits must be owned by a shared pointer.
+    std::optional<MWRevisionHooks> revisionHooksFor(const std::string& path,
+                                                    const std::shared_ptr<KRFileManager>& fileManager) const;
 
 private:
     mutable std::mutex lock_;

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "common/addin/format/MWFormat.h"
+#include "shared/UtilsNS/FileSystem/KRDirMonitoringFileManager.h"
 
 namespace {
 
@@ -181,6 +182,34 @@ TEST(MWFormat, RevisionCallbacksAreReadWhenCalled) {
     traits.setOnAfterWriteRevision([&](const std::string& path, const auto&) { seen = path; });
     traits.onAfterWriteRevision()("/nb/S.one", nullptr);
     EXPECT_EQ(seen, "/nb/S.one");
+}
+
+TEST(MWFormat, RevisionHooksOnlyInsideTheWatchedFolder) {
+    TestSupport::TempDir dir;
+    std::filesystem::create_directories(dir / "nb");
+    const auto traits = std::make_shared<MWOneNoteTraits>();
+    const auto watching = KRDirMonitoringFileManager::newWithMonitoredPath((dir / "nb").string());
+    const auto inside = (dir / "nb" / "S.one").string();
+
+    EXPECT_FALSE(traits->revisionHooksFor(inside, KRFileManager::Shared()));  // not a notebook's manager
+    EXPECT_FALSE(traits->revisionHooksFor((dir / "nb2" / "S.one").string(), watching));  // a sibling folder
+    EXPECT_FALSE(traits->revisionHooksFor((dir / "S.one").string(), watching));
+    EXPECT_FALSE(traits->revisionHooksFor((dir / "nb").string(), watching));
+
+    auto hooks = traits->revisionHooksFor(inside, watching);
+    ASSERT_TRUE(hooks);
+    hooks->before();  // no callback yet: nothing happens
+    std::vector<std::string> calls;
+    traits->setOnBeforWriteRevision(
+        [&](const std::string& path, const std::shared_ptr<KRFileManager>& manager) {
+            EXPECT_EQ(manager, watching);
+            calls.push_back("before " + path);
+        });
+    traits->setOnAfterWriteRevision(
+        [&](const std::string& path, const auto&) { calls.push_back("after " + path); });
+    hooks->before();  // set after the hooks were made: still called
+    hooks->after();
+    EXPECT_EQ(calls, (std::vector<std::string>{"before " + inside, "after " + inside}));
 }
 
 TEST(MWFormat, OneNoteLinks) {
