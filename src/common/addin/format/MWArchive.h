@@ -1,8 +1,7 @@
 #pragma once
-// Notebook packages: one file holding a whole notebook folder. Three kinds:
-// OneNote packages (".onepkg", a cabinet file), zip archives (".zip") and the
-// product's own packages (".pellpkg", a zip archive). Each kind has one shared
-// package object and one shared traits object.
+// A package carries a notebook folder in a single file. We read cabinets
+// (".onepkg", as OneNote writes them) and zip archives (".zip" and our own
+// ".pellpkg"); every kind is one shared object with one shared set of traits.
 //
 // Extraction never trusts the archive: every entry must stay below the target
 // folder (no absolute names, no "..", no links), the number of entries and
@@ -100,10 +99,11 @@ public:
         const std::shared_ptr<KRFileManager>& fileManager) const override;
 };
 
-// Cabinet files (libmspack). A file that is no cabinet raises "CAB_EXTRACT"
-// with the reason "MWCabDataSource.extract - cabinet reference is nil"; a
-// refused or failed entry raises "CAB_EXTRACT" naming it. Entries stored with
-// "\" separators land in sub-folders. Returns true once every entry is in.
+// Unpacks a cabinet through libmspack. Windows writes "\" between folder
+// names, so those become sub-folders here. Every error is a KRException named
+// "CAB_EXTRACT"; when libmspack cannot open the file at all, its reason is the
+// fixed "MWCabDataSource.extract - cabinet reference is nil" that callers
+// match on. Answers true when all entries are in place.
 class MWMSPackHelper {
 public:
     static bool extractCab(const std::string& cabPath, const std::string& targetFolder,

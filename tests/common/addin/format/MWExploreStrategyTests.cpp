@@ -2,6 +2,7 @@
 
 #include "common/addin/format/MWArchive.h"
 #include "common/addin/format/MWExploreStrategy.h"
+#include "common/addin/format/MWStorageExplorer.h"
 #include "shared/UtilsNS/Tree/KRTree.h"
 
 namespace {
@@ -84,6 +85,23 @@ TEST(MWExploreStrategy, NotebookWalkAsksTheBaseAndTheFormat) {
     EXPECT_FALSE(walk->shouldProcessIter(At::make("/nb/S.one"), 0));
     EXPECT_TRUE(walk->shouldGoDownWithIter(At::make("/nb/Group", true)));
     EXPECT_FALSE(walk->shouldGoDownWithIter(At::make("/nb/S.pyldoc__files", true)));
+}
+
+// The browser's stack of explorers, outermost first, composes the rules of
+// every kind it holds and no other.
+TEST(MWExploreStrategy, ExplorerChainsComposeTheirRules) {
+    const auto chain = std::make_shared<MWOnePkgExplorer>(std::make_shared<MWOneNoteStorageExplorer>(
+        std::make_shared<MWZipExplorer>(std::make_shared<MWPellaryStorageExplorer>(At::make("/s", true)))));
+    EXPECT_EQ(chain->archive(), MWOnePkg::Archive());
+    const auto strategy = chain->stgategyWithStrategy(std::make_shared<Never>());
+    ASSERT_TRUE(strategy);
+    EXPECT_EQ(strategy->stageCount(), 6);
+    EXPECT_TRUE(strategy->shouldProcessIter(At::make("/s/N.onepkg"), 3));
+    EXPECT_TRUE(strategy->shouldProcessIter(At::make("/s/N.zip"), 3));
+    EXPECT_FALSE(strategy->shouldProcessIter(At::make("/s/N.pellpkg"), 3));
+    EXPECT_TRUE(strategy->shouldProcessIter(At::make("/s/S.one"), 4));
+    EXPECT_TRUE(strategy->shouldProcessIter(At::make("/s/S.pyldoc"), 4));
+    EXPECT_FALSE(strategy->shouldProcessIter(At::make("/s/S.txt"), 4));
 }
 
 }  // namespace
