@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/utils/Stream.h"
 
 namespace Korvanth::Pellvoir {
@@ -17,6 +18,10 @@ void Header::Write(Korvanth::Stream& stream) {
 
 void Header::Read(Korvanth::Stream& stream) {
     std::vector<uint8_t> bytes = _readBytes(stream);
+    // Without the magic this is no container (a plain revision store read
+    // reversed would parse into nonsense): refuse it.
+    if (bytes.size() < MAGIC_SIZE || std::memcmp(bytes.data(), MAGIC, MAGIC_SIZE) != 0)
+        throw MSONESTORE::DamagedFileError("The file is not a product container");
     // The magic stands where the reversed header has its last reserved
     // bytes, which are zero.
     std::fill(bytes.begin(), bytes.begin() + MAGIC_SIZE, 0);

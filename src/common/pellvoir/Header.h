@@ -17,7 +17,7 @@ public:
     using MSONESTORE::Header::Write;
 
     void Write(Korvanth::Stream& stream) override;
-    // The first eight bytes are not compared: any magic is accepted.
+    // Throws DamagedFileError when the first eight bytes are not the magic.
     void Read(Korvanth::Stream& stream) override;
     void UpdateCRC(const String& path) override;
     MSONESTORE::OneFileType fileType(const String& path) const override;

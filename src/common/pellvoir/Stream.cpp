@@ -1,5 +1,6 @@
 #include "common/pellvoir/Stream.h"
 
+#include "common/pellvoir/FileExtractor.h"
 #include "common/pellvoir/Header.h"
 
 namespace Korvanth::Pellvoir {
@@ -16,6 +17,15 @@ bool Stream::is_toc() const {
 
 bool Stream::is_section() const {
     return path().endsWith(String(L".pyldoc"));
+}
+
+std::shared_ptr<MSONESTORE::FileExtractor> Stream::fileExtractor() {
+    return std::make_shared<FileExtractor>(*this, fileManager_, false);
+}
+
+void Stream::fileExtractor(const std::function<void(MSONESTORE::FileExtractor&)>& fn) {
+    FileExtractor extractor(*this, fileManager_, false);
+    fn(extractor);
 }
 
 }  // namespace Korvanth::Pellvoir

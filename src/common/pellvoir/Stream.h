@@ -24,6 +24,10 @@ public:
     bool is_toc() const override;
     bool is_section() const override;
 
+    // The container's extractor: large files go beside the section.
+    std::shared_ptr<MSONESTORE::FileExtractor> fileExtractor() override;
+    void fileExtractor(const std::function<void(MSONESTORE::FileExtractor&)>& fn) override;
+
     const std::shared_ptr<FSManager>& fileManager() const { return fileManager_; }
 
 private:

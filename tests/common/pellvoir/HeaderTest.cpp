@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "common/pellvoir/Header.h"
 #include "common/pellvoir/Stream.h"
+#include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
 #include "shared/MS/utils/MemoryStream.h"
 
@@ -51,12 +52,22 @@ TEST(PellvoirHeader, StoredReversedBehindTheMagic) {
     EXPECT_EQ(read.fileType(String()), OneFileTypeSection);
 }
 
-TEST(PellvoirHeader, AnyMagicIsAccepted) {
+TEST(PellvoirHeader, AFileWithoutTheMagicIsRefused) {
     Pellvoir::Header container;
     container.Init(String(L"x/Notes.pyldoc"), UUID(), UUID::Create(), UUID());
-    Bytes stored = bytesOf(container);
-    std::fill(stored.begin(), stored.begin() + 8, 'Z');
-    MSUTILS::MemoryStream in(stored, FileOpenModeRead);
+    const Bytes good = bytesOf(container);
+    // Another magic, one byte off, and a plain revision-store header.
+    MSONESTORE::Header plain;
+    plain.Init(String(L"x/Notes.one"), UUID(), UUID::Create(), UUID());
+    Bytes other = good, offByOne = good;
+    std::fill(other.begin(), other.begin() + 8, 'Z');
+    offByOne[7] ^= 1;
+    for (const Bytes& stored : {other, offByOne, bytesOf(plain)}) {
+        MSUTILS::MemoryStream in(stored, FileOpenModeRead);
+        Pellvoir::Header read;
+        EXPECT_THROW(read.Read(in), MSONESTORE::DamagedFileError);
+    }
+    MSUTILS::MemoryStream in(good, FileOpenModeRead);
     Pellvoir::Header read;
     read.Read(in);
     EXPECT_EQ(read.guidFile, container.guidFile);
