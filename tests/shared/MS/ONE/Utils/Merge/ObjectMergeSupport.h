@@ -93,6 +93,18 @@ private:
     std::shared_ptr<TreeMerger> root_;
 };
 
+// The real section the object-merge tests edit, copied twice.
+inline const char* const kSection = "onenote/apache-tika/testOneNote2.one";
+
+struct Copies {
+    TestSupport::TempDir dir;
+    std::filesystem::path dst, src;
+    Copies() {
+        dst = TestSupport::copyInto(dir, TestSupport::fixture(kSection), "dst.one");
+        src = TestSupport::copyInto(dir, TestSupport::fixture(kSection), "src.one");
+    }
+};
+
 // Merges the section at `src` into the one at `dst`.
 inline bool mergeSections(const std::filesystem::path& src, const std::filesystem::path& dst) {
     auto source = TestSupport::openStore(src, false);

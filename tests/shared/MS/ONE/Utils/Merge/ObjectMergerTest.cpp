@@ -22,8 +22,6 @@ namespace {
 constexpr unsigned short kPageNodeIndex = 0x0B;
 constexpr uint32_t kLastModifiedTime = 0x14001D7A;
 
-const char* const kSection = "onenote/apache-tika/testOneNote2.one";
-
 std::vector<char> bytesOf(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -73,15 +71,6 @@ uint32_t lastModified(STORE::ObjectSpaceObject& object) {
         if (property && property->GetValue() == kLastModifiedTime) return property->GetAsUInt32();
     return 0;
 }
-
-struct Copies {
-    TestSupport::TempDir dir;
-    fs::path dst, src;
-    Copies() {
-        dst = TestSupport::copyInto(dir, TestSupport::fixture(kSection), "dst.one");
-        src = TestSupport::copyInto(dir, TestSupport::fixture(kSection), "src.one");
-    }
-};
 
 }  // namespace
 

@@ -21,8 +21,6 @@ using ONE::JcidTableNode;
 
 namespace {
 
-const char* const kSection = "onenote/apache-tika/testOneNote2.one";
-
 struct TableState {
     std::vector<std::vector<UUIDex>> rows;
     std::list<float> widths;
@@ -79,15 +77,6 @@ TableState stateOf(const fs::path& path, const UUIDex& page) {
     state.valid = ONE::validate_tables(read.revision);
     return state;
 }
-
-struct Copies {
-    TestSupport::TempDir dir;
-    fs::path dst, src;
-    Copies() {
-        dst = TestSupport::copyInto(dir, TestSupport::fixture(kSection), "dst.one");
-        src = TestSupport::copyInto(dir, TestSupport::fixture(kSection), "src.one");
-    }
-};
 
 }  // namespace
 
