@@ -159,3 +159,75 @@ TEST(ContentConnections, ImagesAndAttachmentsGetRealContainers) {
     EXPECT_EQ(waiting->GetPendingPicturePath(), String(L"/tmp/a.emf"));
     EXPECT_EQ(waiting->File(), nullptr);
 }
+
+TEST(ContentConnections, TableCellsStartWithARealParagraph) {
+    Outline o;
+    JcidTableNode* table = o.outline->CreateTableElement();
+    ASSERT_NE(table, nullptr);
+    unsigned rows = 1, columns = 2;
+    table->InitTable(rows, columns);
+    JcidTableCellNode* cell = table->GetCellAt(0, 0);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(cell->GetElementChildNodes()->size(), 1u);
+    auto* element = ElementChildNodesContainer::AsElement(cell->GetElementChildNodes()->front());
+    ASSERT_NE(element, nullptr);
+    auto* text = firstContent<JcidRichTextOENode>(element);
+    ASSERT_NE(text, nullptr);
+    // The same shared default styles as a paragraph of the outline.
+    JcidRichTextOENode* outside = o.outline->CreateRichTextElement();
+    ASSERT_NE(text->GetParagraphStyle(), nullptr);
+    EXPECT_EQ(text->GetParagraphStyle(), outside->GetParagraphStyle());
+    ASSERT_EQ(text->GetTextRunFormatting()->size(), 1u);
+    EXPECT_EQ(text->GetTextRunFormatting()->front(), outside->GetTextRunFormatting()->front());
+    EXPECT_EQ(text->GetParagraphStyle()->GetRefCount(), 3u);  // two cells and the outline's paragraph
+    EXPECT_EQ(element->GetTopContentContainer(), cell);
+}
+
+TEST(ContentConnections, CellsPruneEmptyRowsAtEveryDepth) {
+    Outline o;
+    JcidTableNode* table = o.outline->CreateTableElement();
+    unsigned rows = 1, columns = 1;
+    table->InitTable(rows, columns);
+    JcidTableCellNode* cell = table->GetCellAt(0, 0);
+    auto* first = ElementChildNodesContainer::AsElement(cell->GetElementChildNodes()->front());
+    ASSERT_NE(first, nullptr);
+    // first keeps its paragraph; below it a row emptied of its content.
+    JcidOutlineElementNode* nested = first->CreateOutlineElement();
+    JcidRichTextOENode* nestedText = nested->CreateRichTextElement();
+    auto cut = nested->DeleteChildContentNode(nestedText);
+    ASSERT_TRUE(nested->GetContentChildNodes()->empty());
+    ASSERT_EQ(first->GetElementChildNodes()->size(), 1u);
+
+    cell->deleteEmptyChildrenNodes();
+    // The emptied row below the first goes; the first, with its text, stays.
+    EXPECT_TRUE(first->GetElementChildNodes()->empty());
+    ASSERT_EQ(cell->GetElementChildNodes()->size(), 1u);
+    EXPECT_EQ(ElementChildNodesContainer::AsElement(cell->GetElementChildNodes()->front()), first);
+}
+
+TEST(ContentConnections, ListMarkersTakeTheSetFieldsOfATextStyle) {
+    Outline o;
+    JcidOutlineElementNode* element = o.outline->CreateOutlineElement();
+    struct Case {
+        bool numbered;
+        bool expectFont;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        JcidNumberListNode* marker = element->CreateListNode();
+        if (c.numbered) marker->SetNumberedListMode();
+        const uint32_t colorBefore = marker->GetFontColor();
+        StyleDescriptor style;
+        style.SetFont(String(L"Cambria"));
+        style.SetBold(true);
+        style.SetFontSize(28);
+        marker->SetStyle(&style);
+        EXPECT_EQ(marker->GetListFont(), String(L"Cambria"));
+        EXPECT_TRUE(marker->GetBold());
+        EXPECT_EQ(marker->GetFontSize(), 28);
+        // Fields the style leaves unset stay as they were.
+        EXPECT_EQ(marker->GetFontColor(), colorBefore);
+        EXPECT_EQ(marker->GetFont() == String(L"Cambria"), c.expectFont) << c.numbered;
+        marker->SetStyle(static_cast<const StyleDescriptor*>(nullptr));
+        EXPECT_EQ(marker->GetListFont(), String(L"Cambria"));
+    }
+}
