@@ -90,6 +90,22 @@ JcidEmbeddedFileContainer* JcidEmbeddedFileNode::CreateEmbeddedFileContainer() {
     return container;
 }
 
+JcidPictureContainer14* JcidEmbeddedFileNode::CreatePictureContainer(const UUID& file,
+                                                                     const String& extension) {
+    JcidPictureContainer14* container = CreatePictureContainer();
+    container->SetEmbeddedFile(file);
+    container->SetExtension(extension);
+    return container;
+}
+
+JcidEmbeddedFileContainer* JcidEmbeddedFileNode::CreateEmbeddedFileContainer(const UUID& file,
+                                                                             const String& extension) {
+    JcidEmbeddedFileContainer* container = CreateEmbeddedFileContainer();
+    container->SetEmbeddedFile(file);
+    container->SetExtension(extension);
+    return container;
+}
+
 void JcidEmbeddedFileNode::BindChildrenImpl(IFormatObjectFactory* factory) {
     NodeFrame<JcidEmbeddedFileNodeGenerated>::BindChildrenImpl(factory);
     if (factory == nullptr) return;

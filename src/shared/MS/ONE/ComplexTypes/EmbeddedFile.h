@@ -52,6 +52,9 @@ public:
 
     JcidPictureContainer14* CreatePictureContainer();
     JcidEmbeddedFileContainer* CreateEmbeddedFileContainer();
+    // The same, naming the stored file and its extension.
+    JcidPictureContainer14* CreatePictureContainer(const UUID& file, const String& extension);
+    JcidEmbeddedFileContainer* CreateEmbeddedFileContainer(const UUID& file, const String& extension);
     JcidPictureContainer14* Picture() const;
     JcidEmbeddedFileContainer* File() const;
 

@@ -2,6 +2,7 @@
 
 #include "shared/MS/ONE/ComplexTypes/FormatObjectMerger.h"
 #include "shared/MS/ONE/FundamentalConcepts/IObjectSpace.h"
+#include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
 #include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
@@ -195,7 +196,9 @@ void FormatObject::RegisterInkStyleInTreeRoot(IInkStrokeProperties* style) {
 namespace {
 
 // A shared object handed out by the tree root gains one reference per user;
-// a newly made one starts from zero and takes a fresh identifier.
+// a newly made one starts from zero, takes a fresh identifier and belongs to
+// the object space from then on, like the shared objects read from a file:
+// callers never register it themselves.
 template <class Shared>
 Shared* hand_out(IObjectSpace* space, Shared* found, const std::function<Shared*()>& make,
                  void (IObjectSpace::*registerFn)(Shared*)) {
@@ -205,7 +208,9 @@ Shared* hand_out(IObjectSpace* space, Shared* found, const std::function<Shared*
             FormatObject* object = found->AsFormatObject();
             object->SetOid(space->GetNextId());
             object->SetRefCount(0);
+            object->SetObjectSpace(space);
             (space->*registerFn)(found);
+            if (auto* owner = dynamic_cast<ObjectSpace*>(space)) owner->RegisterFormatObject(object);
         }
     }
     if (found != nullptr) found->AsFormatObject()->IncreaseRefCount();

@@ -45,6 +45,20 @@ JcidPictureContainer14* JcidImageNode::CreateWebPictureContainer() {
     return container;
 }
 
+JcidPictureContainer14* JcidImageNode::CreatePictureContainer(const UUID& file, const String& extension) {
+    JcidPictureContainer14* container = CreatePictureContainer();
+    container->SetEmbeddedFile(file);
+    container->SetExtension(extension);
+    return container;
+}
+
+JcidPictureContainer14* JcidImageNode::CreateWebPictureContainer(const UUID& file, const String& extension) {
+    JcidPictureContainer14* container = CreateWebPictureContainer();
+    container->SetEmbeddedFile(file);
+    container->SetExtension(extension);
+    return container;
+}
+
 void JcidImageNode::BindChildrenImpl(IFormatObjectFactory* factory) {
     NodeFrame<JcidImageNodeGenerated>::BindChildrenImpl(factory);
     if (factory == nullptr) return;

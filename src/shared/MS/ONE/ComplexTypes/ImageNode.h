@@ -33,6 +33,9 @@ public:
 
     JcidPictureContainer14* CreatePictureContainer();
     JcidPictureContainer14* CreateWebPictureContainer();
+    // The same, naming the stored file and its extension.
+    JcidPictureContainer14* CreatePictureContainer(const UUID& file, const String& extension);
+    JcidPictureContainer14* CreateWebPictureContainer(const UUID& file, const String& extension);
     JcidPictureContainer14* Picture() const;
     JcidPictureContainer14* WebPicture() const;
 

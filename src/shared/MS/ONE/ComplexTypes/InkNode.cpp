@@ -121,15 +121,7 @@ JcidInkStroke* JcidInkContainer::CreateInkStroke(const InkStyleDescriptor* style
         IInkStrokeProperties* shared = GetInkStyle(*style);
         auto* properties =
             shared != nullptr ? dynamic_cast<JcidInkStrokeProperties*>(shared->AsFormatObject()) : nullptr;
-        if (properties != nullptr) {
-            // A look made just now belongs to the page like every other node.
-            if (auto* space = dynamic_cast<ObjectSpace*>(GetObjectSpace());
-                space && !space->Contains(properties)) {
-                properties->SetObjectSpace(space);
-                space->RegisterFormatObject(properties);
-            }
-            stroke->SetInkStrokeProperties(properties);
-        }
+        if (properties != nullptr) stroke->SetInkStrokeProperties(properties);
         stroke->SetPenType(style->getPenType());
         if (style->getPenType() == 2) stroke->SetInkStrokeProp2(2);
     }

@@ -1,5 +1,6 @@
 #include "shared/MS/ONE/ComplexTypes/NumberListNode.h"
 
+#include "shared/MS/ONE/ComplexTypes/StyleDescriptor.h"
 #include "shared/MS/ONE/Generated/LocalizationAndSettingsManager.h"
 
 namespace Korvanth::MSONE {
@@ -81,6 +82,18 @@ void JcidNumberListNode::CopyStyleFrom(JcidNumberListNode* other) {
     if (other->_notEmpty(kFontColor)) SetFontColor(other->GetFontColor());
     if (other->_notEmpty(kUnknown1)) SetUnknown1ForNumberedListNode(other->GetUnknown1ForNumberedListNode());
     if (other->_notEmpty(kUnknown2)) SetUnknown2ForNumberedListNode(other->GetUnknown2ForNumberedListNode());
+}
+
+void JcidNumberListNode::SetStyle(const StyleDescriptor* style) {
+    if (style == nullptr) return;
+    NumberListMarkerStyle marker;
+    if (style->boldSetted()) marker.bold = style->GetBold();
+    if (style->italicSetted()) marker.italic = style->GetItalic();
+    if (style->languageIDSetted()) marker.languageID = style->GetLanguageID();
+    if (style->fontSizeSetted()) marker.fontSize = style->GetFontSize();
+    if (style->fontColorSetted()) marker.fontColor = style->GetFontColor();
+    if (style->fontSetted()) marker.font = style->GetFont();
+    SetStyle(marker);
 }
 
 void JcidNumberListNode::SetStyle(const NumberListMarkerStyle& style) {

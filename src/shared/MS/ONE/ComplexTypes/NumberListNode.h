@@ -10,6 +10,8 @@
 
 namespace Korvanth::MSONE {
 
+class StyleDescriptor;
+
 // The character-style fields a marker takes over from a text style; a field
 // left empty is not applied. The text style type converts to it.
 struct NumberListMarkerStyle {
@@ -43,6 +45,9 @@ public:
     // Applies a character style; a bullet keeps its own Font, since its
     // glyph comes from ListFont.
     void SetStyle(const NumberListMarkerStyle& style);
+    // The same for a text style value: only its set fields count; null
+    // changes nothing.
+    void SetStyle(const StyleDescriptor* style);
 };
 
 }  // namespace Korvanth::MSONE

@@ -263,12 +263,8 @@ void JcidOutlineElementNode::CopyBody(JcidOutlineElementNodeGenerated* other) {
 
 template <class T>
 T* JcidOutlineElementNode::appendContent() {
-    if constexpr (!std::is_convertible_v<T*, IContentChildNodeOfOutline*>) {
-        // The class cannot stand in a content list yet.
-        return nullptr;
-    } else {
-        return appendContent(new T());
-    }
+    static_assert(std::is_convertible_v<T*, IContentChildNodeOfOutline*>);
+    return appendContent(new T());
 }
 
 template <class T>
@@ -281,9 +277,24 @@ T* JcidOutlineElementNode::appendContent(T* node) {
 }
 
 JcidRichTextOENode* JcidOutlineElementNode::CreateRichTextElement() {
-    // The paragraph style and the empty text-run style come from the rich
-    // text's own style table once it has one.
-    return appendContent<JcidRichTextOENode>();
+    auto* node = new JcidRichTextOENode();
+    node->InitAsChild(this);
+    adopt(node);
+    // A new paragraph is empty: the default paragraph style and one run in
+    // the empty run style, both shared through the page's style table.
+    auto shared = [&](void (*fill)(StyleDescriptor&)) -> JcidParagraphStyleObjectGenerated* {
+        StyleDescriptor descriptor;
+        fill(descriptor);
+        IParagraphStyleObject* found = node->GetStyle(descriptor);
+        return found ? dynamic_cast<JcidParagraphStyleObject*>(found->AsFormatObject()) : nullptr;
+    };
+    node->SetParagraphStyle(shared(&StyleDescriptor::GetDefaultParagraphStyle));
+    std::list<JcidParagraphStyleObjectGenerated*> runs;
+    if (auto* run = shared(&StyleDescriptor::GetEmptyTextRunStyle)) runs.push_back(run);
+    node->SetTextRunFormatting(&runs);
+    MarkContentChildNodes();
+    m_ContentChildNodes.push_back(node);
+    return node;
 }
 
 JcidTableNode* JcidOutlineElementNode::CreateTableElement() {
@@ -315,8 +326,33 @@ void JcidOutlineElementNode::SetContentChildNode(IContentChildNodeOfOutline* nod
     if (FormatObject* o = as_format_object(node)) o->SetParent(this);
 }
 
+OutlineContentMakers OutlineContentMakers::Defaults() {
+    OutlineContentMakers makers;
+    makers.pictureContainer = [](JcidImageNode& image, const UUID& file, const String& extension) {
+        image.CreatePictureContainer(file, extension);
+    };
+    makers.webPictureContainer = [](JcidImageNode& image, const UUID& file, const String& extension) {
+        image.CreateWebPictureContainer(file, extension);
+    };
+    makers.pendingImage = [](JcidImageNode& image, const String& sourcePath) {
+        image.SetPendingImagePath(sourcePath);
+    };
+    makers.pictureContainerOfFile = [](JcidEmbeddedFileNode& node, const UUID& file,
+                                       const String& extension) {
+        node.CreatePictureContainer(file, extension);
+    };
+    makers.embeddedFileContainer = [](JcidEmbeddedFileNode& node, const UUID& file, const String& extension) {
+        node.CreateEmbeddedFileContainer(file, extension);
+    };
+    makers.pendingFile = [](JcidEmbeddedFileNode& node, const String& filePath, const String& iconPath) {
+        node.SetPendingFilePath(filePath);
+        node.SetPendingPicturePath(iconPath);
+    };
+    return makers;
+}
+
 OutlineContentMakers& OutlineContentMakers::Installed() {
-    static OutlineContentMakers makers;
+    static OutlineContentMakers makers = Defaults();
     return makers;
 }
 
@@ -380,11 +416,12 @@ JcidEmbeddedFileNode* JcidOutlineElementNode::AddFile(const UUID& file, const St
                                                       float height) {
     JcidEmbeddedFileNode* node = namedFile(CreateEmbeddedFileElement(), fileName, width, height);
     if (!node) return nullptr;
-    // Both containers take the icon's extension, as OneNote writes them.
-    const String extension = iconName.pathExtension();
+    // Each container names its own file: the icon's extension for the
+    // picture, the attached file's for the file (with the icon's, a PDF
+    // would be stored as an ".emf" and open as one).
     const auto& makers = OutlineContentMakers::Installed();
-    if (makers.pictureContainerOfFile) makers.pictureContainerOfFile(*node, icon, extension);
-    if (makers.embeddedFileContainer) makers.embeddedFileContainer(*node, file, extension);
+    if (makers.pictureContainerOfFile) makers.pictureContainerOfFile(*node, icon, iconName.pathExtension());
+    if (makers.embeddedFileContainer) makers.embeddedFileContainer(*node, file, fileName.pathExtension());
     return node;
 }
 

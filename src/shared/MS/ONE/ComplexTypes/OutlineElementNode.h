@@ -22,8 +22,9 @@ class JcidEmbeddedFileNode;
 
 // What the picture and attachment classes do for an element that adds an
 // image or a file: make the containers that name the stored files, or keep
-// the paths of files still to be stored. Those classes install them; until
-// they do, the content node is made with its sizes and names only.
+// the paths of files still to be stored. Installed() starts with those
+// classes' own makers; a test may put others in their place and restore
+// them.
 struct OutlineContentMakers {
     std::function<void(JcidImageNode&, const UUID& file, const String& extension)> pictureContainer;
     std::function<void(JcidImageNode&, const UUID& file, const String& extension)> webPictureContainer;
@@ -35,6 +36,8 @@ struct OutlineContentMakers {
     std::function<void(JcidEmbeddedFileNode&, const String& filePath, const String& iconPath)> pendingFile;
 
     static OutlineContentMakers& Installed();
+    // The makers of the picture and attachment classes.
+    static OutlineContentMakers Defaults();
 };
 
 class JcidOutlineElementNode : public JcidOutlineElementNodeGenerated, public IChildNodeOfTableCell {

@@ -66,7 +66,9 @@ bool isEmptyContainer(ElementChildNodesContainer& node) {
            node.GetElementChildNodesIDs()->empty();
 }
 
-void cleanEmptyChildren(std::list<IChildNodeOfOutline*>& children, std::vector<FormatObject*>& noted) {
+}  // namespace
+
+void collect_empty_children(std::list<IChildNodeOfOutline*>& children, std::vector<FormatObject*>& noted) {
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         if (auto* element = ElementChildNodesContainer::AsElement(*it)) {
             element->deleteEmptyChildrenNodesRecursive();
@@ -80,8 +82,6 @@ void cleanEmptyChildren(std::list<IChildNodeOfOutline*>& children, std::vector<F
         }
     }
 }
-
-}  // namespace
 
 // --- outline ---------------------------------------------------------------------------------------
 
@@ -168,7 +168,7 @@ void JcidOutlineNode::GatherChanges() {
 
 void JcidOutlineNode::deleteEmptyChildrenNodes() {
     std::vector<FormatObject*> noted;
-    cleanEmptyChildren(m_ElementChildNodes, noted);
+    collect_empty_children(m_ElementChildNodes, noted);
     for (FormatObject* node : noted) DeleteChild(node->GetOid());
 }
 
@@ -242,7 +242,7 @@ ElementChildNodesContainer* JcidOutlineGroup::GetElementParent() {
 
 void JcidOutlineGroup::deleteEmptyChildrenNodesRecursive() {
     std::vector<FormatObject*> noted;
-    cleanEmptyChildren(m_ElementChildNodes, noted);
+    collect_empty_children(m_ElementChildNodes, noted);
     for (FormatObject* node : noted) {
         if (node->GetParent() && !node->HasRestoreAction()) node->Remove();
     }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <list>
+#include <vector>
 
 #include "shared/MS/ONE/ComplexTypes/ElementChildNodesContainer.h"
 #include "shared/MS/ONE/Generated/JcidOutlineGroupGenerated.h"
@@ -63,5 +64,10 @@ public:
 // After a merge: folds the further outline groups among `container`'s
 // children into the first one, by identifier.
 void _combine_groups(ElementChildNodesContainer& container, FormatObjectMerger& merger);
+
+// Prunes each element and group of `children` (last first) of its own empty
+// descendants, then notes in `noted` those left with nothing in them, for
+// the holder of the list to cut.
+void collect_empty_children(std::list<IChildNodeOfOutline*>& children, std::vector<FormatObject*>& noted);
 
 }  // namespace Korvanth::MSONE

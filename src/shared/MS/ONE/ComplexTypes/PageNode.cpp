@@ -5,7 +5,6 @@
 
 #include "shared/MS/ONE/ComplexTypes/FormatObjectMerger.h"
 #include "shared/MS/ONE/ComplexTypes/NodeClasses.h"
-#include "shared/MS/ONE/ComplexTypes/PageContentSeams.h"
 #include "shared/MS/ONE/ComplexTypes/PageNodesSupport.h"
 #include "shared/MS/ONE/FundamentalConcepts/FormatObjectChanges.h"
 #include "shared/MS/ONE/Generated/LocalizationAndSettingsManager.h"
@@ -234,7 +233,7 @@ JcidImageNode* JcidPageNode::CreateImage(const UUID& fileGuid, const String& pat
     image->SetOffsetFromParentVert(y);
     image->SetImageFilename(path);
     appendChild(image);
-    page_seam_create_picture_container(*image, fileGuid, extension_of(path));
+    image->CreatePictureContainer(fileGuid, extension_of(path));
     return image;
 }
 
@@ -255,8 +254,8 @@ JcidEmbeddedFileNode* JcidPageNode::CreateAttachment(const UUID& fileGuid, const
     file->SetLayoutAlignmentInParent(LayoutAlignment());
     file->SetLayoutAlignmentSelf(LayoutAlignment());
     appendChild(file);
-    page_seam_create_picture_container(*file, pictureGuid, extension_of(pictureName));
-    page_seam_create_embedded_file_container(*file, fileGuid, extension_of(fileName));
+    file->CreatePictureContainer(pictureGuid, extension_of(pictureName));
+    file->CreateEmbeddedFileContainer(fileGuid, extension_of(fileName));
     return file;
 }
 
@@ -359,11 +358,13 @@ JcidOutlineNode* JcidTitleNode::CreateTitleText(const String& text) {
     MarkElementChildNodes();
     m_ElementChildNodes.push_back(outline);
 
-    JcidRichTextOENode* rich = page_seam_create_rich_text_element(*outline);
+    JcidRichTextOENode* rich = outline->CreateRichTextElement();
     rich->SetIsTitleText(true);
-    if (auto* style = dynamic_cast<JcidParagraphStyleObject*>(page_seam_title_text_style(*rich))) {
-        rich->SetParagraphStyle(style);
-    }
+    // The title style takes the place of the default paragraph style, whose
+    // reference goes back.
+    StyleDescriptor titleStyle;
+    StyleDescriptor::GetDefaultTitleTextStyle(titleStyle);
+    rich->UpdateParagraphStyle(&titleStyle);
     rich->SetUnknown1ForRichText(true);
     rich->SetRichEditTextUnicode(text);
     if (auto* element = dynamic_cast<JcidOutlineElementNode*>(rich->GetParent())) {
@@ -387,7 +388,7 @@ JcidOutlineNode* JcidTitleNode::CreateTitleDate(const String& date, const String
     m_ElementChildNodes.push_back(outline);
 
     auto addLine = [&](const String& value, bool isTime) {
-        JcidRichTextOENode* rich = page_seam_create_rich_text_element(*outline);
+        JcidRichTextOENode* rich = outline->CreateRichTextElement();
         if (isTime) {
             rich->SetIsTitleTime(true);
         } else {
@@ -395,9 +396,9 @@ JcidOutlineNode* JcidTitleNode::CreateTitleDate(const String& date, const String
         }
         rich->SetIsBoilerText(true);
         rich->SetDeletable(true);
-        if (auto* style = dynamic_cast<JcidParagraphStyleObject*>(page_seam_title_date_style(*rich))) {
-            rich->SetParagraphStyle(style);
-        }
+        StyleDescriptor dateStyle;
+        StyleDescriptor::GetDefaultTitleDateStyle(dateStyle);
+        rich->UpdateParagraphStyle(&dateStyle);
         rich->SetIsReadOnly(true);
         rich->SetLayoutTightLayout(true);
         rich->SetRichEditTextUnicode(value);
@@ -432,12 +433,19 @@ void JcidTitleNode::DeleteTitleDate() {
 }
 
 MWPageTitleType JcidTitleNode::determineMWPageTitleType() const {
-    auto firstRichText = [](FormatObject* element) {
-        return dynamic_cast<JcidRichTextOENode*>(page_seam_first_content(*element));
+    auto firstRichText = [](JcidOutlineElementNode* element) -> JcidRichTextOENode* {
+        auto* contents = element->GetContentChildNodes();
+        if (contents->empty()) return nullptr;
+        return dynamic_cast<JcidRichTextOENode*>(as_format_object(contents->front()));
+    };
+    auto elementsOf = [](JcidOutlineNode* outline) {
+        std::list<JcidOutlineElementNode*> elements;
+        ElementChildNodesContainer::CopyAllChildren(outline, elements);
+        return elements;
     };
     bool hasText = false;
     if (JcidOutlineNode* text = GetTitleText()) {
-        for (FormatObject* element : page_seam_outline_elements(*text)) {
+        for (JcidOutlineElementNode* element : elementsOf(text)) {
             auto* rich = firstRichText(element);
             if (rich && rich->GetIsTitleText()) {
                 hasText = true;
@@ -447,15 +455,15 @@ MWPageTitleType JcidTitleNode::determineMWPageTitleType() const {
     }
     bool hasDate = false;
     if (JcidOutlineNode* date = GetTitleDate()) {
-        const std::list<FormatObject*> elements = page_seam_outline_elements(*date);
-        for (FormatObject* element : elements) {
+        const std::list<JcidOutlineElementNode*> elements = elementsOf(date);
+        for (JcidOutlineElementNode* element : elements) {
             auto* rich = firstRichText(element);
             if (rich && rich->GetIsTitleDate() && has_visible_text(*rich)) {
                 hasDate = true;
                 break;
             }
         }
-        for (FormatObject* element : elements) {
+        for (JcidOutlineElementNode* element : elements) {
             auto* rich = firstRichText(element);
             if (rich && rich->GetIsTitleTime() && has_visible_text(*rich))
                 return MWPageTitleTypeTimeOrDateOnly;

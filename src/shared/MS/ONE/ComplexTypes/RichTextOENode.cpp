@@ -146,13 +146,7 @@ JcidParagraphStyleObject* JcidRichTextOENode::makePrivateStyle() {
 JcidParagraphStyleObject* JcidRichTextOENode::obtainStyle(const StyleDescriptor& descriptor) {
     if (GetObjectSpace() == nullptr) return nullptr;
     IParagraphStyleObject* found = GetStyle(descriptor);
-    auto* style = found ? dynamic_cast<JcidParagraphStyleObject*>(found->AsFormatObject()) : nullptr;
-    // A style made for the lookup belongs to the object space like those
-    // read from the file.
-    if (style != nullptr) {
-        if (auto* space = dynamic_cast<ObjectSpace*>(GetObjectSpace())) space->RegisterFormatObject(style);
-    }
-    return style;
+    return found ? dynamic_cast<JcidParagraphStyleObject*>(found->AsFormatObject()) : nullptr;
 }
 
 JcidParagraphStyleObjectGenerated* JcidRichTextOENode::DefaultParagraphStyle() const {
@@ -531,10 +525,6 @@ NoteTagState* JcidRichTextOENode::InsertTag(const TagDefinitionDescriptor& descr
         INoteTagSharedDefinitionContainer* found = GetTagDefinition(TagDefinitionDescriptor(descriptor));
         auto* definition =
             found ? dynamic_cast<JcidNoteTagSharedDefinitionContainer*>(found->AsFormatObject()) : nullptr;
-        if (definition != nullptr) {
-            if (auto* space = dynamic_cast<ObjectSpace*>(GetObjectSpace()))
-                space->RegisterFormatObject(definition);
-        }
         state->SetDefinition(definition);
     }
     InsertTag(state, position);

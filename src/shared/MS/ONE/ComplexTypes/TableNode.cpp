@@ -28,7 +28,6 @@ const char* kLogProject = "di_vav_uvu";
 constexpr uint32_t kElementChildNodes = 0x24001C20;
 constexpr uint32_t kColumnsLockedId = 0x1C001D7D;
 constexpr uint32_t kColumnWidthsId = 0x1C001D66;
-constexpr uint32_t kIndentDistancesId = 0x1C001C12;
 
 // Table masks.
 constexpr uint64_t kRowsObjects = 0x2;
@@ -137,40 +136,6 @@ std::shared_ptr<PrtFourBytesOfLengthFollowedByData> JcidTableNode::WriteTableWid
         bytes.insert(bytes.end(), four.begin(), four.end());
     }
     return makeForm(kColumnWidthsId, std::move(bytes));
-}
-
-void read_indent_distances(const std::shared_ptr<PrtFourBytesOfLengthFollowedByData>& data,
-                           std::list<float>& out) {
-    if (!data || data->GetData().empty()) return;
-    const auto& bytes = data->GetData();
-    out.clear();
-    const size_t n = bytes[0];
-    for (size_t i = 0; i < n && 4 + 4 * i + 4 <= bytes.size(); ++i)
-        out.push_back(BitConverter::ToSingle(&bytes, static_cast<int>(4 + 4 * i)));
-}
-
-std::shared_ptr<PrtFourBytesOfLengthFollowedByData> write_indent_distances(const std::list<float>& values) {
-    // The count byte cannot say more than 255 levels; more are never written.
-    const size_t n = std::min<size_t>(values.size(), 255);
-    std::vector<unsigned char> bytes{static_cast<unsigned char>(n), 0, 0, 0};
-    size_t i = 0;
-    for (float value : values) {
-        if (i++ == n) break;
-        std::vector<unsigned char> four;
-        BitConverter::GetBytes(&four, value);
-        bytes.insert(bytes.end(), four.begin(), four.end());
-    }
-    return makeForm(kIndentDistancesId, std::move(bytes));
-}
-
-IChildNodeOfOutline* create_empty_paragraph(ElementChildNodesContainer& container) {
-    auto* element = adopt<JcidOutlineElementNode>(container);
-    auto* text = adopt<JcidRichTextOENode>(*element);
-    std::list<IContentChildNodeOfOutline*> content{text};
-    element->SetContentChildNodes(&content);
-    container.GetElementChildNodes()->push_back(element);
-    container.MarkElementChildNodes();
-    return element;
 }
 
 // --- table --------------------------------------------------------------------
@@ -574,7 +539,9 @@ void JcidTableCellNode::InitPropertyDefaults() {
 }
 
 IChildNodeOfOutline* JcidTableCellNode::CreateRichTextElement() {
-    return create_empty_paragraph(*this);
+    JcidOutlineElementNode* element = CreateOutlineElement();
+    element->CreateRichTextElement();
+    return element;
 }
 
 void JcidTableCellNode::BindChildrenImpl(IFormatObjectFactory* factory) {
@@ -594,17 +561,17 @@ void JcidTableCellNode::BindChildrenImpl(IFormatObjectFactory* factory) {
 
 void JcidTableCellNode::ReadRgOutlineIndentDistance() {
     std::list<float> values;
-    read_indent_distances(m_RgOutlineIndentDistanceData, values);
+    OutlineIndentDistance::Read(m_RgOutlineIndentDistanceData, values);
     SetRgOutlineIndentDistance(&values);
 }
 
 void JcidTableCellNode::GatherChanges_RgOutlineIndentDistance() {
     if (!m_RgOutlineIndentDistance.empty()) {
         std::list<float> stored;
-        read_indent_distances(m_RgOutlineIndentDistanceData, stored);
+        OutlineIndentDistance::Read(m_RgOutlineIndentDistanceData, stored);
         if (floatsDiffer(stored, m_RgOutlineIndentDistance)) {
             _setChangedMask(kIndentData);
-            m_RgOutlineIndentDistanceData = write_indent_distances(m_RgOutlineIndentDistance);
+            m_RgOutlineIndentDistanceData = OutlineIndentDistance::Write(&m_RgOutlineIndentDistance);
         }
     }
     if (m_RgOutlineIndentDistanceData) _setNotEmptyMask(kIndentData);
@@ -617,20 +584,9 @@ void JcidTableCellNode::GatherChanges() {
 }
 
 void JcidTableCellNode::deleteEmptyChildrenNodes() {
-    // The element and group classes do not yet prune their own subtrees;
-    // here an element without children and without content counts as empty,
-    // and so does a group without children.
-    std::vector<UUIDex> empty;
-    for (auto* child : m_ElementChildNodes) {
-        FormatObject* node = as_format_object(child);
-        if (auto* element = dynamic_cast<JcidOutlineElementNode*>(node)) {
-            if (element->GetElementChildNodes()->empty() && element->GetContentChildNodes()->empty())
-                empty.push_back(element->GetOid());
-        } else if (auto* group = dynamic_cast<JcidOutlineGroup*>(node)) {
-            if (group->GetElementChildNodes()->empty()) empty.push_back(group->GetOid());
-        }
-    }
-    for (const auto& id : empty) DeleteChild(id);
+    std::vector<FormatObject*> noted;
+    collect_empty_children(m_ElementChildNodes, noted);
+    for (FormatObject* node : noted) DeleteChild(node->GetOid());
 }
 
 bool JcidTableCellNode::IsValid() {

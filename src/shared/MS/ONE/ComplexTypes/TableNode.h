@@ -164,16 +164,4 @@ public:
     IChildNodeOfOutline* CreateRichTextElement();
 };
 
-// The indent list of an outline-like container and its stored form: a count
-// byte, three zero bytes, then one float per level. Decoding stops at the end
-// of the data.
-void read_indent_distances(const std::shared_ptr<MSONESTORE::PrtFourBytesOfLengthFollowedByData>& data,
-                           std::list<float>& out);
-std::shared_ptr<MSONESTORE::PrtFourBytesOfLengthFollowedByData> write_indent_distances(
-    const std::list<float>& values);
-
-// Appends to `container` one new outline element holding an empty rich-text
-// node, both children of their holders in the container's object space.
-IChildNodeOfOutline* create_empty_paragraph(ElementChildNodesContainer& container);
-
 }  // namespace Korvanth::MSONE

@@ -222,6 +222,7 @@ TEST(OutlineEdits, ImagesAndAttachmentsGetTheirSizesNamesAndContainers) {
     auto* a = o.row(o.outline);
     std::vector<std::string> made;
     auto& makers = OutlineContentMakers::Installed();
+    const OutlineContentMakers saved = makers;
     makers.pictureContainer = [&](JcidImageNode&, const UUID&, const String& ext) {
         made.push_back(std::string("picture") + std::string(ext.toUTF8()));
     };
@@ -249,7 +250,8 @@ TEST(OutlineEdits, ImagesAndAttachmentsGetTheirSizesNamesAndContainers) {
     ASSERT_TRUE(file);
     EXPECT_EQ(file->GetEmbeddedFileName(), String(L"report.pdf"));
     EXPECT_EQ(file->GetLayoutAlignmentSelf().GetValue(), 0u);
-    EXPECT_EQ(made, (std::vector<std::string>{"icon.emf", "file.emf"}));
+    // Each container takes the extension of its own file.
+    EXPECT_EQ(made, (std::vector<std::string>{"icon.emf", "file.pdf"}));
     // Content is appended after what the element held.
     EXPECT_EQ(a->GetContentChildNodes()->size(), 4u);
     // The outline's shortcut makes a new row for it.
@@ -257,7 +259,7 @@ TEST(OutlineEdits, ImagesAndAttachmentsGetTheirSizesNamesAndContainers) {
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->GetImageUploadState(), 1u);
     EXPECT_EQ(o.outline->GetElementChildNodes()->size(), 2u);
-    makers = OutlineContentMakers();
+    makers = saved;
 }
 
 TEST(OutlineMerge, NewerComparesWholeSecondsOfTheLastChange) {

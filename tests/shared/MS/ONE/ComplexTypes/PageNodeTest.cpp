@@ -376,3 +376,37 @@ TEST(TitleNode, TitlesShareTheirStylesAndCountEachUse) {
     EXPECT_NE(day->GetParagraphStyle(), first->GetParagraphStyle());
     EXPECT_EQ(day->GetParagraphStyle()->GetRefCount(), 2u);
 }
+
+TEST(TitleNode, TitleLinesAreRealParagraphsWithTheTitleStylesInPlaceOfTheDefault) {
+    NewPage page;
+    JcidPageNode& node = *page.manifest().CreatePageNode();
+    JcidTitleNode* title = node.CreateTitleNodes(L"Title", L"Monday", L"");
+    ASSERT_NE(title, nullptr);
+    StyleDescriptor defaults;
+    StyleDescriptor::GetDefaultParagraphStyle(defaults);
+    StyleDescriptor emptyRun;
+    StyleDescriptor::GetEmptyTextRunStyle(emptyRun);
+    for (JcidOutlineNode* outline : {title->GetTitleText(), title->GetTitleDate()}) {
+        ASSERT_NE(outline, nullptr);
+        std::list<JcidOutlineElementNode*> elements;
+        ElementChildNodesContainer::CopyAllChildren(outline, elements);
+        ASSERT_EQ(elements.size(), 1u);
+        auto* rich = dynamic_cast<JcidRichTextOENode*>(
+            as_format_object(elements.front()->GetContentChildNodes()->front()));
+        ASSERT_NE(rich, nullptr);
+        auto* style = dynamic_cast<JcidParagraphStyleObject*>(rich->GetParagraphStyle());
+        ASSERT_NE(style, nullptr);
+        EXPECT_FALSE(style->EqualToStyleDescriptor(defaults));
+        ASSERT_EQ(rich->GetTextRunFormatting()->size(), 1u);
+        auto* run = dynamic_cast<JcidParagraphStyleObject*>(rich->GetTextRunFormatting()->front());
+        ASSERT_NE(run, nullptr);
+        EXPECT_TRUE(run->EqualToStyleDescriptor(emptyRun));
+        EXPECT_TRUE(page.space.Contains(run));
+    }
+    // The default paragraph style each new line took first was given back
+    // when the title style replaced it.
+    for (JcidParagraphStyleObject* style : page.space.PageStyles()) {
+        if (style->EqualToStyleDescriptor(defaults)) EXPECT_EQ(style->GetRefCount(), 0u);
+    }
+    EXPECT_EQ(title->determineMWPageTitleType(), MWPageTitleTypeTextAndDate);
+}

@@ -149,12 +149,14 @@ TEST(TableColumnForms, MoreThan255ColumnsAreRefused) {
 
 TEST(IndentDistanceForm, FourLevelsAsTwentyBytes) {
     const Bytes bytes{0x04, 0, 0, 0, 0, 0, 0, 0x3F, 0, 0, 0, 0, 0, 0, 0x40, 0x3F, 0, 0, 0x40, 0x3F};
-    EXPECT_EQ(write_indent_distances({0.5f, 0.0f, 0.75f, 0.75f})->GetData(), bytes);
+    // Cells keep their indent distances in the outlines' form.
+    const std::list<float> four{0.5f, 0.0f, 0.75f, 0.75f};
+    EXPECT_EQ(OutlineIndentDistance::Write(&four)->GetData(), bytes);
     std::list<float> values{9.0f};
-    read_indent_distances(form(bytes), values);
+    OutlineIndentDistance::Read(form(bytes), values);
     EXPECT_EQ(values, (std::list<float>{0.5f, 0.0f, 0.75f, 0.75f}));
     // A count past the data yields the values that are there.
-    read_indent_distances(form(Bytes{0x03, 0, 0, 0, 0, 0, 0, 0x3F}), values);
+    OutlineIndentDistance::Read(form(Bytes{0x03, 0, 0, 0, 0, 0, 0, 0x3F}), values);
     EXPECT_EQ(values, std::list<float>{0.5f});
 }
 
