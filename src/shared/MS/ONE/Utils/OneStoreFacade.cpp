@@ -325,7 +325,10 @@ std::shared_ptr<RevisionManifestList> Facade::GetRevisionManifestList(const UUID
 }
 
 UUIDex Facade::GetPageLatestRevisionID(const UUIDex& osid) {
-    auto list = GetRevisionManifestList(osid);
+    // An object space the file does not hold has no newest revision either.
+    auto s = readStream();
+    if (!has_osid(*s, osid)) return UUIDex::Empty();
+    auto list = read_rml_try(*s, osid);
     if (!list) return UUIDex::Empty();
     auto root = DefaultBranch().FindRoot(*list);
     return root ? root->GetRid() : UUIDex::Empty();
