@@ -149,4 +149,22 @@ std::vector<UUIDex> pages_ids(MSONESTORE::StreamOS& stream) {
     return ids;
 }
 
+bool stripped(MSONESTORE::RevisionManifestList& list) {
+    auto root = MSONESTORE::DefaultBranch().FindRoot(list);
+    if (!root) return false;
+    const auto& wanted = root->GetRoleAndContext();
+    for (const auto& head : MSONESTORE::find_root_revisions(list)) {
+        if (!head || head->GetRid() == root->GetRid()) continue;
+        if (head->HasRoleAndContext(wanted.role, wanted.context) ||
+            head->HadRoleAndContext(wanted.role, wanted.context))
+            return true;
+    }
+    return false;
+}
+
+bool stripped(MSONESTORE::StreamOS& stream, const UUIDex& osid) {
+    auto list = MSONESTORE::read_rml(stream, osid);
+    return list && stripped(*list);
+}
+
 }  // namespace Korvanth::MSONE

@@ -15,6 +15,7 @@
 
 namespace Korvanth::MSONESTORE {
 class ObjectSpaceObject;
+class RevisionManifestList;
 class StreamOS;
 }  // namespace Korvanth::MSONESTORE
 
@@ -41,5 +42,10 @@ UUIDex find_page_metadata_id(const MSONESTORE::ObjectSpaceObject& pageSeries, co
 // with the metadata find_page_metadata_id pairs it with.
 std::vector<aPage> pages(MSONESTORE::StreamOS& stream);
 std::vector<UUIDex> pages_ids(MSONESTORE::StreamOS& stream);
+
+// Whether the list holds, besides its current revision, another head
+// revision that has or had the current revision's role and context.
+bool stripped(MSONESTORE::RevisionManifestList& list);
+bool stripped(MSONESTORE::StreamOS& stream, const UUIDex& osid);
 
 }  // namespace Korvanth::MSONE
