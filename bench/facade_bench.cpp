@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,15 +35,18 @@ size_t searchSection(const fs::path& file) {
     return pages;
 }
 
-bool readable(const fs::path& file) {
-    try {
-        MSONE::Facade facade(String(file.wstring()), nullptr);
-        MSONESTORE::OneFileType type = MSONESTORE::OneFileTypeUnknown;
-        facade.GetSectionInfo(&type, nullptr);
-        return type == MSONESTORE::OneFileTypeSection && searchSection(file) > 0;
-    } catch (const std::exception&) {
-        return false;
-    }
+// The native section header: the section file type in the first 16 bytes
+// and the revision-store format GUID at offset 48.
+bool isNativeSection(const fs::path& file) {
+    static const unsigned char kType[] = {0xE4, 0x52, 0x5C, 0x7B, 0x8C, 0xD8, 0xA7, 0x4D,
+                                          0xAE, 0xB1, 0x53, 0x78, 0xD0, 0x29, 0x96, 0xD3};
+    static const unsigned char kFormat[] = {0x3F, 0xDD, 0x9A, 0x10, 0x1B, 0x91, 0xF5, 0x49,
+                                            0xA5, 0xD0, 0x17, 0x91, 0xED, 0xC8, 0xAE, 0xD8};
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[64] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+    return std::equal(std::begin(kType), std::end(kType), header) &&
+           std::equal(std::begin(kFormat), std::end(kFormat), header + 48);
 }
 
 const bool registered = [] {
@@ -56,11 +60,17 @@ const bool registered = [] {
     }
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
-        if (!readable(file)) continue;
+        if (!isNativeSection(file)) continue;
         const std::string name = fs::relative(file, root).generic_string();
         benchmark::RegisterBenchmark(("FacadeSearchText/" + name).c_str(), [file](benchmark::State& state) {
             size_t pages = 0;
-            for (auto _ : state) pages = searchSection(file);
+            try {
+                for (auto _ : state) pages = searchSection(file);
+            } catch (const std::exception& e) {
+                // A protected section does not read without its keys.
+                state.SkipWithError(e.what());
+                return;
+            }
             state.counters["ns_per_page"] = benchmark::Counter(
                 static_cast<double>(pages) * 1e-9,
                 benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
