@@ -5,6 +5,7 @@
 // separately. The page reader fills it; the search-content service reads it.
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -80,11 +81,16 @@ public:
     std::vector<PageFileReference> GetFileIds() const { return files_; }
     std::vector<std::pair<JcidInkContainer*, int>> GetInkContainers() const { return inks_; }
 
+    // The ink containers point into the page's tree: whoever made the
+    // result hands over a share of the tree's owner so that they stay valid.
+    void KeepAlive(std::shared_ptr<const void> owner) { owner_ = std::move(owner); }
+
 private:
     std::vector<PageTextSnippet> texts_;
     std::vector<PageFileReference> images_;
     std::vector<PageFileReference> files_;
     std::vector<std::pair<JcidInkContainer*, int>> inks_;
+    std::shared_ptr<const void> owner_;
 };
 
 }  // namespace Korvanth::MSONE

@@ -1,0 +1,143 @@
+#pragma once
+// Korvanth::MSONE::Facade: the one way into a section or table-of-contents
+// file. It names the file by path or wraps a byte stream the caller holds,
+// opens the revision store when first asked and keeps it, and turns the
+// current revision of an object space into a factory and a typed tree.
+//
+// Trees handed out keep what they point into alive: an object space owns its
+// nodes, and the metadata reads return pointers that share ownership of the
+// objects they were built with.
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <vector>
+
+#include "shared/MS/ONE/FundamentalConcepts/RootRole.h"
+#include "shared/MS/ONE/Utils/PageObjectsForSearch.h"
+#include "shared/MS/ONESTORE/FileStructure/Header.h"
+#include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
+#include "shared/utils/Stream.h"
+#include "shared/utils/String.h"
+#include "shared/utils/UUID.h"
+
+namespace Korvanth::MSONESTORE {
+class EncryptionData;
+class ISecurityContext;
+class ObjectSpaceManifestListReferenceFND;
+class RevisionManifestList;
+class TransactionLog;
+}  // namespace Korvanth::MSONESTORE
+
+namespace Korvanth::MSONE {
+
+class FormatObjectFactory;
+class JcidPageMetaData;
+class JcidRevisionMetaData;
+class JcidSectionMetaData;
+class PageObjectSpace;
+class SectionObjectSpace;
+class TocObjectSpace;
+
+class Facade {
+public:
+    Facade(const String& path, std::shared_ptr<MSONESTORE::ISecurityContext> context);
+    Facade(std::shared_ptr<std::iostream> stream, std::shared_ptr<MSONESTORE::ISecurityContext> context);
+    // Copies what names the file and its keys; the open stream and the
+    // callbacks stay with `other`.
+    Facade(const Facade& other);
+    // Over a store the caller has already opened.
+    explicit Facade(std::shared_ptr<MSONESTORE::StreamOS> stream);
+    Facade& operator=(const Facade&) = delete;
+    virtual ~Facade();
+
+    static std::shared_ptr<Facade> Create(const String& path);
+
+    virtual std::shared_ptr<MSONESTORE::StreamOS> createStream() const;
+    virtual std::shared_ptr<FormatObjectFactory> formatObjectFactory(
+        UUIDex osid, std::shared_ptr<MSONESTORE::RevisionManifest> manifest,
+        std::vector<MSONESTORE::RootReference> roots);
+    virtual std::shared_ptr<Facade> clone();
+    virtual std::shared_ptr<FormatObjectFactory> formatObjectFactory();
+
+    const String& path() const { return path_; }
+    std::shared_ptr<MSONESTORE::ISecurityContext> securityContext() const { return securityContext_; }
+    void setOnBeforWriteRevision(std::function<void()> callback) { beforeWrite_ = std::move(callback); }
+    void setOnAfterWriteRevision(std::function<void()> callback) { afterWrite_ = std::move(callback); }
+
+    // The facade's store, opened on the first call. A store opened for
+    // reading is opened again when a later call asks to write (which waits
+    // for other readers of the file like any writer); a store that failed to
+    // open is not kept.
+    std::shared_ptr<MSONESTORE::StreamOS> fileStream(FileOpenMode mode, MSONESTORE::FileReadMode readMode);
+    std::shared_ptr<MSONESTORE::StreamOS> fileStream(MSONESTORE::FileReadMode readMode);
+
+    UUID GetFileId();
+    std::shared_ptr<TocObjectSpace> GetTocData();
+    std::shared_ptr<SectionObjectSpace> GetSectionData(
+        std::shared_ptr<MSONESTORE::EncryptionData>* encryption);
+    std::shared_ptr<SectionObjectSpace> GetSectionData(
+        std::shared_ptr<MSONESTORE::EncryptionData>* encryption, UUID& fileId, MSONESTORE::OneFileType* type);
+    std::shared_ptr<JcidSectionMetaData> GetSectionMetadata(
+        std::shared_ptr<MSONESTORE::EncryptionData>* encryption);
+    void GetSectionInfo(MSONESTORE::OneFileType* type, MSONESTORE::FileVersion* version);
+
+    // Null (and a log line) when the file has no such page or the page has
+    // no current revision.
+    std::shared_ptr<PageObjectSpace> GetPageData(const UUIDex& pageOsid);
+    std::shared_ptr<JcidPageMetaData> GetPageMetaOnly(const UUIDex& pageOsid);
+    std::shared_ptr<JcidRevisionMetaData> GetRevisionMetaOnly(const UUIDex& pageOsid);
+    // The result keeps the page's tree alive for its ink containers.
+    PageObjectsForSearch GetPageObjectsForSearch(const UUIDex& pageOsid, unsigned* color);
+
+    UUIDex GetPageLatestRevisionID(const UUIDex& osid);
+    std::shared_ptr<MSONESTORE::RevisionManifestList> GetRevisionManifestList(const UUIDex& osid);
+    std::shared_ptr<FormatObjectFactory> GetFormatObjectFactory(
+        const UUIDex& osid, std::shared_ptr<MSONESTORE::RevisionManifestList> list);
+    bool HasAttachment(const UUID& fileId);
+    void InitPageRead(MSONESTORE::StreamOS& stream, const UUIDex& pageOsid, MSONESTORE::TransactionLog& log,
+                      std::shared_ptr<MSONESTORE::ObjectSpaceManifestListReferenceFND>& out);
+
+    // A factory holding the revision chain that ends in `root`, newest
+    // first; null without a root.
+    std::shared_ptr<FormatObjectFactory> InitFactory(UUIDex osid,
+                                                     std::shared_ptr<MSONESTORE::RevisionManifest> root,
+                                                     MSONESTORE::StreamOS& stream,
+                                                     MSONESTORE::TransactionLog* log);
+    // The roots in force at `root`: its own, and for each role it does not
+    // declare, the one the newest older revision declares.
+    std::vector<MSONESTORE::RootReference> FixedRootRefs(std::shared_ptr<MSONESTORE::RevisionManifest> root);
+    static void FixRootRef(std::shared_ptr<MSONESTORE::RevisionManifest> root,
+                           std::vector<MSONESTORE::RootReference>& refs, RootRole role);
+
+protected:
+    std::function<void()>& beforeWrite() { return beforeWrite_; }
+    std::function<void()>& afterWrite() { return afterWrite_; }
+
+private:
+    std::shared_ptr<MSONESTORE::StreamOS> readStream();
+    // The page's object-space reference; null (logged) when absent. Throws
+    // for a file that is not a section.
+    std::shared_ptr<MSONESTORE::ObjectSpaceManifestListReferenceFND> locatePage(MSONESTORE::StreamOS& stream,
+                                                                                const UUIDex& pageOsid,
+                                                                                const char* what);
+    std::shared_ptr<FormatObjectFactory> pageFactory(MSONESTORE::StreamOS& stream, const UUIDex& pageOsid);
+
+    String path_;
+    std::shared_ptr<std::iostream> source_;
+    std::shared_ptr<MSONESTORE::ISecurityContext> securityContext_;
+    std::shared_ptr<MSONESTORE::StreamOS> stream_;
+    FileOpenMode streamMode_ = FileOpenModeNone;
+    std::function<void()> beforeWrite_;
+    std::function<void()> afterWrite_;
+};
+
+// Streams of their own over the facade's file, independent of its cached
+// one: read and write, read only, write, and create.
+std::shared_ptr<MSONESTORE::StreamOS> stream(Facade& facade);
+std::shared_ptr<MSONESTORE::StreamOS> stream_inp(Facade& facade);
+std::shared_ptr<MSONESTORE::StreamOS> stream_out(Facade& facade);
+std::shared_ptr<MSONESTORE::StreamOS> stream_new(Facade& facade);
+
+}  // namespace Korvanth::MSONE
