@@ -1,31 +1,105 @@
 #include "common/Indexora/FacadePageSource.h"
 
+#include <fstream>
 #include <stdexcept>
+#include <streambuf>
 
 #include "common/Indexora/FdSource.h"
+#include "common/ToolsNS/Deadline.h"
+#include "common/ToolsNS/Limits.h"
+#include "shared/MS/ONE/ComplexTypes/NodeClasses.h"
+#include "shared/MS/ONE/Utils/EmbeddedFiles.h"
+#include "shared/MS/ONE/Utils/OneStoreFacade.h"
 
 namespace Indexora {
 
 namespace {
 
-class FacadePageSource : public ToolsNS::PageSource {
-public:
-    FacadePageSource(int fd, SectionFormat format)
-        : stream_(std::make_shared<FdStream>(fd)), format_(format) {}
+using namespace Korvanth;
 
-    Korvanth::MSONE::PageObjectsForSearch GetPageObjectsForSearch(const Korvanth::UUIDex&,
-                                                                  uint32_t*) override {
-        unavailable();
+ToolsNS::IndexDate indexDate(const DateTime& date) {
+    return ToolsNS::IndexDate(std::chrono::seconds(date.SecondsFrom1970().seconds()));
+}
+
+// Writes through to a file and refuses to grow past the extraction cap, so a
+// stored file that claims gigabytes stops at the cap instead of filling the
+// disk.
+class CappedFileBuf : public std::streambuf {
+public:
+    explicit CappedFileBuf(const std::string& path) : out_(path, std::ios::binary | std::ios::trunc) {
+        if (!out_) throw std::runtime_error("Cannot write the extracted file");
     }
-    void ExtractFile(const Korvanth::UUID&, const std::string&) override { unavailable(); }
-    ToolsNS::InkDrawing InkOf(const Korvanth::MSONE::JcidInkContainer*) override { unavailable(); }
-    ToolsNS::PageMetadata MetadataOf(const Korvanth::UUIDex&) override { unavailable(); }
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        count(static_cast<uint64_t>(n));
+        out_.write(s, n);
+        return out_ ? n : 0;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        count(1);
+        out_.put(traits_type::to_char_type(c));
+        return out_ ? c : traits_type::eof();
+    }
 
 private:
-    [[noreturn]] void unavailable() const { throw std::runtime_error("Format object factory is null"); }
+    void count(uint64_t n) {
+        written_ += n;
+        if (written_ > ToolsNS::Limits::kMaxExtractedFileBytes)
+            throw ToolsNS::LimitExceeded("Stored file larger than the extraction limit");
+    }
 
-    std::shared_ptr<FdStream> stream_;
-    SectionFormat format_;
+    std::ofstream out_;
+    uint64_t written_ = 0;
+};
+
+class FacadePageSource : public ToolsNS::PageSource {
+public:
+    FacadePageSource(int fd, SectionFormat format) {
+        // The product's own container needs a facade of its own, which this
+        // build does not have: its sections are refused, never misread.
+        if (format != SectionFormat::OneNote)
+            throw std::runtime_error("INDEXORA: product-container sections cannot be read yet");
+        facade_ = std::make_shared<MSONE::Facade>(std::make_shared<FdStream>(fd), nullptr);
+    }
+
+    MSONE::PageObjectsForSearch GetPageObjectsForSearch(const UUIDex& page, uint32_t* colour) override {
+        unsigned value = 0;
+        auto objects = facade_->GetPageObjectsForSearch(page, colour ? &value : nullptr);
+        if (colour) *colour = value;
+        return objects;
+    }
+
+    void ExtractFile(const UUID& fileId, const std::string& path) override {
+        CappedFileBuf buf(path);
+        std::ostream out(&buf);
+        out.exceptions(std::ios::badbit);
+        MSONE::embedded_extract(*facade_, out, fileId);
+    }
+
+    // Ink strokes are not turned into drawings yet: the container is listed
+    // among the page's ink, with nothing to recognise.
+    ToolsNS::InkDrawing InkOf(const MSONE::JcidInkContainer* container) override {
+        ToolsNS::InkDrawing ink;
+        if (container) ink.containerId = container->GetOid().toString().utf8();
+        return ink;
+    }
+
+    ToolsNS::PageMetadata MetadataOf(const UUIDex& page) override {
+        ToolsNS::PageMetadata meta;
+        if (auto pageMeta = facade_->GetPageMetaOnly(page))
+            meta.created = indexDate(pageMeta->GetTopologyCreationTimeStamp());
+        if (auto revision = facade_->GetRevisionMetaOnly(page)) {
+            meta.lastModified = indexDate(revision->GetLastModifiedTimeStamp());
+            if (auto* author = revision->GetAuthorMostRecent())
+                meta.mostRecentAuthor = author->GetAuthor().utf8();
+        }
+        return meta;
+    }
+
+private:
+    std::shared_ptr<MSONE::Facade> facade_;
 };
 
 }  // namespace

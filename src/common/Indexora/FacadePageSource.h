@@ -10,10 +10,10 @@ namespace Indexora {
 // "ONENOTE" sections and "PELLARY" product-container sections.
 enum class SectionFormat { OneNote, Pellary };
 
-// The file facade that builds a page's object tree is not part of this build
-// yet; until it is, every page request over the file fails with the
-// facade's error for a page tree it cannot build ("Format object factory is
-// null"). The descriptor is read through pread only and stays open.
+// Reads pages through the file facade. Product-container sections are
+// refused until the container has a facade of its own; ink containers are
+// listed but not drawn. The descriptor is read through pread only and stays
+// open.
 std::shared_ptr<ToolsNS::PageSource> makeFacadePageSource(int fd, SectionFormat format);
 
 }  // namespace Indexora

@@ -91,12 +91,12 @@ TEST(SearchDaemon, EveryKindOfFailureBecomesAnErrorDomain) {
         expectOnlyError(PYSearchDaemonImpl(throwing(c.thrower)).readPage(file.fd, request), c.domain);
 }
 
-TEST(SearchDaemon, UntilTheFacadeLandsPagesFailWithItsError) {
-    auto section = TestSupport::fixturesWithExtension({".one"}).at(0);
+TEST(SearchDaemon, ADamagedSectionAnswersTheReadersError) {
+    auto section = TestSupport::fixture("onenote/apache-tika/fuzzed/testOneNote-fuzz1.one");
     OpenFile file(section);
     SearchRequest request;
     request.format = "ONENOTE";
-    expectOnlyError(PYSearchDaemonImpl().readPage(file.fd, request), "Format object factory is null");
+    expectOnlyError(PYSearchDaemonImpl().readPage(file.fd, request), "Bad file format.");
 }
 
 TEST(SearchDaemon, SuccessCarriesDataDatesAuthorAndColour) {

@@ -18,10 +18,12 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "StoreFixtures.h"
 #include "TestSupport.h"
 #include "common/Indexora/IndexoraClient.h"
 #include "common/Indexora/Limits.h"
 #include "common/Indexora/Protocol.h"
+#include "shared/MS/ONE/Utils/SectionPageIndex.h"
 
 extern char** environ;
 
@@ -102,9 +104,21 @@ struct OpenFile {
     int fd;
 };
 
+// A real section whose first page holds known text, and a damaged one.
+const char* const kSection = "onenote/apache-tika/testOneNote.one";
+const char* const kDamaged = "onenote/apache-tika/fuzzed/testOneNote-fuzz1.one";
+
+Korvanth::UUIDex firstPage() {
+    static const Korvanth::UUIDex id = [] {
+        auto store = TestSupport::openStore(TestSupport::fixture(kSection), false);
+        return Korvanth::MSONE::pages(*store).at(0).id;
+    }();
+    return id;
+}
+
 SearchRequest request(const std::string& format = "ONENOTE") {
     SearchRequest r;
-    r.page = Korvanth::UUIDex(Korvanth::UUID::Parse("11112222-3333-4444-5555-666677778888"), 1);
+    r.page = firstPage();
     r.format = format;
     return r;
 }
@@ -113,7 +127,7 @@ class ServiceProcess : public ::testing::Test {
 protected:
     TestSupport::TempDir dir;
     std::string socket = (dir / "indexora.sock").string();
-    std::filesystem::path section = TestSupport::fixturesWithExtension({".one"}).at(0);
+    std::filesystem::path section = TestSupport::fixture(kSection);
 };
 
 }  // namespace
@@ -124,12 +138,19 @@ TEST_F(ServiceProcess, RealSectionFileIsHandedOverAndAnswered) {
     IndexoraClient client(socket);
     OpenFile file(section);
     auto reply = client.readPage(file.fd, request());
-    // The facade that reads page trees is not in this build yet: the page
-    // request ends with its error, through the whole road.
-    ASSERT_TRUE(reply.error);
-    EXPECT_EQ(reply.error->domain, "Format object factory is null");
-    EXPECT_FALSE(reply.data);
-    EXPECT_EQ(reply.colour, 0u);
+    EXPECT_FALSE(reply.error) << reply.error->domain;
+    ASSERT_TRUE(reply.data);
+    EXPECT_NE(reply.data->find("Nicole Knox"), std::string::npos);
+    EXPECT_TRUE(reply.created);
+    EXPECT_TRUE(reply.lastModified);
+
+    // A damaged section answers the reader's error, and the service goes on.
+    OpenFile damaged(TestSupport::fixture(kDamaged));
+    auto failed = client.readPage(damaged.fd, request());
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(failed.error->domain, "Bad file format.");
+    EXPECT_FALSE(failed.data);
+    EXPECT_FALSE(client.readPage(file.fd, request()).error);
 }
 
 TEST_F(ServiceProcess, ArgumentErrorsAndTheServiceKeepsServing) {
@@ -148,7 +169,7 @@ TEST_F(ServiceProcess, ArgumentErrorsAndTheServiceKeepsServing) {
         {file.fd, "onenote", "Unable to read page"},
         {file.fd, "", "Unable to read page"},
         {fds[0], "ONENOTE", "INDEXORA: file handle is not a regular file"},
-        {file.fd, "PELLARY", "Format object factory is null"},
+        {file.fd, "PELLARY", "INDEXORA: product-container sections cannot be read yet"},
     };
     for (const auto& c : cases) {
         auto reply = client.readPage(c.fd, request(c.format));
@@ -192,13 +213,15 @@ TEST_F(ServiceProcess, TwoConnectionsAtOnce) {
         IndexoraClient client(socket);
         OpenFile file(section);
         std::vector<std::string> domains;
-        for (int i = 0; i < 10; ++i)
-            domains.push_back(client.readPage(file.fd, request(format)).error->domain);
+        for (int i = 0; i < 10; ++i) {
+            auto reply = client.readPage(file.fd, request(format));
+            domains.push_back(reply.error ? reply.error->domain : "");
+        }
         return domains;
     };
     auto a = std::async(std::launch::async, ask, "ONENOTE");
     auto b = std::async(std::launch::async, ask, "none");
-    for (const auto& d : a.get()) EXPECT_EQ(d, "Format object factory is null");
+    for (const auto& d : a.get()) EXPECT_EQ(d, "");
     for (const auto& d : b.get()) EXPECT_EQ(d, "Unable to read page");
 }
 
@@ -224,7 +247,8 @@ TEST_F(ServiceProcess, RefusesAPathThatIsNotASocketAndALiveService) {
 TEST_F(ServiceProcess, ClientCommandPrintsTheReply) {
     Service service(socket);
     std::string command = std::string(INDEXORA_CLIENT_PROGRAM) + " --socket '" + socket + "' '" +
-                          section.string() + "' '11112222-3333-4444-5555-666677778888, 1' 2>&1";
+                          TestSupport::fixture(kDamaged).string() +
+                          "' '11112222-3333-4444-5555-666677778888, 1' 2>&1";
     FILE* out = ::popen(command.c_str(), "r");
     ASSERT_NE(out, nullptr);
     std::string text;
@@ -233,7 +257,7 @@ TEST_F(ServiceProcess, ClientCommandPrintsTheReply) {
     int status = ::pclose(out);
     EXPECT_EQ(WEXITSTATUS(status), 1);  // an error reply
     auto j = nlohmann::json::parse(text);
-    EXPECT_EQ(j["error"]["domain"], "Format object factory is null");
+    EXPECT_EQ(j["error"]["domain"], "Bad file format.");
     EXPECT_TRUE(j["data"].is_null());
     EXPECT_EQ(j["colour"], 0);
 }
