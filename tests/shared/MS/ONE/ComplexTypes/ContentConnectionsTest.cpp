@@ -15,14 +15,7 @@ namespace {
 struct Outline {
     Space owner;
     JcidOutlineNode* outline = nullptr;
-    Outline() {
-        outline = new JcidOutlineNode();
-        owner.space.RegisterFormatObject(outline);
-        outline->SetObjectSpace(&owner.space);
-        outline->SetOid(testId(1));
-        outline->SetRefCount(1);
-        outline->InitPropertyDefaults();
-    }
+    Outline() { outline = owner.newOutline(); }
 };
 
 StyleDescriptor descriptorOf(void (*fill)(StyleDescriptor&)) {

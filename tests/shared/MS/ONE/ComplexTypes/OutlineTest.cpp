@@ -28,14 +28,7 @@ struct Tree {
     JcidOutlineNode* outline = nullptr;
     std::map<FormatObject*, std::string> labels;
 
-    Tree() {
-        outline = new JcidOutlineNode();
-        owner.space.RegisterFormatObject(outline);
-        outline->SetObjectSpace(&owner.space);
-        outline->SetOid(testId(1));
-        outline->SetRefCount(1);
-        outline->InitPropertyDefaults();
-    }
+    Tree() { outline = owner.newOutline(); }
 
     JcidOutlineElementNode* add(ElementChildNodesContainer* in, const std::string& label) {
         JcidOutlineElementNode* e = in->CreateOutlineElement();

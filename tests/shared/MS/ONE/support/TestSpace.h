@@ -3,6 +3,7 @@
 // for tests of identifiers, binding and cascades that need no file.
 
 #include "TestNodes.h"
+#include "shared/MS/ONE/ComplexTypes/OutlineNode.h"
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
 
 namespace OMTest {
@@ -14,6 +15,18 @@ struct Space {
         space.RegisterFormatObject(node);
         node->SetObjectSpace(&space);
         return node;
+    }
+
+    // A new outline with its defaults, identifier testId(1) and one
+    // reference, owned by this space: the root outline tests build rows in.
+    Korvanth::MSONE::JcidOutlineNode* newOutline() {
+        auto* outline = new Korvanth::MSONE::JcidOutlineNode();
+        space.RegisterFormatObject(outline);
+        outline->SetObjectSpace(&space);
+        outline->SetOid(testId(1));
+        outline->SetRefCount(1);
+        outline->InitPropertyDefaults();
+        return outline;
     }
 };
 
