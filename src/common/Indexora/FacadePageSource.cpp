@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <streambuf>
 
+#include "common/Indexora/ContainerInk.h"
 #include "common/Indexora/FdSource.h"
 #include "common/ToolsNS/Deadline.h"
 #include "common/ToolsNS/Limits.h"
@@ -78,12 +79,8 @@ public:
         MSONE::embedded_extract(*facade_, out, fileId);
     }
 
-    // Ink strokes are not turned into drawings yet: the container is listed
-    // among the page's ink, with nothing to recognise.
     ToolsNS::InkDrawing InkOf(const MSONE::JcidInkContainer* container) override {
-        ToolsNS::InkDrawing ink;
-        if (container) ink.containerId = container->GetOid().toString().utf8();
-        return ink;
+        return inkDrawingOf(container);
     }
 
     ToolsNS::PageMetadata MetadataOf(const UUIDex& page) override {

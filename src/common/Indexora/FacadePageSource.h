@@ -11,9 +11,8 @@ namespace Indexora {
 enum class SectionFormat { OneNote, Pellary };
 
 // Reads pages through the file facade. Product-container sections are
-// refused until the container has a facade of its own; ink containers are
-// listed but not drawn. The descriptor is read through pread only and stays
-// open.
+// refused until the container has a facade of its own. The descriptor is read
+// through pread only and stays open.
 std::shared_ptr<ToolsNS::PageSource> makeFacadePageSource(int fd, SectionFormat format);
 
 }  // namespace Indexora
