@@ -68,6 +68,12 @@ public:
     MSONE::PageObjectsForSearch GetPageObjectsForSearch(const UUIDex& page, uint32_t* colour) override {
         unsigned value = 0;
         auto objects = facade_->GetPageObjectsForSearch(page, colour ? &value : nullptr);
+        // The facade answers an empty page for one the section does not
+        // hold; replied as an empty index, the application would take the
+        // page's content for deleted.
+        if (objects.GetPageText().empty() && objects.GetImageIds().empty() && objects.GetFileIds().empty() &&
+            objects.GetInkContainers().empty() && facade_->GetPageLatestRevisionID(page) == UUIDex::Empty())
+            throw std::runtime_error(kPageNotFound);
         if (colour) *colour = value;
         return objects;
     }

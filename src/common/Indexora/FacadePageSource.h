@@ -7,6 +7,9 @@
 
 namespace Indexora {
 
+// The error of a page the section does not hold.
+inline constexpr const char kPageNotFound[] = "INDEXORA: the section holds no such page";
+
 // "ONENOTE" sections and "PELLARY" product-container sections.
 enum class SectionFormat { OneNote, Pellary };
 
