@@ -8,9 +8,11 @@
 #include "common/Indexora/FdSource.h"
 #include "common/ToolsNS/Deadline.h"
 #include "common/ToolsNS/Limits.h"
+#include "common/pellvoir/Stream.h"
 #include "shared/MS/ONE/ComplexTypes/NodeClasses.h"
 #include "shared/MS/ONE/Utils/EmbeddedFiles.h"
 #include "shared/MS/ONE/Utils/OneStoreFacade.h"
+#include "shared/MS/ONESTORE/Utils/FileExtractor.h"
 
 namespace Indexora {
 
@@ -57,12 +59,19 @@ private:
 
 class FacadePageSource : public ToolsNS::PageSource {
 public:
-    FacadePageSource(int fd, SectionFormat format) {
-        // The product's own container needs a facade of its own, which this
-        // build does not have: its sections are refused, never misread.
-        if (format != SectionFormat::OneNote)
-            throw std::runtime_error("INDEXORA: product-container sections cannot be read yet");
-        facade_ = std::make_shared<MSONE::Facade>(std::make_shared<FdStream>(fd), nullptr);
+    FacadePageSource(int fd, SectionFormat format) : format_(format) {
+        if (format == SectionFormat::OneNote) {
+            facade_ = std::make_shared<MSONE::Facade>(std::make_shared<FdStream>(fd), nullptr);
+            return;
+        }
+        // The product's container keeps the store's structure under a header
+        // of its own: its store reads the descriptor's bytes, and the page
+        // reader works on it as on any section. It has no path here, so
+        // nothing is ever looked for beside it.
+        auto store = std::make_shared<Pellvoir::Stream>(nullptr);
+        store->Open(std::make_shared<FdStream>(fd), MSONESTORE::FileReadModeAll);
+        store_ = store;
+        facade_ = std::make_shared<MSONE::Facade>(std::static_pointer_cast<MSONESTORE::StreamOS>(store));
     }
 
     MSONE::PageObjectsForSearch GetPageObjectsForSearch(const UUIDex& page, uint32_t* colour) override {
@@ -79,6 +88,10 @@ public:
     }
 
     void ExtractFile(const UUID& fileId, const std::string& path) override {
+        if (format_ == SectionFormat::Pellary) {
+            extractFromContainer(fileId, path);
+            return;
+        }
         CappedFileBuf buf(path);
         std::ostream out(&buf);
         out.exceptions(std::ios::badbit);
@@ -102,6 +115,24 @@ public:
     }
 
 private:
+    // Only files kept inside the container's store are read. Large files live
+    // in a folder beside the section file, which a descriptor does not tell:
+    // they are reported as unavailable, never looked up by a relative path.
+    void extractFromContainer(const UUID& fileId, const std::string& path) {
+        MSONESTORE::FileExtractor inStore(*store_);
+        std::shared_ptr<std::istream> data = inStore.Get(fileId);
+        if (!data)
+            throw ToolsNS::ExternalFileUnavailable(
+                "stored beside the product-container section, which was handed over without its folder");
+        CappedFileBuf buf(path);
+        std::ostream out(&buf);
+        out.exceptions(std::ios::badbit);
+        out << data->rdbuf();
+        if (data->bad()) throw std::runtime_error("Unable to extract embedded file");
+    }
+
+    SectionFormat format_;
+    std::shared_ptr<MSONESTORE::StreamOS> store_;
     std::shared_ptr<MSONE::Facade> facade_;
 };
 

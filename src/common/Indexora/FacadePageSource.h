@@ -13,9 +13,9 @@ inline constexpr const char kPageNotFound[] = "INDEXORA: the section holds no su
 // "ONENOTE" sections and "PELLARY" product-container sections.
 enum class SectionFormat { OneNote, Pellary };
 
-// Reads pages through the file facade. Product-container sections are
-// refused until the container has a facade of its own. The descriptor is read
-// through pread only and stays open.
+// Reads pages through the file facade; product-container sections through the
+// container's store. The descriptor is read through pread only and stays
+// open.
 std::shared_ptr<ToolsNS::PageSource> makeFacadePageSource(int fd, SectionFormat format);
 
 }  // namespace Indexora

@@ -181,7 +181,7 @@ TEST_F(ServiceProcess, ArgumentErrorsAndTheServiceKeepsServing) {
         {file.fd, "onenote", "Unable to read page"},
         {file.fd, "", "Unable to read page"},
         {fds[0], "ONENOTE", "INDEXORA: file handle is not a regular file"},
-        {file.fd, "PELLARY", "INDEXORA: product-container sections cannot be read yet"},
+        {file.fd, "PELLARY", "The file is not a product container"},
     };
     for (const auto& c : cases) {
         auto reply = client.readPage(c.fd, request(c.format));
