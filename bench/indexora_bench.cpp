@@ -1,19 +1,21 @@
 // The search service's page call, in process, for every page of the fixture
 // sections.
 //
-// IndexoraReadPage/<fixture>/<page number>: hand the section over as a
-// descriptor and index one page (text, recognition of its pictures and ink,
-// text of its attached files); reports milliseconds per page. A section that
-// cannot be read without its keys is left out; a page whose call answers an
-// error is reported as skipped with that error. Each page is read once per
-// run, as recognition can take seconds; run with OMP_THREAD_LIMIT=1, as the
-// service itself does, for figures that do not swing with the machine's load.
+// IndexoraReadPage/<fixture>: hand the section over as a descriptor and index
+// each of its pages in turn (text, recognition of its pictures and ink, text
+// of its attached files); reports milliseconds for every page (page<n>_ms, in
+// the section's page order), their mean (ms_per_page) and the pages whose
+// call answered only an error. A section that cannot be read without its keys
+// is skipped. Each page is read once per run, as recognition can take
+// seconds; run with OMP_THREAD_LIMIT=1, as the service itself does, for
+// figures that do not swing with the machine's load.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,37 +47,56 @@ bool isNativeSection(const fs::path& file) {
            std::equal(std::begin(kFormat), std::end(kFormat), header + 48);
 }
 
+// The section's pages, read when the benchmark runs: the store's readers
+// are not ready while benchmarks are being registered.
 std::vector<UUIDex> pagesOf(const fs::path& file) {
+    MSONE::Facade facade(String(file.wstring()), nullptr);
     std::vector<UUIDex> ids;
-    try {
-        MSONE::Facade facade(String(file.wstring()), nullptr);
-        for (const auto& page : MSONE::pages(*facade.fileStream(MSONESTORE::FileReadModeAll)))
-            ids.push_back(page.id);
-    } catch (const std::exception&) {
-        // A protected section does not list its pages without its keys.
-    }
+    for (const auto& page : MSONE::pages(*facade.fileStream(MSONESTORE::FileReadModeAll)))
+        ids.push_back(page.id);
     return ids;
 }
 
-void readPage(benchmark::State& state, const fs::path& file, const UUIDex& page) {
+void readPages(benchmark::State& state, const fs::path& file) {
+    std::vector<UUIDex> pages;
+    try {
+        pages = pagesOf(file);
+    } catch (const std::exception& e) {
+        // A protected section does not list its pages without its keys.
+        state.SkipWithError(e.what());
+        return;
+    }
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         state.SkipWithError("cannot open the section");
         return;
     }
-    Indexora::SearchRequest request;
-    request.page = page;
-    request.format = "ONENOTE";
     const Indexora::PYSearchDaemonImpl daemon;
+    std::vector<double> seconds(pages.size(), 0);
+    size_t failed = 0;
     for (auto _ : state) {
-        auto reply = daemon.readPage(fd, request);
-        if (reply.error && !reply.data) {
-            state.SkipWithError(reply.error->domain.c_str());
-            break;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            Indexora::SearchRequest request;
+            request.page = pages[i];
+            request.format = "ONENOTE";
+            const auto start = std::chrono::steady_clock::now();
+            auto reply = daemon.readPage(fd, request);
+            seconds[i] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (reply.error && !reply.data) ++failed;
+            benchmark::DoNotOptimize(reply);
         }
-        benchmark::DoNotOptimize(reply);
     }
     ::close(fd);
+    const double runs = static_cast<double>(state.iterations());
+    double total = 0;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        total += seconds[i];
+        state.counters["page" + std::to_string(i) + "_ms"] = seconds[i] * 1e3 / runs;
+    }
+    state.counters["pages"] = static_cast<double>(pages.size());
+    state.counters["ms_per_page"] =
+        pages.empty() ? 0 : total * 1e3 / runs / static_cast<double>(pages.size());
+    state.counters["failed_pages"] = static_cast<double>(failed) / runs;
 }
 
 const bool registered = [] {
@@ -91,15 +112,10 @@ const bool registered = [] {
     for (const auto& file : files) {
         if (!isNativeSection(file)) continue;
         const std::string name = fs::relative(file, root).generic_string();
-        const auto pages = pagesOf(file);
-        for (size_t i = 0; i < pages.size(); ++i) {
-            const UUIDex page = pages[i];
-            benchmark::RegisterBenchmark(
-                ("IndexoraReadPage/" + name + "/" + std::to_string(i)).c_str(),
-                [file, page](benchmark::State& state) { readPage(state, file, page); })
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1);
-        }
+        benchmark::RegisterBenchmark(("IndexoraReadPage/" + name).c_str(),
+                                     [file](benchmark::State& state) { readPages(state, file); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     }
     return true;
 }();
