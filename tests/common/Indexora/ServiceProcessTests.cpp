@@ -23,6 +23,7 @@
 #include "common/Indexora/IndexoraClient.h"
 #include "common/Indexora/Limits.h"
 #include "common/Indexora/Protocol.h"
+#include "shared/MS/ONE/Utils/OneStoreFacade.h"
 #include "shared/MS/ONE/Utils/SectionPageIndex.h"
 
 extern char** environ;
@@ -163,6 +164,41 @@ TEST_F(ServiceProcess, RealSectionFileIsHandedOverAndAnswered) {
     auto after = client.readPage(file.fd, missingPage());
     ASSERT_TRUE(after.error);
     EXPECT_EQ(after.error->domain, kMissingPage);
+}
+
+TEST_F(ServiceProcess, APictureOfARealPageIsReadByTheService) {
+    // A real page with screenshots; one of them shows a note in clear print.
+    const auto pictures = TestSupport::fixture("onenote/apache-tika/testOneNote2.one");
+    const Korvanth::UUIDex page(Korvanth::UUID(Korvanth::String(L"B31EADAE-D4DD-4645-B82C-9B920259424B")), 1);
+    const std::string note = "EBD57A74-3A2F-4A98-AB2C-225691735996, 67";
+    SearchRequest r;
+    r.page = page;
+    r.format = "ONENOTE";
+    // The other pictures are skipped, as already indexed, to keep this quick.
+    ToolsNS::IdList others;
+    {
+        Korvanth::MSONE::Facade facade(Korvanth::String(pictures.wstring()), nullptr);
+        for (const auto& image : facade.GetPageObjectsForSearch(page, nullptr).GetImageIds())
+            if (image.objectId.utf8() != note) others.push_back(image.objectId.utf8());
+    }
+    ASSERT_FALSE(others.empty());
+    r.excludeImageIds = others;
+
+    Service service(socket);
+    IndexoraClient client(socket);
+    OpenFile file(pictures);
+    auto reply = client.readPage(file.fd, r);
+    ASSERT_FALSE(reply.error) << reply.error->domain;
+    auto model = ToolsNS::Serializer::deserialize(*reply.data);
+    std::string read;
+    for (const auto& snippet : model.imageContentSnippets) {
+        EXPECT_EQ(snippet.objectId, note);
+        EXPECT_EQ(snippet.type, ToolsNS::PageTextSnippetIndexType::imageContent);
+        for (char c : snippet.text) read += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        read += ' ';
+    }
+    EXPECT_NE(read.find("forget to buy milk"), std::string::npos) << read;
+    EXPECT_TRUE(model.imageIdsToPurgeIndex.empty());  // the skipped ones are still on the page
 }
 
 TEST_F(ServiceProcess, ArgumentErrorsAndTheServiceKeepsServing) {
