@@ -4,12 +4,15 @@
 #include <stdexcept>
 #include <streambuf>
 
+#include "common/Indexora/ContainerInk.h"
 #include "common/Indexora/FdSource.h"
 #include "common/ToolsNS/Deadline.h"
 #include "common/ToolsNS/Limits.h"
+#include "common/pellvoir/Stream.h"
 #include "shared/MS/ONE/ComplexTypes/NodeClasses.h"
 #include "shared/MS/ONE/Utils/EmbeddedFiles.h"
 #include "shared/MS/ONE/Utils/OneStoreFacade.h"
+#include "shared/MS/ONESTORE/Utils/FileExtractor.h"
 
 namespace Indexora {
 
@@ -56,34 +59,47 @@ private:
 
 class FacadePageSource : public ToolsNS::PageSource {
 public:
-    FacadePageSource(int fd, SectionFormat format) {
-        // The product's own container needs a facade of its own, which this
-        // build does not have: its sections are refused, never misread.
-        if (format != SectionFormat::OneNote)
-            throw std::runtime_error("INDEXORA: product-container sections cannot be read yet");
-        facade_ = std::make_shared<MSONE::Facade>(std::make_shared<FdStream>(fd), nullptr);
+    FacadePageSource(int fd, SectionFormat format) : format_(format) {
+        if (format == SectionFormat::OneNote) {
+            facade_ = std::make_shared<MSONE::Facade>(std::make_shared<FdStream>(fd), nullptr);
+            return;
+        }
+        // The product's container keeps the store's structure under a header
+        // of its own: its store reads the descriptor's bytes, and the page
+        // reader works on it as on any section. It has no path here, so
+        // nothing is ever looked for beside it.
+        auto store = std::make_shared<Pellvoir::Stream>(nullptr);
+        store->Open(std::make_shared<FdStream>(fd), MSONESTORE::FileReadModeAll);
+        store_ = store;
+        facade_ = std::make_shared<MSONE::Facade>(std::static_pointer_cast<MSONESTORE::StreamOS>(store));
     }
 
     MSONE::PageObjectsForSearch GetPageObjectsForSearch(const UUIDex& page, uint32_t* colour) override {
         unsigned value = 0;
         auto objects = facade_->GetPageObjectsForSearch(page, colour ? &value : nullptr);
+        // The facade answers an empty page for one the section does not
+        // hold; replied as an empty index, the application would take the
+        // page's content for deleted.
+        if (objects.GetPageText().empty() && objects.GetImageIds().empty() && objects.GetFileIds().empty() &&
+            objects.GetInkContainers().empty() && facade_->GetPageLatestRevisionID(page) == UUIDex::Empty())
+            throw std::runtime_error(kPageNotFound);
         if (colour) *colour = value;
         return objects;
     }
 
     void ExtractFile(const UUID& fileId, const std::string& path) override {
+        if (format_ == SectionFormat::Pellary) {
+            extractFromContainer(fileId, path);
+            return;
+        }
         CappedFileBuf buf(path);
         std::ostream out(&buf);
         out.exceptions(std::ios::badbit);
         MSONE::embedded_extract(*facade_, out, fileId);
     }
 
-    // Ink strokes are not turned into drawings yet: the container is listed
-    // among the page's ink, with nothing to recognise.
     ToolsNS::InkDrawing InkOf(const MSONE::JcidInkContainer* container) override {
-        ToolsNS::InkDrawing ink;
-        if (container) ink.containerId = container->GetOid().toString().utf8();
-        return ink;
+        return inkDrawingOf(container);
     }
 
     ToolsNS::PageMetadata MetadataOf(const UUIDex& page) override {
@@ -99,6 +115,24 @@ public:
     }
 
 private:
+    // Only files kept inside the container's store are read. Large files live
+    // in a folder beside the section file, which a descriptor does not tell:
+    // they are reported as unavailable, never looked up by a relative path.
+    void extractFromContainer(const UUID& fileId, const std::string& path) {
+        MSONESTORE::FileExtractor inStore(*store_);
+        std::shared_ptr<std::istream> data = inStore.Get(fileId);
+        if (!data)
+            throw ToolsNS::ExternalFileUnavailable(
+                "stored beside the product-container section, which was handed over without its folder");
+        CappedFileBuf buf(path);
+        std::ostream out(&buf);
+        out.exceptions(std::ios::badbit);
+        out << data->rdbuf();
+        if (data->bad()) throw std::runtime_error("Unable to extract embedded file");
+    }
+
+    SectionFormat format_;
+    std::shared_ptr<MSONESTORE::StreamOS> store_;
     std::shared_ptr<MSONE::Facade> facade_;
 };
 

@@ -7,12 +7,14 @@
 
 namespace Indexora {
 
+// The error of a page the section does not hold.
+inline constexpr const char kPageNotFound[] = "INDEXORA: the section holds no such page";
+
 // "ONENOTE" sections and "PELLARY" product-container sections.
 enum class SectionFormat { OneNote, Pellary };
 
-// Reads pages through the file facade. Product-container sections are
-// refused until the container has a facade of its own; ink containers are
-// listed but not drawn. The descriptor is read through pread only and stays
+// Reads pages through the file facade; product-container sections through the
+// container's store. The descriptor is read through pread only and stays
 // open.
 std::shared_ptr<ToolsNS::PageSource> makeFacadePageSource(int fd, SectionFormat format);
 

@@ -99,6 +99,14 @@ TEST(SearchDaemon, ADamagedSectionAnswersTheReadersError) {
     expectOnlyError(PYSearchDaemonImpl().readPage(file.fd, request), "Bad file format.");
 }
 
+TEST(SearchDaemon, APageTheSectionDoesNotHoldIsAnErrorNotAnEmptyIndex) {
+    OpenFile file(TestSupport::fixture("onenote/apache-tika/testOneNote.one"));
+    SearchRequest request;
+    request.format = "ONENOTE";
+    request.page = Korvanth::UUIDex(Korvanth::UUID::Create(), 1);
+    expectOnlyError(PYSearchDaemonImpl().readPage(file.fd, request), kPageNotFound);
+}
+
 TEST(SearchDaemon, SuccessCarriesDataDatesAuthorAndColour) {
     TestSupport::TempDir dir;
     TestSupport::writeFile(dir / "s.one", {1});

@@ -23,6 +23,7 @@
 #include "common/Indexora/IndexoraClient.h"
 #include "common/Indexora/Limits.h"
 #include "common/Indexora/Protocol.h"
+#include "shared/MS/ONE/Utils/OneStoreFacade.h"
 #include "shared/MS/ONE/Utils/SectionPageIndex.h"
 
 extern char** environ;
@@ -107,6 +108,7 @@ struct OpenFile {
 // A real section whose first page holds known text, and a damaged one.
 const char* const kSection = "onenote/apache-tika/testOneNote.one";
 const char* const kDamaged = "onenote/apache-tika/fuzzed/testOneNote-fuzz1.one";
+const char* const kMissingPage = kPageNotFound;
 
 Korvanth::UUIDex firstPage() {
     static const Korvanth::UUIDex id = [] {
@@ -120,6 +122,14 @@ SearchRequest request(const std::string& format = "ONENOTE") {
     SearchRequest r;
     r.page = firstPage();
     r.format = format;
+    return r;
+}
+
+// A page the section does not hold: the file is still handed over, opened
+// and read as far as its page list, but the reply is quick.
+SearchRequest missingPage(const std::string& format = "ONENOTE") {
+    SearchRequest r = request(format);
+    r.page = Korvanth::UUIDex(Korvanth::UUID::Create(), 1);
     return r;
 }
 
@@ -150,7 +160,45 @@ TEST_F(ServiceProcess, RealSectionFileIsHandedOverAndAnswered) {
     ASSERT_TRUE(failed.error);
     EXPECT_EQ(failed.error->domain, "Bad file format.");
     EXPECT_FALSE(failed.data);
-    EXPECT_FALSE(client.readPage(file.fd, request()).error);
+    // (A page it does not hold answers as quickly as a section can be read.)
+    auto after = client.readPage(file.fd, missingPage());
+    ASSERT_TRUE(after.error);
+    EXPECT_EQ(after.error->domain, kMissingPage);
+}
+
+TEST_F(ServiceProcess, APictureOfARealPageIsReadByTheService) {
+    // A real page with screenshots; one of them shows a note in clear print.
+    const auto pictures = TestSupport::fixture("onenote/apache-tika/testOneNote2.one");
+    const Korvanth::UUIDex page(Korvanth::UUID(Korvanth::String(L"B31EADAE-D4DD-4645-B82C-9B920259424B")), 1);
+    const std::string note = "EBD57A74-3A2F-4A98-AB2C-225691735996, 67";
+    SearchRequest r;
+    r.page = page;
+    r.format = "ONENOTE";
+    // The other pictures are skipped, as already indexed, to keep this quick.
+    ToolsNS::IdList others;
+    {
+        Korvanth::MSONE::Facade facade(Korvanth::String(pictures.wstring()), nullptr);
+        for (const auto& image : facade.GetPageObjectsForSearch(page, nullptr).GetImageIds())
+            if (image.objectId.utf8() != note) others.push_back(image.objectId.utf8());
+    }
+    ASSERT_FALSE(others.empty());
+    r.excludeImageIds = others;
+
+    Service service(socket);
+    IndexoraClient client(socket);
+    OpenFile file(pictures);
+    auto reply = client.readPage(file.fd, r);
+    ASSERT_FALSE(reply.error) << reply.error->domain;
+    auto model = ToolsNS::Serializer::deserialize(*reply.data);
+    std::string read;
+    for (const auto& snippet : model.imageContentSnippets) {
+        EXPECT_EQ(snippet.objectId, note);
+        EXPECT_EQ(snippet.type, ToolsNS::PageTextSnippetIndexType::imageContent);
+        for (char c : snippet.text) read += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        read += ' ';
+    }
+    EXPECT_NE(read.find("forget to buy milk"), std::string::npos) << read;
+    EXPECT_TRUE(model.imageIdsToPurgeIndex.empty());  // the skipped ones are still on the page
 }
 
 TEST_F(ServiceProcess, ArgumentErrorsAndTheServiceKeepsServing) {
@@ -169,7 +217,7 @@ TEST_F(ServiceProcess, ArgumentErrorsAndTheServiceKeepsServing) {
         {file.fd, "onenote", "Unable to read page"},
         {file.fd, "", "Unable to read page"},
         {fds[0], "ONENOTE", "INDEXORA: file handle is not a regular file"},
-        {file.fd, "PELLARY", "INDEXORA: product-container sections cannot be read yet"},
+        {file.fd, "PELLARY", "The file is not a product container"},
     };
     for (const auto& c : cases) {
         auto reply = client.readPage(c.fd, request(c.format));
@@ -201,9 +249,15 @@ TEST_F(ServiceProcess, HandedOverDescriptorsAreClosedAfterEachReply) {
     Service service(socket);
     IndexoraClient client(socket);
     OpenFile file(section);
-    client.readPage(file.fd, request());
+    client.readPage(file.fd, missingPage());
     const size_t before = service.openDescriptors();
-    for (int i = 0; i < 20; ++i) client.readPage(file.fd, request(i % 2 ? "ONENOTE" : "bad"));
+    for (int i = 0; i < 20; ++i) {
+        auto reply = client.readPage(file.fd, missingPage(i % 2 ? "ONENOTE" : "bad"));
+        ASSERT_TRUE(reply.error);
+        if (i % 2) {
+            EXPECT_EQ(reply.error->domain, kMissingPage);
+        }
+    }
     EXPECT_EQ(service.openDescriptors(), before);
 }
 
@@ -214,14 +268,14 @@ TEST_F(ServiceProcess, TwoConnectionsAtOnce) {
         OpenFile file(section);
         std::vector<std::string> domains;
         for (int i = 0; i < 10; ++i) {
-            auto reply = client.readPage(file.fd, request(format));
+            auto reply = client.readPage(file.fd, missingPage(format));
             domains.push_back(reply.error ? reply.error->domain : "");
         }
         return domains;
     };
     auto a = std::async(std::launch::async, ask, "ONENOTE");
     auto b = std::async(std::launch::async, ask, "none");
-    for (const auto& d : a.get()) EXPECT_EQ(d, "");
+    for (const auto& d : a.get()) EXPECT_EQ(d, kMissingPage);
     for (const auto& d : b.get()) EXPECT_EQ(d, "Unable to read page");
 }
 

@@ -243,31 +243,41 @@ TEST(OneStoreIndexer, InkDrawerKeepsToThePixelCap) {
     EXPECT_THROW(drawer.endInkDrawing(2.0, false, 1e6, 1), LimitExceeded);
 }
 
-TEST(OneStoreIndexer, InkIsDrawnRecognisedAndListed) {
-    // Handwriting stand-in: the outlines of printed letters as strokes.
+namespace {
+
+// Handwriting stand-in: the outlines of printed letters as strokes, their
+// coordinates multiplied by `factor`.
+std::vector<InkStroke> letterStrokes(const char* words, double factor) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 10, 10);
     cairo_t* cr = cairo_create(s);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(cr, 40);
     cairo_move_to(cr, 10, 50);
-    cairo_text_path(cr, "INK WORDS");
+    cairo_text_path(cr, words);
     cairo_path_t* path = cairo_copy_path_flat(cr);
-    InkDrawing ink;
-    ink.containerId = "{INK1}";
-    ink.bounds = {0, 0, 300, 70};
+    std::vector<InkStroke> strokes;
     for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
         const auto& d = path->data[i];
-        if (d.header.type == CAIRO_PATH_MOVE_TO) ink.strokes.push_back({{}, 2.5});
-        if ((d.header.type == CAIRO_PATH_MOVE_TO || d.header.type == CAIRO_PATH_LINE_TO) &&
-            !ink.strokes.empty())
-            ink.strokes.back().points.push_back({path->data[i + 1].point.x, path->data[i + 1].point.y});
-        if (d.header.type == CAIRO_PATH_CLOSE_PATH && !ink.strokes.empty() &&
-            !ink.strokes.back().points.empty())
-            ink.strokes.back().points.push_back(ink.strokes.back().points.front());
+        if (d.header.type == CAIRO_PATH_MOVE_TO) strokes.push_back({{}, 2.5 * factor});
+        if ((d.header.type == CAIRO_PATH_MOVE_TO || d.header.type == CAIRO_PATH_LINE_TO) && !strokes.empty())
+            strokes.back().points.push_back(
+                {path->data[i + 1].point.x * factor, path->data[i + 1].point.y * factor});
+        if (d.header.type == CAIRO_PATH_CLOSE_PATH && !strokes.empty() && !strokes.back().points.empty())
+            strokes.back().points.push_back(strokes.back().points.front());
     }
     cairo_path_destroy(path);
     cairo_destroy(cr);
     cairo_surface_destroy(s);
+    return strokes;
+}
+
+}  // namespace
+
+TEST(OneStoreIndexer, InkIsDrawnRecognisedAndListed) {
+    InkDrawing ink;
+    ink.containerId = "{INK1}";
+    ink.bounds = {0, 0, 300, 70};
+    ink.strokes = letterStrokes("INK WORDS", 1);
 
     auto source = std::make_shared<FakePage::Source>();
     int a = 0, b = 0;
@@ -297,6 +307,30 @@ TEST(OneStoreIndexer, InkIsDrawnRecognisedAndListed) {
     auto skipped = indexer.readPage(kPage, std::nullopt, IdList{"{INK1}"}, std::nullopt, nullptr);
     EXPECT_TRUE(skipped.inkContentSnippets.empty());
     EXPECT_TRUE(skipped.inkIdsToPurgeIndex.empty());
+}
+
+TEST(OneStoreIndexer, ScaledInkIsDrawnWholeWithHighlighterUnderneath) {
+    // Strokes stored at half size in an ink node that doubles them: the
+    // picture must take the scaled size, or the right and lower halves of
+    // the writing are cut off. A highlighter stroke drawn last in the list
+    // across the words must not cover them.
+    InkDrawing ink;
+    ink.containerId = "{SCALED}";
+    ink.bounds = {0, 0, 150, 35};
+    ink.scaleX = ink.scaleY = 2;
+    InkStroke marker{{{0, 20}, {150, 20}}, 20};
+    marker.highlighter = true;
+    ink.strokes = letterStrokes("INK WORDS", 0.5);
+    ink.strokes.push_back(marker);
+    auto source = std::make_shared<FakePage::Source>();
+    int a = 0;
+    auto* container = reinterpret_cast<Korvanth::MSONE::JcidInkContainer*>(&a);
+    source->inks[container] = ink;
+    source->view.AddInkContainer(container, 1);
+    auto model = MWOneStoreIndexer(source).readPage(kPage, std::nullopt, std::nullopt, std::nullopt, nullptr);
+    std::string joined;
+    for (const auto& snippet : model.inkContentSnippets) joined += lower(snippet.text) + " ";
+    EXPECT_NE(joined.find("words"), std::string::npos) << joined;
 }
 
 TEST(OneStoreIndexer, TempFileNamesKeepOnlySafeExtensionCharacters) {

@@ -5,7 +5,9 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -14,7 +16,26 @@
 
 #include "common/Indexora/SearchServer.h"
 
+namespace {
+
+// The recogniser's worker threads spin while they wait for each other: with
+// several requests at once on a busy machine a picture of a few words took
+// half a minute instead of a second or two. One thread per recognition keeps
+// it steady; requests of different connections still run side by side. The
+// threading library reads the limit from the environment when it is loaded,
+// so the program starts itself again with the limit set, unless the caller
+// chose one.
+void limitRecognitionThreads(char** argv) {
+    if (std::getenv("OMP_THREAD_LIMIT")) return;
+    if (::setenv("OMP_THREAD_LIMIT", "1", 1) != 0) return;
+    ::execv("/proc/self/exe", argv);
+    // Not started again: serve all the same, only slower under load.
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    limitRecognitionThreads(argv);
     std::string socketPath;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

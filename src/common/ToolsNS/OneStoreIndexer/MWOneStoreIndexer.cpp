@@ -182,7 +182,9 @@ MWOneStoreIndexer::Pairs MWOneStoreIndexer::indexInks(
         if (contains(skip, ink.containerId)) continue;
         try {
             if (deadline_.passed()) throw LimitExceeded("Deadline passed");
-            const double w = ink.bounds.w, h = ink.bounds.h;
+            // The strokes are drawn scaled, so the picture takes the scaled
+            // size: the rectangle alone would cut off ink scaled up.
+            const double w = ink.bounds.w * ink.scaleX, h = ink.bounds.h * ink.scaleY;
             ONEPKDrawer drawer;
             drawer.beginInkDrawing();
             drawer.addStrokes(ink.strokes, 0, 0, ink.scaleX, ink.scaleY);

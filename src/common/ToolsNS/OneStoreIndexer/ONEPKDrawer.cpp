@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/ToolsNS/Limits.h"
@@ -31,6 +32,7 @@ void ONEPKDrawer::addStrokes(const std::vector<InkStroke>& strokes, double shift
         points += s.points.size();
         if (points > Limits::kMaxInkPoints) throw LimitExceeded("Ink container has too many points");
         InkStroke placed;
+        placed.highlighter = s.highlighter;
         placed.width = s.width * std::max(std::fabs(scaleX), std::fabs(scaleY));
         placed.points.reserve(s.points.size());
         for (const auto& p : s.points)
@@ -61,12 +63,18 @@ std::optional<std::string> ONEPKDrawer::endInkDrawing(double scale, bool isPDF, 
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_scale(cr, scale, scale);
+    // Highlighter ink lies under pen ink and is drawn light, so that it does
+    // not cover the handwriting the recogniser is to read.
+    std::stable_partition(strokes_.begin(), strokes_.end(), [](const InkStroke& s) { return s.highlighter; });
     for (const auto& s : strokes_) {
         if (s.points.empty()) continue;
+        if (s.highlighter)
+            cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
+        else
+            cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_set_line_width(cr, s.width > 0 && std::isfinite(s.width) ? s.width : 1.0);
         cairo_move_to(cr, s.points[0].x, s.points[0].y);
         if (s.points.size() == 1) cairo_line_to(cr, s.points[0].x, s.points[0].y);  // a dot

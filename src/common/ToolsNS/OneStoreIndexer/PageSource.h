@@ -23,13 +23,15 @@ struct InkPoint {
 struct InkStroke {
     std::vector<InkPoint> points;  // in points, from the container's origin
     double width = 1.0;            // pen width in points
+    bool highlighter = false;      // drawn faintly, under the other strokes
 };
 
 // One ink container as it is drawn for recognition.
 struct InkDrawing {
     std::string containerId;  // extended-GUID text of the container
     IndexRect bounds;         // the rectangle its strokes occupy, in points
-    // The enclosing ink node's scale; 1 when the container stands alone.
+    // The enclosing ink node's scale; 1 when the container stands alone. The
+    // drawing covers the rectangle's size times the scale.
     double scaleX = 1.0, scaleY = 1.0;
     std::vector<InkStroke> strokes;
 };
