@@ -20,6 +20,12 @@ else()
 endif()
 option(PELLARY_TEST_PCH "Precompile the headers the test binaries share" ${_pellary_pch_default})
 
+# Test code is compiled with light optimisation: the code under test comes
+# from the libraries, built with the project's flags, while the test files
+# themselves, heavy with GoogleTest's macros and templates, compile about
+# twice as fast at -O1 as at -O2. The last -O on the command line wins.
+set(PELLARY_TEST_OPTIMIZE -O1)
+
 # pellary_library(NAME DIR [DEPS ...]): a static library made of every .cpp
 # below DIR (new files are picked up without editing this file).
 function(pellary_library name)
@@ -67,7 +73,7 @@ function(pellary_test_sources name)
   # -pthread on every test binary, as on the precompiled header's stand-in:
   # libraries found through pkg-config (GLib and what builds on it) bring it,
   # and a header precompiled without it is refused where it is defined.
-  target_compile_options(${name} PRIVATE ${PELLARY_WARNINGS} -pthread)
+  target_compile_options(${name} PRIVATE ${PELLARY_WARNINGS} -pthread ${PELLARY_TEST_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} pellary_test_support
                         GTest::gtest GTest::gtest_main GTest::gmock)
   if(TARGET pellary_test_pch)

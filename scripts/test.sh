@@ -50,8 +50,13 @@ bash scripts/format-check.sh || format_ok=0
 end
 
 begin "configure+build"
+# Line tables are all a sanitizer report needs to name file and line; full
+# debug information makes every object file about twice as large and the
+# build a fifth slower, which counts on a two-core machine.
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
   -DPELLARY_SANITIZE=ON \
   -DPELLARY_BUILD_TESTS=ON \
   -DPELLARY_BUILD_BENCH=OFF \

@@ -406,7 +406,9 @@ TEST(TitleNode, TitleLinesAreRealParagraphsWithTheTitleStylesInPlaceOfTheDefault
     // The default paragraph style each new line took first was given back
     // when the title style replaced it.
     for (JcidParagraphStyleObject* style : page.space.PageStyles()) {
-        if (style->EqualToStyleDescriptor(defaults)) EXPECT_EQ(style->GetRefCount(), 0u);
+        if (style->EqualToStyleDescriptor(defaults)) {
+            EXPECT_EQ(style->GetRefCount(), 0u);
+        }
     }
     EXPECT_EQ(title->determineMWPageTitleType(), MWPageTitleTypeTextAndDate);
 }
