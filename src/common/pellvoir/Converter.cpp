@@ -13,6 +13,7 @@
 #include "shared/MS/ONESTORE/Utils/Utils+Encryption.h"
 #include "shared/MS/ONESTORE/Utils/Utils+IDs.h"
 #include "shared/MS/ONESTORE/Utils/Utils+ObjectSpace.h"
+#include "shared/utils/Log.h"
 
 namespace Korvanth::Pellvoir {
 
@@ -219,7 +220,15 @@ void FolderConverter::process(const String& path) const {
         }
         throw;
     }
-    fileManager_->remove(previous);
+    // The conversion is complete; an old copy that cannot go (a removal
+    // the guard refuses) is left hidden beside the folder, not reported as
+    // a failed conversion.
+    try {
+        fileManager_->remove(previous);
+    } catch (const std::exception& e) {
+        KLOG("pellvoir_osx", 1) << "Unable to remove the folder before its conversion " << previous << ": "
+                                << String(CharBuffer<Encoding::UTF8>(std::string(e.what()))) << EndL;
+    }
 }
 
 FolderConverterToOneNote::FolderConverterToOneNote(std::shared_ptr<FSManager> srcFM,
