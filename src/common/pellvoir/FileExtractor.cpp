@@ -4,6 +4,7 @@
 
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/utils/FSManager.h"
+#include "shared/utils/Log.h"
 
 namespace Korvanth::Pellvoir {
 
@@ -18,8 +19,13 @@ FileExtractor::FileExtractor(MSONESTORE::StreamOS& stream, std::shared_ptr<FSMan
       keepInStore_(keepInStore) {}
 
 String FileExtractor::pathToAttachment(const UUID& guid) const {
+    if (guid == UUID::Empty()) {
+        KLOG("pellvoir_osx", 1) << "Tried to access file with empty Guid " << guid.toString(String(L"D"))
+                                << EndL;
+        return String();
+    }
     // A store read from memory has no folder beside it.
-    if (guid == UUID::Empty() || stream().path().empty()) return String();
+    if (stream().path().empty()) return String();
     return path_to_attachments(stream().path()) + guid.toString(String(L"D")).toUpper();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/pellvoir/Facade.h"
 #include "shared/UtilsNS/FileSystem/KRDirMonitoringFileManager.h"
 #include "shared/UtilsNS/KRFileManager.h"
 #include "shared/UtilsNS/KRSandbox.h"
@@ -121,6 +122,32 @@ std::optional<MWRevisionHooks> MWOneNoteTraits::revisionHooksFor(
         if (auto callback = self->onAfterWriteRevision()) callback(path, fileManager);
     };
     return hooks;
+}
+
+std::shared_ptr<Korvanth::MSONE::Facade> MWOneNoteTraits::facadeWithPath_FileManager_AndSecurityContext(
+    const std::string& path, const std::shared_ptr<KRFileManager>& fileManager,
+    std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext> context) const {
+    auto facade = makeFacade(path, fileManager, std::move(context));
+    if (auto hooks = revisionHooksFor(path, fileManager)) {
+        facade->setOnBeforWriteRevision(hooks->before);
+        facade->setOnAfterWriteRevision(hooks->after);
+    }
+    return facade;
+}
+
+std::shared_ptr<Korvanth::MSONE::Facade> MWOneNoteTraits::makeFacade(
+    const std::string& path, const std::shared_ptr<KRFileManager>&,
+    std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext> context) const {
+    return std::make_shared<Korvanth::MSONE::Facade>(
+        Korvanth::String(Korvanth::CharBuffer<Korvanth::Encoding::UTF8>(path)), std::move(context));
+}
+
+std::shared_ptr<Korvanth::MSONE::Facade> MWPellaryTraits::makeFacade(
+    const std::string& path, const std::shared_ptr<KRFileManager>& fileManager,
+    std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext> context) const {
+    return std::make_shared<Korvanth::Pellvoir::Facade>(
+        fileManager ? fileManager->copyXX() : nullptr,
+        Korvanth::String(Korvanth::CharBuffer<Korvanth::Encoding::UTF8>(path)), std::move(context));
 }
 
 bool MWPellaryTraits::isPathToGroup(const std::string& path) const {

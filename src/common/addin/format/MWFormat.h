@@ -18,6 +18,13 @@
 
 class KRFileManager;
 
+namespace Korvanth::MSONE {
+class Facade;
+}
+namespace Korvanth::MSONESTORE {
+class ISecurityContext;
+}
+
 // What a document facade calls around each revision it writes to a file of
 // a notebook folder.
 struct MWRevisionHooks {
@@ -65,6 +72,19 @@ public:
     std::optional<MWRevisionHooks> revisionHooksFor(const std::string& path,
                                                     const std::shared_ptr<KRFileManager>& fileManager) const;
 
+    // The document facade of a section or table-of-contents file of this
+    // format, opened through `fileManager` (the shared one when null), with
+    // the revision-write hooks installed when the file lies in the folder
+    // the manager watches.
+    std::shared_ptr<Korvanth::MSONE::Facade> facadeWithPath_FileManager_AndSecurityContext(
+        const std::string& path, const std::shared_ptr<KRFileManager>& fileManager,
+        std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext> context) const;
+
+protected:
+    virtual std::shared_ptr<Korvanth::MSONE::Facade> makeFacade(
+        const std::string& path, const std::shared_ptr<KRFileManager>& fileManager,
+        std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext> context) const;
+
 private:
     mutable std::mutex lock_;
     RevisionCallback before_;
@@ -86,6 +106,12 @@ public:
     std::string pathToAttachDirForSection(const std::string& sectionPath) const;
     // "" for a folder that is no attachments folder.
     std::string pathToSectionForAttachDir(const std::string& dirPath) const;
+
+protected:
+    // The product container's facade.
+    std::shared_ptr<Korvanth::MSONE::Facade> makeFacade(
+        const std::string& path, const std::shared_ptr<KRFileManager>& fileManager,
+        std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext> context) const override;
 };
 
 class MWOneNote;

@@ -52,11 +52,11 @@ inline void dumpParagraphs(Korvanth::MSONE::FormatObject* node, std::ostream& ou
     for (FormatObject* child : children) dumpParagraphs(child, out, seen);
 }
 
-// False when the file did not open.
-inline bool dumpFile(const Korvanth::String& path, std::ostream& out) {
+// False when the file did not open. Any facade will do (the product
+// container's too).
+inline bool dumpFacade(Korvanth::MSONE::Facade& facade, std::ostream& out) {
     using namespace Korvanth;
     using namespace Korvanth::MSONE;
-    Facade facade(path, nullptr);
     MSONESTORE::OneFileType type = MSONESTORE::OneFileTypeUnknown;
     try {
         facade.GetSectionInfo(&type, nullptr);
@@ -103,6 +103,11 @@ inline bool dumpFile(const Korvanth::String& path, std::ostream& out) {
         }
     }
     return true;
+}
+
+inline bool dumpFile(const Korvanth::String& path, std::ostream& out) {
+    Korvanth::MSONE::Facade facade(path, nullptr);
+    return dumpFacade(facade, out);
 }
 
 }  // namespace OMTest
