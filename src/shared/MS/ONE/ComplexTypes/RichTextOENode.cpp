@@ -10,6 +10,7 @@
 #include "shared/MS/ONE/ComplexTypes/ParagraphStyle2007.h"
 #include "shared/MS/ONE/FundamentalConcepts/IFormatObjectFactory.h"
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
 #include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
 #include "shared/MS/ONESTORE/OtherStructures/PrtFourBytesOfLengthFollowedByData.h"
 #include "shared/utils/Buffer.h"
@@ -571,6 +572,67 @@ bool _duplicated(FormatObjectMerger& merger, ElementChildNodesContainer& contain
     return node.IsEqual(*copy);
 }
 
+namespace {
+
+constexpr uint32_t kElementChildNodesId = 0x24001C20u;
+constexpr uint32_t kListNodesId = 0x24001C26u;
+constexpr uint32_t kConflictForRenderId = 0x08001D96u;
+constexpr uint32_t kConflictForSelectionId = 0x08001DDBu;
+
+// The node's properties as it would write them, stored under `oid`.
+std::shared_ptr<MSONESTORE::ObjectSpaceObject> stored_as(FormatObject& node, const UUIDex& oid,
+                                                         const PropertyList& list) {
+    return std::make_shared<MSONESTORE::ObjectSpaceObjectNewWithProps>(
+        oid, node.GetJCID(), std::max<uint32_t>(node.GetRefCount(), 1), list, node.GetAdditionalProperties());
+}
+
+PropertyPtr flag(uint32_t id) {
+    auto p = PropertyID::Create(id);
+    p->SetBoolValue(true);
+    return p;
+}
+
+}  // namespace
+
+void _conflict_copy(FormatObjectMerger& merger, ElementChildNodesContainer& container, FormatObject& element,
+                    JcidRichTextOENode& loser) {
+    const UUIDex paragraphId = container.GetNextID();
+    const UUIDex elementId = container.GetNextID();
+    // The paragraph exactly as the losing side has it, under a new identity.
+    merger.changed(stored_as(loser, paragraphId, properties(loser, {})));
+
+    // The element keeps the look of the paragraph's own one but holds only
+    // the copy: no rows below it, no list numbering, marked as a conflict.
+    PropertyList elementProperties;
+    for (const auto& p : properties(element, {})) {
+        if (!p) continue;
+        switch (p->GetValue()) {
+            case kElementChildNodesId:
+            case kContentChildNodesId:
+            case kListNodesId:
+            case kConflictForRenderId:
+            case kConflictForSelectionId:
+                continue;
+            default:
+                elementProperties.push_back(p);
+        }
+    }
+    auto content = PropertyID::Create(kContentChildNodesId);
+    std::list<UUIDex> contentIds{paragraphId};
+    content->SetAsExtendedGuidsList(&contentIds);
+    elementProperties.push_back(content);
+    elementProperties.push_back(flag(kConflictForRenderId));
+    elementProperties.push_back(flag(kConflictForSelectionId));
+    // Written in the order the element class writes, so that a later merge
+    // that reads and writes it again finds it unchanged.
+    JcidOutlineElementNode copy;
+    copy.ReadObjectSpaceObject(stored_as(element, elementId, elementProperties));
+    merger.changed(stored_as(copy, elementId, properties(copy, {})));
+
+    container.InsertOutlineElementIDAfter(elementId, element.GetOid());
+    merger.changed(stored_as(container, container.GetOid(), properties(container, {})));
+}
+
 FormatObject* JcidRichTextOENode::merge(FormatObject* otherObject, FormatObjectMerger& merger) {
     auto* other = dynamic_cast<JcidRichTextOENode*>(otherObject);
     if (other == nullptr) return nullptr;
@@ -603,6 +665,10 @@ FormatObject* JcidRichTextOENode::merge(FormatObject* otherObject, FormatObjectM
         candidate = other;
     }
     JcidRichTextOENode* winner = candidate ? candidate : this;
+    // Two different edits and no rule to prefer one: the other one is kept
+    // beside this one rather than lost (titles stay one line).
+    if (!same && candidate == nullptr && !GetIsTitleText() && !GetIsTitleTime())
+        _conflict_copy(merger, *container, *element, *other);
 
     if (!sameTags) merge_note_tags(*winner, winner == this ? *other : *this, merger);
     return winner;

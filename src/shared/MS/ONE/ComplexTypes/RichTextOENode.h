@@ -136,5 +136,10 @@ bool startsWith(const JcidRichTextOENode& a, const JcidRichTextOENode& b);
 // there).
 bool _duplicated(FormatObjectMerger& merger, ElementChildNodesContainer& container, FormatObject& element,
                  const JcidRichTextOENode& node);
+// Keeps `loser`, the version of a paragraph that lost a merge, as a conflict
+// copy: a new outline element holding only a copy of it, written right after
+// the paragraph's own element in `container` (what `_duplicated` finds).
+void _conflict_copy(FormatObjectMerger& merger, ElementChildNodesContainer& container, FormatObject& element,
+                    JcidRichTextOENode& loser);
 
 }  // namespace Korvanth::MSONE
