@@ -27,9 +27,10 @@ void NoteTagStateOwner::adopt(NoteTagState* state) {
 
 void NoteTagStateOwner::Read() {
     // A node reads single properties again when one of its lists is
-    // rewritten; the states (and what they were bound to) must survive it.
-    if (packed_ && packed_.get() == readFrom_) return;
-    readFrom_ = packed_.get();
+    // rewritten; the states (and what they were bound to, or tags added to
+    // a node that has no stored list yet) must survive it.
+    if (packed_ == readFrom_) return;
+    readFrom_ = packed_;
     std::list<NoteTagState*> states;
     NoteTagState::ReadNoteTagStateList(packed_.get(), states);
     for (NoteTagState* state : states) {
@@ -51,7 +52,7 @@ void NoteTagStateOwner::Bind(IFormatObjectFactory* factory, bool registerDefinit
 void NoteTagStateOwner::Gather() {
     if (!NoteTagState::CompareNoteTagStateList(packed_.get(), &states_)) {
         packed_ = NoteTagState::WriteNoteTagStateList(&states_);
-        readFrom_ = packed_.get();
+        readFrom_ = packed_;
         node_._setChangedMask(packedBit_);
     }
     if (packed_)

@@ -78,7 +78,9 @@ private:
     Packed& packed_;
     uint64_t listBit_;
     uint64_t packedBit_;
-    const void* readFrom_ = nullptr;
+    // The array the list was last read from or written to (held, so that a
+    // new array can never be taken for it).
+    Packed readFrom_;
     std::vector<std::unique_ptr<NoteTagState>> owned_;
 };
 

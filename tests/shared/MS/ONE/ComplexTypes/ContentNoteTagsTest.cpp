@@ -2,7 +2,8 @@
 // a node, so each node class is given the real packed tag list of the tagged
 // paragraph in Tasks/Aspose.one, on that page: it decodes into states bound
 // to the page's definition, writes back byte for byte, edits and undoes, and
-// two versions merge their lists three ways.
+// two versions merge their lists three ways; re-reading other properties
+// keeps the tags.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "shared/MS/ONE/ComplexTypes/ImageNode.h"
 #include "shared/MS/ONE/ComplexTypes/InkNode.h"
 #include "shared/MS/ONE/ComplexTypes/NoteTags.h"
+#include "shared/MS/ONE/ComplexTypes/RichTextOENode.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
 #include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
 #include "shared/MS/ONESTORE/Utils/Utils+RevisionChain.h"
@@ -300,5 +302,45 @@ TEST(ContentNoteTags, TwoVersionsMergeTheirTagLists) {
     {
         SCOPED_TRACE("attachment");
         checkMerge<JcidEmbeddedFileNode>();
+    }
+}
+
+namespace {
+
+// A node re-reads single properties when one of its reference lists is
+// rewritten; tags added since, and the states bound before, must stay.
+template <class Node>
+void checkReread() {
+    Space s;
+    auto* node = version<Node>(s, 0);
+    NoteTagState* added = node->InsertTag(shape(2), 0);
+    auto time = MSONESTORE::PropertyID::Create(0x14001D7A);
+    time->SetAsTime32(DateTime::Min_1980_1_1());
+    PropertyList one{time};
+    node->InitProperties(&one);
+    EXPECT_EQ(node->NoteTags().States(), std::list<NoteTagState*>{added});
+    node->GatherChanges();
+    node->InitProperties(&one);
+    EXPECT_EQ(node->NoteTags().States(), std::list<NoteTagState*>{added});
+}
+
+}  // namespace
+
+TEST(ContentNoteTags, RereadingOtherPropertiesKeepsTheTags) {
+    {
+        SCOPED_TRACE("paragraph");
+        checkReread<JcidRichTextOENode>();
+    }
+    {
+        SCOPED_TRACE("image");
+        checkReread<JcidImageNode>();
+    }
+    {
+        SCOPED_TRACE("ink");
+        checkReread<JcidInkNode>();
+    }
+    {
+        SCOPED_TRACE("attachment");
+        checkReread<JcidEmbeddedFileNode>();
     }
 }
