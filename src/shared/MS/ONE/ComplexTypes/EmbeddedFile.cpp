@@ -11,6 +11,8 @@ constexpr uint64_t kPictureObject = uint64_t{1} << 1;
 constexpr uint64_t kPictureId = uint64_t{1} << 2;
 constexpr uint64_t kFileObject = uint64_t{1} << 10;
 constexpr uint64_t kFileId = uint64_t{1} << 11;
+constexpr uint64_t kNoteTagStates = uint64_t{1} << 20;
+constexpr uint64_t kNoteTagStatesArray = uint64_t{1} << 21;
 
 void set_values(JcidEmbeddedFileContainer& container, const std::map<UUID, UUID>* remap) {
     const FileReferenceValues values = read_file_reference(container.GetAdditionalProperties());
@@ -55,7 +57,8 @@ UUID embedded_id(const JcidEmbeddedFileContainer& container) {
 
 // --- node ---------------------------------------------------------------------------------
 
-JcidEmbeddedFileNode::JcidEmbeddedFileNode() = default;
+JcidEmbeddedFileNode::JcidEmbeddedFileNode()
+    : tags_(*this, m_NoteTagStates, m_NoteTagStatesArray, kNoteTagStates, kNoteTagStatesArray) {}
 JcidEmbeddedFileNode::~JcidEmbeddedFileNode() = default;
 
 JcidPictureContainer14* JcidEmbeddedFileNode::Picture() const {
@@ -118,13 +121,7 @@ void JcidEmbeddedFileNode::BindChildrenImpl(IFormatObjectFactory* factory) {
         SetEmbeddedFileContainer(file);
     }
     // The tag definitions of the note tags are shared through the page.
-    std::list<FormatObject*> tags;
-    note_tag_children(Frame(), tags);
-    for (FormatObject* tag : tags) {
-        if (auto* definition = dynamic_cast<INoteTagSharedDefinitionContainer*>(tag)) {
-            RegisterTagDefinitionInTreeRoot(definition);
-        }
-    }
+    tags_.Bind(factory, true);
 }
 
 int JcidEmbeddedFileNode::newer(FormatObject* other) {
@@ -134,15 +131,23 @@ int JcidEmbeddedFileNode::newer(FormatObject* other) {
 }
 
 bool JcidEmbeddedFileNode::HasOidReferences() const {
-    std::list<FormatObject*> tags;
-    note_tag_children(Frame(), tags);
-    return GetPictureContainer() != nullptr || GetEmbeddedFileContainer() != nullptr || !tags.empty();
+    return GetPictureContainer() != nullptr || GetEmbeddedFileContainer() != nullptr ||
+           tags_.HasOidReferences();
+}
+
+FormatObject* JcidEmbeddedFileNode::merge(FormatObject* other, FormatObjectMerger& merger) {
+    return merge_newer_with_note_tags(*this, other, merger);
+}
+
+void JcidEmbeddedFileNode::ReadNoteTagStates() {
+    tags_.Read();
 }
 
 void JcidEmbeddedFileNode::GatherChanges() {
     NodeFrame<JcidEmbeddedFileNodeGenerated>::GatherChanges();
     refresh_field(GetPictureContainer(), m_PictureContainerID, kPictureObject, kPictureId);
     refresh_field(GetEmbeddedFileContainer(), m_EmbeddedFileContainerID, kFileObject, kFileId);
+    tags_.Gather();
     if (GetChangedMask() != 0) SetLastModifiedTime(DateTime::NowUTC());
 }
 
@@ -150,7 +155,7 @@ void JcidEmbeddedFileNode::GetAllChildren(std::list<FormatObject*>& children) {
     children.clear();
     if (GetPictureContainer() != nullptr) children.push_back(GetPictureContainer());
     if (GetEmbeddedFileContainer() != nullptr) children.push_back(GetEmbeddedFileContainer());
-    note_tag_children(Frame(), children);
+    tags_.Children(children);
 }
 
 int JcidEmbeddedFileNode::GetIndentLevel() {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "shared/MS/ONE/ComplexTypes/NodeFrame.h"
+#include "shared/MS/ONE/ComplexTypes/NoteTagStateOwner.h"
 #include "shared/MS/ONE/ComplexTypes/PictureContainer.h"
 #include "shared/MS/ONE/Generated/JcidEmbeddedFileContainerGenerated.h"
 #include "shared/MS/ONE/Generated/JcidEmbeddedFileNodeGenerated.h"
@@ -33,7 +34,9 @@ public:
     bool HasOidReferences() const override { return false; }
 };
 
-class JcidEmbeddedFileNode : public NodeFrame<JcidEmbeddedFileNodeGenerated> {
+class JcidEmbeddedFileNode : public NodeFrame<JcidEmbeddedFileNodeGenerated>,
+                             public INoteTagStateParent,
+                             public INoteTagStateOwnerNode {
 public:
     JcidEmbeddedFileNode();
     ~JcidEmbeddedFileNode() override;
@@ -49,6 +52,19 @@ public:
     void GatherChanges() override;
     void GetAllChildren(std::list<FormatObject*>& children) override;
     int GetIndentLevel() override;
+    FormatObject* merge(FormatObject* other, FormatObjectMerger& merger) override;
+    void ReadNoteTagStates() override;
+
+    // --- note tags (kept by the owner) -----------------------------------------
+    NoteTagState* InsertTag(const TagDefinitionDescriptor& descriptor, int position) {
+        return tags_.InsertTag(descriptor, position);
+    }
+    void InsertTag(NoteTagState* state, int position) { tags_.InsertTag(state, position); }
+    void ReplaceTag(int index, const TagDefinitionDescriptor& descriptor) {
+        tags_.ReplaceTag(index, descriptor);
+    }
+    std::function<void()> DeleteTag(NoteTagState* state) override { return tags_.DeleteTag(state); }
+    NoteTagStateOwner& NoteTags() override { return tags_; }
 
     JcidPictureContainer14* CreatePictureContainer();
     JcidEmbeddedFileContainer* CreateEmbeddedFileContainer();
@@ -66,6 +82,7 @@ public:
 private:
     String pendingFilePath_;
     String pendingPicturePath_;
+    NoteTagStateOwner tags_;
 };
 
 // The stored file's GUID (a linked file name is not consulted).

@@ -11,10 +11,13 @@ constexpr uint64_t kPictureObject = uint64_t{1} << 1;
 constexpr uint64_t kPictureId = uint64_t{1} << 2;
 constexpr uint64_t kWebPictureObject = uint64_t{1} << 8;
 constexpr uint64_t kWebPictureId = uint64_t{1} << 9;
+constexpr uint64_t kNoteTagStates = uint64_t{1} << 23;
+constexpr uint64_t kNoteTagStatesArray = uint64_t{1} << 24;
 
 }  // namespace
 
-JcidImageNode::JcidImageNode() = default;
+JcidImageNode::JcidImageNode()
+    : tags_(*this, m_NoteTagStates, m_NoteTagStatesArray, kNoteTagStates, kNoteTagStatesArray) {}
 JcidImageNode::~JcidImageNode() = default;
 
 JcidPictureContainer14* JcidImageNode::Picture() const {
@@ -74,6 +77,9 @@ void JcidImageNode::BindChildrenImpl(IFormatObjectFactory* factory) {
             picture->SetExtension(GetImageFilename().pathExtension());
         }
     }
+    // An image leaves its tag definitions where they are: it does not make
+    // them known to the page.
+    tags_.Bind(factory, false);
 }
 
 int JcidImageNode::newer(FormatObject* other) {
@@ -83,15 +89,23 @@ int JcidImageNode::newer(FormatObject* other) {
 }
 
 bool JcidImageNode::HasOidReferences() const {
-    std::list<FormatObject*> tags;
-    note_tag_children(Frame(), tags);
-    return GetPictureContainer() != nullptr || GetWebPictureContainer() != nullptr || !tags.empty();
+    return GetPictureContainer() != nullptr || GetWebPictureContainer() != nullptr ||
+           tags_.HasOidReferences();
+}
+
+FormatObject* JcidImageNode::merge(FormatObject* other, FormatObjectMerger& merger) {
+    return merge_newer_with_note_tags(*this, other, merger);
+}
+
+void JcidImageNode::ReadNoteTagStates() {
+    tags_.Read();
 }
 
 void JcidImageNode::GatherChanges() {
     NodeFrame<JcidImageNodeGenerated>::GatherChanges();
     refresh_field(GetPictureContainer(), m_PictureContainerID, kPictureObject, kPictureId);
     refresh_field(GetWebPictureContainer(), m_WebPictureContainerID, kWebPictureObject, kWebPictureId);
+    tags_.Gather();
     if (GetChangedMask() != 0) SetLastModifiedTime(DateTime::NowUTC());
 }
 
@@ -99,7 +113,7 @@ void JcidImageNode::GetAllChildren(std::list<FormatObject*>& children) {
     children.clear();
     if (GetPictureContainer() != nullptr) children.push_back(GetPictureContainer());
     if (GetWebPictureContainer() != nullptr) children.push_back(GetWebPictureContainer());
-    note_tag_children(Frame(), children);
+    tags_.Children(children);
 }
 
 int JcidImageNode::GetIndentLevel() {

@@ -8,12 +8,15 @@
 #include <list>
 
 #include "shared/MS/ONE/ComplexTypes/NodeFrame.h"
+#include "shared/MS/ONE/ComplexTypes/NoteTagStateOwner.h"
 #include "shared/MS/ONE/ComplexTypes/PictureContainer.h"
 #include "shared/MS/ONE/Generated/JcidImageNodeGenerated.h"
 
 namespace Korvanth::MSONE {
 
-class JcidImageNode : public NodeFrame<JcidImageNodeGenerated> {
+class JcidImageNode : public NodeFrame<JcidImageNodeGenerated>,
+                      public INoteTagStateParent,
+                      public INoteTagStateOwnerNode {
 public:
     JcidImageNode();
     ~JcidImageNode() override;
@@ -30,6 +33,19 @@ public:
     void GatherChanges() override;
     void GetAllChildren(std::list<FormatObject*>& children) override;
     int GetIndentLevel() override;
+    FormatObject* merge(FormatObject* other, FormatObjectMerger& merger) override;
+    void ReadNoteTagStates() override;
+
+    // --- note tags (kept by the owner) -----------------------------------------
+    NoteTagState* InsertTag(const TagDefinitionDescriptor& descriptor, int position) {
+        return tags_.InsertTag(descriptor, position);
+    }
+    void InsertTag(NoteTagState* state, int position) { tags_.InsertTag(state, position); }
+    void ReplaceTag(int index, const TagDefinitionDescriptor& descriptor) {
+        tags_.ReplaceTag(index, descriptor);
+    }
+    std::function<void()> DeleteTag(NoteTagState* state) override { return tags_.DeleteTag(state); }
+    NoteTagStateOwner& NoteTags() override { return tags_; }
 
     JcidPictureContainer14* CreatePictureContainer();
     JcidPictureContainer14* CreateWebPictureContainer();
@@ -44,6 +60,7 @@ public:
 
 private:
     String pendingImagePath_;
+    NoteTagStateOwner tags_;
 };
 
 }  // namespace Korvanth::MSONE

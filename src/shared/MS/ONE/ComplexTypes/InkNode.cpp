@@ -22,8 +22,8 @@ constexpr uint64_t kNestedIds = uint64_t{1} << 10;
 constexpr uint64_t kWidth = uint64_t{1} << 5;
 constexpr uint64_t kHeight = uint64_t{1} << 6;
 
-constexpr uint32_t kNoteTagArray = 0x40003489;
-constexpr uint32_t kNoteTagArrayOld = 0x04003489;
+constexpr uint64_t kNoteTagStates = uint64_t{1} << 16;
+constexpr uint64_t kNoteTagStatesArray = uint64_t{1} << 17;
 
 // Takes the object `oid` out of `objects` and its identifier out of `ids`,
 // marking what changed; no count changes.
@@ -42,15 +42,6 @@ void drop_from(FormatObject& node, std::list<T*>& objects, uint64_t objectBit, s
 }
 
 }  // namespace
-
-void note_tag_children(const NodeFrameState& frame, std::list<FormatObject*>& out) {
-    for (const auto& reference : frame.References()) {
-        if (reference.propertyId != kNoteTagArray && reference.propertyId != kNoteTagArrayOld) continue;
-        for (FormatObject* object : reference.objects) {
-            if (object != nullptr) out.push_back(object);
-        }
-    }
-}
 
 int grandparent_indent_level(const FormatObject& node) {
     FormatObject* parent = node.GetParent();
@@ -167,7 +158,8 @@ void JcidInkContainer::DeleteStrokesExcluding(std::list<UUIDex> keep) {
 
 // --- ink node ------------------------------------------------------------------------
 
-JcidInkNode::JcidInkNode() = default;
+JcidInkNode::JcidInkNode()
+    : tags_(*this, m_NoteTagStates, m_NoteTagStatesArray, kNoteTagStates, kNoteTagStatesArray) {}
 JcidInkNode::~JcidInkNode() = default;
 
 JcidInkContainer* JcidInkNode::Container() const {
@@ -191,10 +183,9 @@ JcidInkContainer* JcidInkNode::CreateInkContainer() {
 }
 
 void JcidInkNode::BindChildrenImpl(IFormatObjectFactory* factory) {
-    // The frame binds every reference the stored object makes, those inside
-    // the note-tag list included.
     NodeFrame<JcidInkNodeGenerated>::BindChildrenImpl(factory);
     if (factory == nullptr) return;
+    tags_.Bind(factory, false);
     if (!m_InkContainerID.IsNULL()) {
         SetInkContainer(dynamic_cast<JcidInkContainer*>(
             factory->GetFormatObject(this, m_InkContainerID, typeid(JcidInkContainer))));
@@ -220,6 +211,14 @@ int JcidInkNode::newer(FormatObject* other) {
     return newer_by_last_modified(GetLastModifiedTime(), node->GetLastModifiedTime());
 }
 
+FormatObject* JcidInkNode::merge(FormatObject* other, FormatObjectMerger& merger) {
+    return merge_newer_with_note_tags(*this, other, merger);
+}
+
+void JcidInkNode::ReadNoteTagStates() {
+    tags_.Read();
+}
+
 bool JcidInkNode::merge_children(FormatObjectMerger& merger) {
     merge_list(merger, 0x24001C1F, 10, m_NestedInkNodesIDs);
     return true;
@@ -234,16 +233,15 @@ std::function<void()> JcidInkNode::DeleteChild(const UUIDex& child) {
 }
 
 bool JcidInkNode::HasOidReferences() const {
-    std::list<FormatObject*> tags;
-    note_tag_children(Frame(), tags);
     return GetInkContainer() != nullptr || !m_InkContainerID.IsNULL() || !m_NestedInkNodes.empty() ||
-           !m_NestedInkNodesIDs.empty() || !tags.empty();
+           !m_NestedInkNodesIDs.empty() || tags_.HasOidReferences();
 }
 
 void JcidInkNode::GatherChanges() {
     NodeFrame<JcidInkNodeGenerated>::GatherChanges();
     refresh_field(GetInkContainer(), m_InkContainerID, kContainerObject, kContainerId);
     refresh_list(*this, m_NestedInkNodes, m_NestedInkNodesIDs, kNestedObjects, kNestedIds);
+    tags_.Gather();
     if (GetChangedMask() != 0) SetLastModifiedTime(DateTime::NowUTC());
 }
 
@@ -253,7 +251,7 @@ void JcidInkNode::GetAllChildren(std::list<FormatObject*>& children) {
     for (auto* nested : m_NestedInkNodes) {
         if (nested != nullptr) children.push_back(nested);
     }
-    note_tag_children(Frame(), children);
+    tags_.Children(children);
 }
 
 int JcidInkNode::GetIndentLevel() {

@@ -9,6 +9,7 @@
 
 #include "shared/MS/ONE/ComplexTypes/InkStroke.h"
 #include "shared/MS/ONE/ComplexTypes/NodeFrame.h"
+#include "shared/MS/ONE/ComplexTypes/NoteTagStateOwner.h"
 #include "shared/MS/ONE/Generated/JcidInkContainerGenerated.h"
 #include "shared/MS/ONE/Generated/JcidInkNodeGenerated.h"
 
@@ -42,9 +43,9 @@ public:
     const std::list<UUIDex>& GetInkStrokesIDs() const { return m_InkStrokesIDs; }
 };
 
-// Nested tag definitions and other references of the note-tag list are kept
-// by the node frame; the typed references are the node's own.
-class JcidInkNode : public NodeFrame<JcidInkNodeGenerated> {
+class JcidInkNode : public NodeFrame<JcidInkNodeGenerated>,
+                    public INoteTagStateParent,
+                    public INoteTagStateOwnerNode {
 public:
     JcidInkNode();
     ~JcidInkNode() override;
@@ -61,6 +62,19 @@ public:
     void GatherChanges() override;
     void GetAllChildren(std::list<FormatObject*>& children) override;
     int GetIndentLevel() override;
+    FormatObject* merge(FormatObject* other, FormatObjectMerger& merger) override;
+    void ReadNoteTagStates() override;
+
+    // --- note tags (kept by the owner) -----------------------------------------
+    NoteTagState* InsertTag(const TagDefinitionDescriptor& descriptor, int position) {
+        return tags_.InsertTag(descriptor, position);
+    }
+    void InsertTag(NoteTagState* state, int position) { tags_.InsertTag(state, position); }
+    void ReplaceTag(int index, const TagDefinitionDescriptor& descriptor) {
+        tags_.ReplaceTag(index, descriptor);
+    }
+    std::function<void()> DeleteTag(NoteTagState* state) override { return tags_.DeleteTag(state); }
+    NoteTagStateOwner& NoteTags() override { return tags_; }
 
     bool isInkNodeWidthSetted() const;
     bool isInkNodeHeightSetted() const;
@@ -70,11 +84,10 @@ public:
     JcidInkContainer* Container() const;
     const std::list<UUIDex>& GetNestedInkNodesIDs() const { return m_NestedInkNodesIDs; }
     const UUIDex& GetInkContainerID() const { return m_InkContainerID; }
-};
 
-// The objects a node's note-tag list refers to (tag definitions), as bound by
-// the node frame.
-void note_tag_children(const NodeFrameState& frame, std::list<FormatObject*>& out);
+private:
+    NoteTagStateOwner tags_;
+};
 
 // The grandparent's indent level, 0 without parent or grandparent.
 int grandparent_indent_level(const FormatObject& node);

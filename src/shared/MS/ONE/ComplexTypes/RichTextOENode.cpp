@@ -10,7 +10,7 @@
 #include "shared/MS/ONE/ComplexTypes/ParagraphStyle2007.h"
 #include "shared/MS/ONE/FundamentalConcepts/IFormatObjectFactory.h"
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
-#include "shared/MS/ONE/Utils/Merge/NoteTagListMerge.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
 #include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
 #include "shared/MS/ONESTORE/OtherStructures/PrtFourBytesOfLengthFollowedByData.h"
 #include "shared/utils/Buffer.h"
@@ -121,6 +121,9 @@ void _move_texruns_left(std::list<uint32_t>& cps, uint32_t position, uint32_t de
     }
 }
 
+JcidRichTextOENode::JcidRichTextOENode()
+    : tags_(*this, m_NoteTagStates, m_NoteTagStatesArray, kNoteTagStates, kNoteTagStatesArray) {}
+
 JcidRichTextOENode::~JcidRichTextOENode() = default;
 
 String JcidRichTextOENode::GetPlainText() const {
@@ -227,23 +230,8 @@ void JcidRichTextOENode::ReadTextRunIndex() {
     SetTextRunIndex(&cps);
 }
 
-void JcidRichTextOENode::adopt(NoteTagState* state) {
-    if (state == nullptr) return;
-    for (const auto& own : ownedStates_) {
-        if (own.get() == state) return;
-    }
-    ownedStates_.emplace_back(state);
-}
-
 void JcidRichTextOENode::ReadNoteTagStates() {
-    std::list<NoteTagState*> states;
-    NoteTagState::ReadNoteTagStateList(m_NoteTagStatesArray.get(), states);
-    for (NoteTagState* state : states) {
-        adopt(state);
-        state->SetParent(this);
-    }
-    m_NoteTagStates = std::move(states);
-    if (m_NoteTagStatesArray) _setNotEmptyMask(kNoteTagStates);
+    tags_.Read();
 }
 
 void JcidRichTextOENode::ReadRecognizedInkTextUnicode() {
@@ -301,11 +289,7 @@ void JcidRichTextOENode::BindChildrenImpl(IFormatObjectFactory* factory) {
         }
     }
 
-    for (NoteTagState* state : m_NoteTagStates) {
-        if (state == nullptr) continue;
-        if (auto* definition = state->BindChildren(this, factory))
-            RegisterTagDefinitionInTreeRoot(definition);
-    }
+    tags_.Bind(factory, true);
 }
 
 void JcidRichTextOENode::ApplyStylesOverrides() {
@@ -458,14 +442,7 @@ void JcidRichTextOENode::GatherChanges_TextRunIndex() {
 }
 
 void JcidRichTextOENode::GatherChanges_NoteTagStates() {
-    if (!NoteTagState::CompareNoteTagStateList(m_NoteTagStatesArray.get(), &m_NoteTagStates)) {
-        m_NoteTagStatesArray = NoteTagState::WriteNoteTagStateList(&m_NoteTagStates);
-        _setChangedMask(kNoteTagStatesArray);
-    }
-    if (m_NoteTagStatesArray)
-        _setNotEmptyMask(kNoteTagStatesArray);
-    else
-        _unsetNotEmptyMask(kNoteTagStatesArray);
+    tags_.Gather();
 }
 
 void JcidRichTextOENode::GatherChanges() {
@@ -495,9 +472,7 @@ bool JcidRichTextOENode::HasContent() const {
 
 bool JcidRichTextOENode::HasOidReferences() const {
     if (!m_TextRunFormatting.empty() || !m_Inks.empty() || m_ParagraphStyle != nullptr) return true;
-    return std::any_of(m_NoteTagStates.begin(), m_NoteTagStates.end(), [](const NoteTagState* state) {
-        return state != nullptr && state->HasOidReferences();
-    });
+    return tags_.HasOidReferences();
 }
 
 void JcidRichTextOENode::GetAllChildren(std::list<FormatObject*>& children) {
@@ -511,61 +486,25 @@ void JcidRichTextOENode::GetAllChildren(std::list<FormatObject*>& children) {
     for (auto* ink : m_Inks) {
         if (ink != nullptr) children.push_back(ink);
     }
-    for (NoteTagState* state : m_NoteTagStates) {
-        if (state != nullptr && state->GetDefinition() != nullptr) children.push_back(state->GetDefinition());
-    }
+    tags_.Children(children);
 }
 
 // --- note tags -------------------------------------------------------------------
 
 NoteTagState* JcidRichTextOENode::InsertTag(const TagDefinitionDescriptor& descriptor, int position) {
-    auto* state = new NoteTagState();
-    adopt(state);
-    if (GetObjectSpace() != nullptr) {
-        INoteTagSharedDefinitionContainer* found = GetTagDefinition(TagDefinitionDescriptor(descriptor));
-        auto* definition =
-            found ? dynamic_cast<JcidNoteTagSharedDefinitionContainer*>(found->AsFormatObject()) : nullptr;
-        state->SetDefinition(definition);
-    }
-    InsertTag(state, position);
-    return state;
+    return tags_.InsertTag(descriptor, position);
 }
 
 void JcidRichTextOENode::InsertTag(NoteTagState* state, int position) {
-    if (state == nullptr) return;
-    state->SetParent(this);
-    auto at = m_NoteTagStates.begin();
-    if (position > 0) std::advance(at, std::min(static_cast<size_t>(position), m_NoteTagStates.size()));
-    m_NoteTagStates.insert(at, state);
-    MarkNoteTagStates();
+    tags_.InsertTag(state, position);
 }
 
 void JcidRichTextOENode::ReplaceTag(int index, const TagDefinitionDescriptor& descriptor) {
-    if (index < 0 || static_cast<size_t>(index) >= m_NoteTagStates.size()) return;
-    auto at = m_NoteTagStates.begin();
-    std::advance(at, index);
-    NoteTagState* old = *at;
-    m_NoteTagStates.erase(at);
-    // The replaced state no longer uses its definition.
-    if (old != nullptr && old->GetDefinition() != nullptr) old->GetDefinition()->DecreaseRefCount();
-    InsertTag(descriptor, index);
+    tags_.ReplaceTag(index, descriptor);
 }
 
 std::function<void()> JcidRichTextOENode::DeleteTag(NoteTagState* state) {
-    auto it = std::find(m_NoteTagStates.begin(), m_NoteTagStates.end(), state);
-    // A state this node does not hold has no reference here to drop.
-    if (state == nullptr || it == m_NoteTagStates.end()) return {};
-    const int index = static_cast<int>(std::distance(m_NoteTagStates.begin(), it));
-    const bool completed = state->GetCompleted();
-    if (state->GetDefinition() != nullptr) state->GetDefinition()->DecreaseRefCount();
-    m_NoteTagStates.remove(state);
-    MarkNoteTagStates();
-    JcidRichTextOENode* self = this;
-    return [self, index, state, completed]() {
-        self->InsertTag(state, index);
-        if (state->GetCompleted() != completed) state->SetCompleted(completed);
-        if (state->GetDefinition() != nullptr) state->GetDefinition()->IncreaseRefCount();
-    };
+    return tags_.DeleteTag(state);
 }
 
 // --- merge -----------------------------------------------------------------------
@@ -633,6 +572,67 @@ bool _duplicated(FormatObjectMerger& merger, ElementChildNodesContainer& contain
     return node.IsEqual(*copy);
 }
 
+namespace {
+
+constexpr uint32_t kElementChildNodesId = 0x24001C20u;
+constexpr uint32_t kListNodesId = 0x24001C26u;
+constexpr uint32_t kConflictForRenderId = 0x08001D96u;
+constexpr uint32_t kConflictForSelectionId = 0x08001DDBu;
+
+// The node's properties as it would write them, stored under `oid`.
+std::shared_ptr<MSONESTORE::ObjectSpaceObject> stored_as(FormatObject& node, const UUIDex& oid,
+                                                         const PropertyList& list) {
+    return std::make_shared<MSONESTORE::ObjectSpaceObjectNewWithProps>(
+        oid, node.GetJCID(), std::max<uint32_t>(node.GetRefCount(), 1), list, node.GetAdditionalProperties());
+}
+
+PropertyPtr flag(uint32_t id) {
+    auto p = PropertyID::Create(id);
+    p->SetBoolValue(true);
+    return p;
+}
+
+}  // namespace
+
+void _conflict_copy(FormatObjectMerger& merger, ElementChildNodesContainer& container, FormatObject& element,
+                    JcidRichTextOENode& loser) {
+    const UUIDex paragraphId = container.GetNextID();
+    const UUIDex elementId = container.GetNextID();
+    // The paragraph exactly as the losing side has it, under a new identity.
+    merger.changed(stored_as(loser, paragraphId, properties(loser, {})));
+
+    // The element keeps the look of the paragraph's own one but holds only
+    // the copy: no rows below it, no list numbering, marked as a conflict.
+    PropertyList elementProperties;
+    for (const auto& p : properties(element, {})) {
+        if (!p) continue;
+        switch (p->GetValue()) {
+            case kElementChildNodesId:
+            case kContentChildNodesId:
+            case kListNodesId:
+            case kConflictForRenderId:
+            case kConflictForSelectionId:
+                continue;
+            default:
+                elementProperties.push_back(p);
+        }
+    }
+    auto content = PropertyID::Create(kContentChildNodesId);
+    std::list<UUIDex> contentIds{paragraphId};
+    content->SetAsExtendedGuidsList(&contentIds);
+    elementProperties.push_back(content);
+    elementProperties.push_back(flag(kConflictForRenderId));
+    elementProperties.push_back(flag(kConflictForSelectionId));
+    // Written in the order the element class writes, so that a later merge
+    // that reads and writes it again finds it unchanged.
+    JcidOutlineElementNode copy;
+    copy.ReadObjectSpaceObject(stored_as(element, elementId, elementProperties));
+    merger.changed(stored_as(copy, elementId, properties(copy, {})));
+
+    container.InsertOutlineElementIDAfter(elementId, element.GetOid());
+    merger.changed(stored_as(container, container.GetOid(), properties(container, {})));
+}
+
 FormatObject* JcidRichTextOENode::merge(FormatObject* otherObject, FormatObjectMerger& merger) {
     auto* other = dynamic_cast<JcidRichTextOENode*>(otherObject);
     if (other == nullptr) return nullptr;
@@ -665,37 +665,12 @@ FormatObject* JcidRichTextOENode::merge(FormatObject* otherObject, FormatObjectM
         candidate = other;
     }
     JcidRichTextOENode* winner = candidate ? candidate : this;
+    // Two different edits and no rule to prefer one: the other one is kept
+    // beside this one rather than lost (titles stay one line).
+    if (!same && candidate == nullptr && !GetIsTitleText() && !GetIsTitleTime())
+        _conflict_copy(merger, *container, *element, *other);
 
-    if (!sameTags) {
-        JcidRichTextOENode* loser = winner == this ? other : this;
-        auto* ancestor =
-            dynamic_cast<JcidRichTextOENode*>(merger.format_object_create_cmn(loser->GetOid(), nullptr));
-        merger.format_object_bind_children(*loser);
-        merger.format_object_bind_children(*winner);
-        if (ancestor != nullptr) merger.format_object_bind_children(*ancestor);
-        const std::list<NoteTagState*> base =
-            ancestor ? ancestor->m_NoteTagStates : std::list<NoteTagState*>();
-        std::list<NoteTagState*> merged = winner->m_NoteTagStates;
-        Korvanth::MSONE::merge(base, loser->m_NoteTagStates, merged);
-        if (merged != winner->m_NoteTagStates) {
-            // States that came from the other version now live here too.
-            for (NoteTagState* state : merged) {
-                if (std::find(winner->m_NoteTagStates.begin(), winner->m_NoteTagStates.end(), state) ==
-                    winner->m_NoteTagStates.end()) {
-                    state->SetParent(winner);
-                    if (state->GetDefinition() != nullptr) state->GetDefinition()->IncreaseRefCount();
-                }
-            }
-            for (NoteTagState* state : winner->m_NoteTagStates) {
-                if (std::find(merged.begin(), merged.end(), state) == merged.end() &&
-                    state->GetDefinition() != nullptr) {
-                    state->GetDefinition()->DecreaseRefCount();
-                }
-            }
-            winner->m_NoteTagStates = std::move(merged);
-            winner->MarkNoteTagStates();
-        }
-    }
+    if (!sameTags) merge_note_tags(*winner, winner == this ? *other : *this, merger);
     return winner;
 }
 

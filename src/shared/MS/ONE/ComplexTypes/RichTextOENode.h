@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shared/MS/ONE/ComplexTypes/NodeFrame.h"
+#include "shared/MS/ONE/ComplexTypes/NoteTagStateOwner.h"
 #include "shared/MS/ONE/ComplexTypes/NoteTags.h"
 #include "shared/MS/ONE/ComplexTypes/ParagraphStyleObject.h"
 #include "shared/MS/ONE/ComplexTypes/StyleDescriptor.h"
@@ -40,9 +41,11 @@ struct HyperlinkFieldCode {
 // as a plain scan: long paragraphs must not cost stack.
 String strip_hyperlink_field_codes(const String& text, std::vector<HyperlinkFieldCode>* codes = nullptr);
 
-class JcidRichTextOENode : public NodeFrame<JcidRichTextOENodeGenerated>, public INoteTagStateParent {
+class JcidRichTextOENode : public NodeFrame<JcidRichTextOENodeGenerated>,
+                           public INoteTagStateParent,
+                           public INoteTagStateOwnerNode {
 public:
-    JcidRichTextOENode() = default;
+    JcidRichTextOENode();
     ~JcidRichTextOENode() override;
 
     // --- text and runs -------------------------------------------------------
@@ -81,6 +84,7 @@ public:
     void InsertTag(NoteTagState* state, int position);
     void ReplaceTag(int index, const TagDefinitionDescriptor& descriptor);
     std::function<void()> DeleteTag(NoteTagState* state) override;
+    NoteTagStateOwner& NoteTags() override { return tags_; }
 
     // --- merge -------------------------------------------------------------------
     bool IsEqual(const JcidRichTextOENode& other) const;
@@ -111,13 +115,12 @@ private:
     JcidParagraphStyleObject* makePrivateStyle();
     void releaseRunStyles();
     bool hasPrivateRuns() const;
-    void adopt(NoteTagState* state);
 
     bool styles2007Read = false;
     bool overridesApplied = false;
     std::list<JcidParagraphStyleObjectGenerated*> sharedRunStyles;
     std::vector<std::unique_ptr<JcidParagraphStyleObject>> privateStyles_;
-    std::vector<std::unique_ptr<NoteTagState>> ownedStates_;
+    NoteTagStateOwner tags_;
 };
 
 // The text: the Unicode text, else the single-byte text, else empty.
@@ -133,5 +136,10 @@ bool startsWith(const JcidRichTextOENode& a, const JcidRichTextOENode& b);
 // there).
 bool _duplicated(FormatObjectMerger& merger, ElementChildNodesContainer& container, FormatObject& element,
                  const JcidRichTextOENode& node);
+// Keeps `loser`, the version of a paragraph that lost a merge, as a conflict
+// copy: a new outline element holding only a copy of it, written right after
+// the paragraph's own element in `container` (what `_duplicated` finds).
+void _conflict_copy(FormatObjectMerger& merger, ElementChildNodesContainer& container, FormatObject& element,
+                    JcidRichTextOENode& loser);
 
 }  // namespace Korvanth::MSONE

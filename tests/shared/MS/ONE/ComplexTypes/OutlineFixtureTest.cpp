@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../support/ReadObjectSpace.h"
+#include "StoreFixtures.h"
 #include "TestSupport.h"
 #include "shared/MS/ONE/ComplexTypes/NodeClasses.h"
 #include "shared/MS/ONE/ComplexTypes/OutlineElementNode.h"
@@ -67,16 +68,10 @@ bool isOutlineContainer(FormatObject* node) {
 TEST(OutlineFixtures, EveryElementCutsAndRestoresToTheSameTree) {
     size_t outlines = 0;
     size_t elements = 0;
-    for (const auto& path : TestSupport::fixturesWithExtension({".one"})) {
-        const std::string name = TestSupport::fixtureName(path);
-        if (name.find("/fuzzed/") != std::string::npos) continue;
-        std::shared_ptr<MSONESTORE::StreamOS> stream;
-        try {
-            stream = openStore(path, false);
-        } catch (const std::exception&) {
-            continue;  // not a native store
-        }
-        SCOPED_TRACE(name);
+    for (const auto& path : TestSupport::nativeStores()) {
+        if (path.extension() != ".one") continue;
+        SCOPED_TRACE(TestSupport::fixtureName(path));
+        auto stream = openStore(path, false);
         for (const auto& osid : MSONESTORE::copy_osids(*stream)) {
             ReadSpace read;
             try {

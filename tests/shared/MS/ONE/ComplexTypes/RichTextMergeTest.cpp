@@ -81,26 +81,33 @@ TEST(RichTextMerge, WhichVersionSurvives) {
         const wchar_t* mine;
         const wchar_t* theirs;
         bool mineWins;
+        bool conflictCopy;
     };
     const std::vector<Case> cases = {
-        {"equal", L"same", L"same", true},
-        {"mine empty", L"", L"text", false},
-        {"theirs empty", L"text", L"", true},
-        {"unrelated edits", L"apple", L"pear", true},
-        {"theirs extends mine", L"Hello", L"Hello world", false},
-        {"mine extends theirs", L"Hello world", L"Hello", true},
+        {"equal", L"same", L"same", true, false},
+        {"mine empty", L"", L"text", false, false},
+        {"theirs empty", L"text", L"", true, false},
+        {"unrelated edits", L"apple", L"pear", true, true},
+        {"theirs extends mine", L"Hello", L"Hello world", false, false},
+        {"mine extends theirs", L"Hello world", L"Hello", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Versions v{String(c.mine), String(c.theirs)};
         FormatObject* winner = v.mine->merge(v.theirs, v.merger);
         EXPECT_EQ(winner, c.mineWins ? static_cast<FormatObject*>(v.mine) : v.theirs);
+        // Only edits no rule can order leave a conflict copy: a new row
+        // right after the paragraph's own.
+        const auto* rows = v.outline->GetElementChildNodesIDs();
+        ASSERT_EQ(rows->size(), c.conflictCopy ? 2u : 1u);
+        EXPECT_EQ(rows->front(), v.element->GetOid());
     }
 
     // A title date keeps this version.
     Versions date{String(L"1 May"), String(L"1 May 2026")};
     date.mine->SetIsTitleDate(true);
     EXPECT_EQ(date.mine->merge(date.theirs, date.merger), date.mine);
+    EXPECT_EQ(date.outline->GetElementChildNodesIDs()->size(), 1u);
 
     // Without a merged container the merge has no say.
     Versions early{String(L"a"), String(L"b")};
