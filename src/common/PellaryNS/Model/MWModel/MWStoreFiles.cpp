@@ -1,0 +1,104 @@
+#include "common/PellaryNS/Model/MWModel/MWStoreFiles.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "shared/MS/ONESTORE/FileStructure/Header.h"
+#include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifestList.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
+#include "shared/MS/ONESTORE/Utils/Utils+ObjectSpace.h"
+#include "shared/UtilsNS/NS/KRString.h"
+
+using namespace UtilsNS;
+
+using namespace Korvanth;
+using namespace Korvanth::MSONESTORE;
+
+namespace {
+
+std::shared_ptr<StreamOS> openStream(const std::string& path, bool write, FileReadMode mode) {
+    auto stream = std::make_shared<StreamOS>();
+    const FileOpenMode open = write ? (FileOpenModeRead | FileOpenModeWrite | FileOpenModeBinary)
+                                    : (FileOpenModeRead | FileOpenModeBinary);
+    stream->Open(copyXX(path), open, mode);
+    return stream;
+}
+
+}  // namespace
+
+MWFileHeaderInfo MWReadFileHeader(const std::string& path) {
+    auto stream = openStream(path, false, FileReadModeHeader);
+    const Header& header = *stream->header();
+    MWFileHeaderInfo info;
+    info.guidFile = KRUUID(header.guidFile);
+    info.guidAncestor = KRUUID(header.guidAncestor);
+    info.guidFileVersion = KRUUID(header.guidFileVersion);
+    info.nFileVersionGeneration = header.nFileVersionGeneration;
+    info.isPackaged = header.fileType(String()) == OneFileTypeFSSHTTP;
+    info.is2007 = !info.isPackaged && header.is2007() && header.fileType(String()) == OneFileTypeSection;
+    stream->Close();
+    return info;
+}
+
+bool MWStampFileHeader(const std::string& path, const std::optional<KRUUID>& guidFile,
+                       const std::optional<KRUUID>& guidAncestor) {
+    if (MWReadFileHeader(path).isPackaged)
+        throw std::runtime_error("The file is in a packaging that cannot be written: " + path);
+    auto stream = openStream(path, true, FileReadModeHeader);
+    Header& header = *stream->header();
+    bool changed = false;
+    if (guidFile && header.guidFile != guidFile->copyXX()) {
+        header.guidFile = guidFile->copyXX();
+        changed = true;
+    }
+    if (guidAncestor && header.guidAncestor != guidAncestor->copyXX()) {
+        header.guidAncestor = guidAncestor->copyXX();
+        changed = true;
+    }
+    const uint32_t crc = header.crcName;
+    header.UpdateCRC(copyXX(path));
+    changed = changed || crc != header.crcName;
+    if (changed) header.Write(*stream);
+    stream->Close();
+    return changed;
+}
+
+void MWWriteTocRevision(const std::string& path, const KRUUID& ancestor, const KRUUID& fileGuid,
+                        const std::shared_ptr<RevisionManifestNew>& revision) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::exists(path, error)) {
+        // Built under a temporary name in the same folder and renamed into
+        // place only when complete; an existing file is never replaced here.
+        const std::string temp = path + ".new-" + newGuidString();
+        try {
+            auto stream = openStream(temp, true, FileReadModeAll);
+            write_new(*stream, Header::FILETYPE_ONETOC2, fileGuid.copyXX(), ancestor.copyXX(),
+                      UUIDex::Generate(), 0);
+            auto list = read_rml(*stream, root_osid(*stream));
+            list->Insert(revision, true);
+            list->Write();
+            stream->Close();
+            if (fs::exists(path, error))
+                throw std::runtime_error("A table of contents appeared meanwhile: " + path);
+            fs::rename(temp, path);
+        } catch (...) {
+            fs::remove(temp, error);
+            throw;
+        }
+        MWStampFileHeader(path, std::nullopt, std::nullopt);
+        return;
+    }
+    auto stream = openStream(path, true, FileReadModeAll);
+    if (stream->header()->fileType(String()) != OneFileTypeToc)
+        throw std::runtime_error("Not a table of contents: " + path);
+    auto list = read_rml(*stream, root_osid(*stream));
+    list->Insert(revision, true);
+    list->Write();
+    stream->Close();
+    MWStampFileHeader(path, fileGuid.isZero() ? std::nullopt : std::optional<KRUUID>(fileGuid),
+                      ancestor.isZero() ? std::nullopt : std::optional<KRUUID>(ancestor));
+}
