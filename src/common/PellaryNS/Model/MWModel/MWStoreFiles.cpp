@@ -38,6 +38,8 @@ MWFileHeaderInfo MWReadFileHeader(const std::string& path) {
     info.guidFileVersion = KRUUID(header.guidFileVersion);
     info.nFileVersionGeneration = header.nFileVersionGeneration;
     info.isPackaged = header.fileType(String()) == OneFileTypeFSSHTTP;
+    info.isToc = header.guidFileType == Header::FILETYPE_ONETOC2;
+    info.isSection = header.guidFileType == Header::FILETYPE_ONE && !info.isPackaged;
     info.is2007 = !info.isPackaged && header.is2007() && header.fileType(String()) == OneFileTypeSection;
     stream->Close();
     return info;
@@ -45,8 +47,10 @@ MWFileHeaderInfo MWReadFileHeader(const std::string& path) {
 
 bool MWStampFileHeader(const std::string& path, const std::optional<KRUUID>& guidFile,
                        const std::optional<KRUUID>& guidAncestor) {
-    if (MWReadFileHeader(path).isPackaged)
-        throw std::runtime_error("The file is in a packaging that cannot be written: " + path);
+    const MWFileHeaderInfo info = MWReadFileHeader(path);
+    if (info.isPackaged) throw std::runtime_error("The file is in a packaging that cannot be written: " + path);
+    // A damaged header is no place to stamp identities into.
+    if (!info.isToc && !info.isSection) throw std::runtime_error("Not a section or table of contents: " + path);
     auto stream = openStream(path, true, FileReadModeHeader);
     Header& header = *stream->header();
     bool changed = false;
@@ -92,9 +96,10 @@ void MWWriteTocRevision(const std::string& path, const KRUUID& ancestor, const K
         MWStampFileHeader(path, std::nullopt, std::nullopt);
         return;
     }
+    // Checked before the file is opened for writing, which would start
+    // changing it.
+    if (!MWReadFileHeader(path).isToc) throw std::runtime_error("Not a table of contents: " + path);
     auto stream = openStream(path, true, FileReadModeAll);
-    if (stream->header()->fileType(String()) != OneFileTypeToc)
-        throw std::runtime_error("Not a table of contents: " + path);
     auto list = read_rml(*stream, root_osid(*stream));
     list->Insert(revision, true);
     list->Write();

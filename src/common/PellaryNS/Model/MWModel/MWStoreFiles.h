@@ -24,6 +24,9 @@ struct MWFileHeaderInfo {
     // The file is in the packaging that online services produce, which the
     // model reads nothing of and never writes.
     bool isPackaged = false;
+    // The header names the table-of-contents file type.
+    bool isToc = false;
+    bool isSection = false;
 };
 
 // Throws for a file that cannot be opened or has no whole header.

@@ -123,15 +123,11 @@ void MWSectionGroup::readRecursiveFromFS() {
     ReadingFolder pass;
     MWModelLog(2, "Start reading sg from FS: " + lastComponent(path()));
     setIsDirty(false);
-    const bool hadToc = [&] {
-        std::error_code error;
-        return fs::is_regular_file(findTocInDir(path()), error);
-    }();
+    tocMadeByRead_ = false;
     setPropertiesFromTOC(path());
-    // A table of contents this read had to create is the model's own, and
-    // gets the children's entries at the end of the read.
-    std::error_code error;
-    const bool createdToc = !hadToc && fs::is_regular_file(findTocInDir(path()), error);
+    // A table of contents this read had to make is the model's own, and gets
+    // the children's entries at the end of the read.
+    const bool createdToc = tocMadeByRead_;
 
     std::vector<std::string> sectionPaths;
     std::vector<std::string> groupPaths;
@@ -265,6 +261,7 @@ std::shared_ptr<MWSectionGroup::Root> MWSectionGroup::_readOneTocCPP(const std::
         (void)error;
         if (!hasChildren && !isNotebook()) return nullptr;
     }
+    tocMadeByRead_ = true;
     write();
     const std::string made = findTocInDir(folder);
     std::error_code error;
@@ -365,7 +362,9 @@ std::shared_ptr<Korvanth::MSONE::TocObjectSpace> MWSectionGroup::getTocDataCache
     const std::string toc = findTocInDir(path());
     std::error_code error;
     if (fs::is_regular_file(toc, error)) {
-        if (MWReadFileHeader(toc).isPackaged) return nullptr;
+        const auto header = MWReadFileHeader(toc);
+        if (header.isPackaged) return nullptr;
+        if (!header.isToc) throw std::runtime_error("Not a table of contents: " + toc);
         tocDataCached_ = facadeWithPath(toc)->GetTocData();
     }
     return tocDataCached_;

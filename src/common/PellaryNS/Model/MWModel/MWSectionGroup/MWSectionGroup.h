@@ -171,6 +171,7 @@ private:
     bool is2007_ = false;
     bool enableHistory_ = false;
     bool dirty_ = false;
+    bool tocMadeByRead_ = false;
     std::vector<std::shared_ptr<MWSection>> stubs_;
     std::vector<std::shared_ptr<MWSection>> sections_;
     std::vector<std::shared_ptr<MWSectionGroup>> groups_;
