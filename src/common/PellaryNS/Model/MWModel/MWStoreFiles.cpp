@@ -48,9 +48,11 @@ MWFileHeaderInfo MWReadFileHeader(const std::string& path) {
 bool MWStampFileHeader(const std::string& path, const std::optional<KRUUID>& guidFile,
                        const std::optional<KRUUID>& guidAncestor) {
     const MWFileHeaderInfo info = MWReadFileHeader(path);
-    if (info.isPackaged) throw std::runtime_error("The file is in a packaging that cannot be written: " + path);
+    if (info.isPackaged)
+        throw std::runtime_error("The file is in a packaging that cannot be written: " + path);
     // A damaged header is no place to stamp identities into.
-    if (!info.isToc && !info.isSection) throw std::runtime_error("Not a section or table of contents: " + path);
+    if (!info.isToc && !info.isSection)
+        throw std::runtime_error("Not a section or table of contents: " + path);
     auto stream = openStream(path, true, FileReadModeHeader);
     Header& header = *stream->header();
     bool changed = false;
