@@ -4,6 +4,7 @@
 // and reaches the data model of open notebooks and its hierarchy cache.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "common/PellaryNS/Model/MWModel/MWModelObjectBase.h"
 
 class DataModel;
+class ImportedNotebookDataAccess;
+struct MWImportedNotebookDTO;
 class KRThread;
 class MWNotebook;
 class MWTocItem;
@@ -20,9 +23,41 @@ public:
     // The store thread is named after the application: "<app>.store".
     static constexpr char kThreadName[] = "Pellary.store";
 
-    explicit MWStore(std::shared_ptr<DataModel> dataModel = nullptr);
+    static constexpr uint32_t kDefaultNotebookColor = 0xAA9595;
+
+    // `records`: the notebook records; none keeps the store to notebooks
+    // opened by path. The store folder is the application's "Vaultmere".
+    explicit MWStore(std::shared_ptr<DataModel> dataModel = nullptr,
+                     std::shared_ptr<ImportedNotebookDataAccess> records = nullptr);
     ~MWStore() override;
-    static std::shared_ptr<MWStore> create(std::shared_ptr<DataModel> dataModel = nullptr);
+    static std::shared_ptr<MWStore> create(std::shared_ptr<DataModel> dataModel = nullptr,
+                                           std::shared_ptr<ImportedNotebookDataAccess> records = nullptr);
+
+    std::string storeFolder() const { return storeFolder_; }
+    std::shared_ptr<ImportedNotebookDataAccess> records() const { return records_; }
+
+    // ------------------------------------------------------------ records
+    // Opens every recorded notebook (after reconciling the records with the
+    // store folder) and reads each; the notebooks land in the data model.
+    void readFromCacheIntoNotebooks();
+    std::vector<MWImportedNotebookDTO> _validateNotebookList();
+    std::shared_ptr<MWNotebook> _addNotebookUsingDTO(const MWImportedNotebookDTO& record);
+    // A new empty notebook of that name in the store folder, recorded.
+    // Throws KRException for a name the rules refuse.
+    std::shared_ptr<MWNotebook> createNotebookInCacheWithName(const std::string& name);
+    // Records and reads an existing folder; none when a notebook of that
+    // name is already open.
+    std::shared_ptr<MWNotebook> openNotebookUsingDTO(const MWImportedNotebookDTO& record);
+    std::shared_ptr<MWNotebook> findNotebookWithShortName(const std::string& name) const;
+    std::shared_ptr<MWNotebook> findOrCreateNotebookForSectionInFormat(const MWFormatPtr& format);
+    static std::string _getInboxNotebookNameForFormat(const MWFormatPtr& format);
+    static bool isInbox(const std::string& name);
+    // Moves a notebook's folder to another place. Refuses an occupied
+    // destination; the record changes before the old folder goes, and the
+    // old folder goes last, so a failure never loses the notebook.
+    bool changeLocationOfNotebook(const std::shared_ptr<MWNotebook>& notebook, const std::string& storageType,
+                                  const std::string& externalPath);
+    void regenFileGuidForOneFileAtPath(const std::string& path);
 
     std::shared_ptr<KRThread> thread() const { return thread_; }
     DataModel* dataModel() const { return dataModel_.get(); }
@@ -54,7 +89,11 @@ public:
     void performAndWait(const std::function<void()>& work);
 
 private:
+    std::shared_ptr<MWNotebook> makeNotebook(const std::string& folder, const MWImportedNotebookDTO* record);
+
     std::shared_ptr<DataModel> dataModel_;
+    std::shared_ptr<ImportedNotebookDataAccess> records_;
+    std::string storeFolder_;
     std::shared_ptr<KRThread> thread_;
     std::atomic<bool> tocCaching_{false};
 };
