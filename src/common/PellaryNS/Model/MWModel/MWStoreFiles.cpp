@@ -4,6 +4,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "shared/MS/ONE/ComplexTypes/NodeClasses.h"
+#include "shared/MS/ONE/FundamentalConcepts/FormatObjectFactory.h"
+#include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
@@ -108,4 +111,37 @@ void MWWriteTocRevision(const std::string& path, const KRUUID& ancestor, const K
     stream->Close();
     MWStampFileHeader(path, fileGuid.isZero() ? std::nullopt : std::optional<KRUUID>(fileGuid),
                       ancestor.isZero() ? std::nullopt : std::optional<KRUUID>(ancestor));
+}
+
+void MWCreateEmptySectionFile(const std::string& path, const KRUUID& fileGuid, const KRUUID& ancestor) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(path, error)) throw std::runtime_error("A file is already there: " + path);
+    const std::string temp = path + ".new-" + newGuidString() + ".one";
+    try {
+        auto stream = openStream(temp, true, FileReadModeAll);
+        const UUIDex osid = UUIDex::Generate();
+        write_new(*stream, Header::FILETYPE_ONE, fileGuid.copyXX(), ancestor.copyXX(), osid, 0);
+        auto factory =
+            std::make_shared<MSONE::FormatObjectFactory>(osid, nullptr, std::vector<RootReference>{});
+        MSONE::SectionObjectSpace space(osid, factory, nullptr);
+        if (!space.SectionNode() || !space.SectionMetaData())
+            throw std::runtime_error("Unable to make a section");
+        auto revision = std::make_shared<RevisionManifestNew>(UUIDex::Generate());
+        revision->SetRoleAndContext(RoleAndContext::Default);
+        revision->AddObject(space.SectionNode()->GetObjectSpaceObject());
+        revision->AddObject(space.SectionMetaData()->GetObjectSpaceObject());
+        revision->AddRootReference(RootReference(space.SectionNode()->GetOid(), 1));
+        revision->AddRootReference(RootReference(space.SectionMetaData()->GetOid(), 2));
+        auto list = read_rml(*stream, root_osid(*stream));
+        list->Insert(revision, true);
+        list->Write();
+        stream->Close();
+        if (fs::exists(path, error)) throw std::runtime_error("A file appeared meanwhile: " + path);
+        fs::rename(temp, path);
+    } catch (...) {
+        fs::remove(temp, error);
+        throw;
+    }
+    MWStampFileHeader(path, std::nullopt, std::nullopt);
 }

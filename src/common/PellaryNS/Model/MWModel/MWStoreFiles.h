@@ -44,3 +44,8 @@ bool MWStampFileHeader(const std::string& path, const std::optional<KRUUID>& gui
 // header's GUIDs are stamped when they are not empty.
 void MWWriteTocRevision(const std::string& path, const KRUUID& ancestor, const KRUUID& fileGuid,
                         const std::shared_ptr<Korvanth::MSONESTORE::RevisionManifestNew>& revision);
+
+// Makes a new, empty section file at `path` (a section with no pages) whose
+// header carries the two GUIDs. Like a new table of contents it is completed
+// beside its final name and renamed into place; an existing file is refused.
+void MWCreateEmptySectionFile(const std::string& path, const KRUUID& fileGuid, const KRUUID& ancestor);

@@ -81,6 +81,17 @@ public:
     void addSectionAtPath(const std::string& path);
     void addSectionAtPath(const std::string& path, const std::optional<std::string>& afterPath);
 
+    // ------------------------------------------------------------ section operations
+    // A new empty section file in the folder, after the last section (its
+    // ordering id 20 past the last one's; the first one in a group gets 20),
+    // added to the group and entered in the table of contents. Throws for a
+    // name the rules refuse or a read-only notebook.
+    std::shared_ptr<MWSection> createSectionWithName(const std::string& name, uint32_t color);
+    // The same under the next free "New Section <n>".
+    std::shared_ptr<MWSection> createSection(uint32_t color);
+    static uint32_t nextOrderingIdAfter(uint32_t last);
+    std::optional<KRError> validateChildName(const std::string& name) const override;
+
     // ------------------------------------------------------------ names
     void updateChildrenPathsCascade();
     template <typename T>
