@@ -42,8 +42,8 @@ public:
     void readFromCacheIntoNotebooks();
     std::vector<MWImportedNotebookDTO> _validateNotebookList();
     std::shared_ptr<MWNotebook> _addNotebookUsingDTO(const MWImportedNotebookDTO& record);
-    // A new empty notebook of that name in the store folder, recorded.
-    // Throws KRException for a name the rules refuse.
+    // Makes the folder <store folder>/<name>, records it and opens it as a
+    // fresh notebook. The name must pass the naming rules (KRException).
     std::shared_ptr<MWNotebook> createNotebookInCacheWithName(const std::string& name);
     // Records and reads an existing folder; none when a notebook of that
     // name is already open.
