@@ -75,8 +75,8 @@ public:
     KRUUID modelObjectId() const override { return KRUUID::Empty(); }
 
     std::vector<std::shared_ptr<MWNotebook>> notebooks() const;
-    // Every open notebook first, then for each notebook all its section
-    // groups and sections at any depth.
+    // The duplicate check walks these: the notebooks, then each notebook's
+    // groups and sections, deepest first.
     std::vector<std::shared_ptr<MWTocItem>> allTocItems() const;
     bool tocCachingEnabled() const { return tocCaching_; }
     void setTocCachingEnabled(bool value) { tocCaching_ = value; }
