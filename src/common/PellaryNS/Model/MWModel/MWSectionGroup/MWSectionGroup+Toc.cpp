@@ -346,7 +346,8 @@ void MWSectionGroup::fillStubSections() {
         entries.assign(root->GetChildElements()->begin(), root->GetChildElements()->end());
     for (auto* entry : entries) {
         const std::string name = normalizeByDefault(entry->GetFolderChildFilename().utf8());
-        if (!traits->isPathToSection(name)) continue;
+        // An entry names a file of this folder, nothing elsewhere.
+        if (!traits->isPathToSection(name) || name.find('/') != std::string::npos) continue;
         const std::string file = (fs::path(path()) / name).string();
         std::error_code error;
         if (fs::exists(file, error)) continue;
