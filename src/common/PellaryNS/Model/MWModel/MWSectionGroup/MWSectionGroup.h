@@ -1,0 +1,217 @@
+#pragma once
+// One folder of a OneNote notebook: its section files, its sub-folders
+// (nested section groups) and its one table of contents. The group keeps its
+// children in display order (sections by their place in the table of
+// contents, groups by name), reads the folder into the tree, and writes the
+// table of contents from the tree.
+//
+// Reading never destroys: a table of contents that cannot be read is set
+// aside under a backup name (and reported), a spare one is left where it is,
+// and an existing file is only rewritten when the model changes it.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/PellaryNS/Model/MWModel/MWTocItem.h"
+
+namespace Korvanth::MSONE {
+class TocObjectSpace;
+class JcidPersistablePropertyContainerForTOCGenerated;
+}  // namespace Korvanth::MSONE
+namespace Korvanth::MSONESTORE {
+class RevisionManifestNew;
+}
+
+class MWSection;
+class DataModel;
+
+class MWSectionGroup : public MWTocItem {
+public:
+    using Root = Korvanth::MSONE::JcidPersistablePropertyContainerForTOCGenerated;
+    static constexpr uint64_t kLargeToc = 512000;
+    static constexpr int kMaxNumberedName = 999;
+    static constexpr int kMaxCopySuffixes = 99;
+
+    explicit MWSectionGroup(const std::shared_ptr<MWModelObjectBase>& parent);
+    // Takes the path and the folder's whole name.
+    static std::shared_ptr<MWSectionGroup> newWithParentAndPath(
+        const std::shared_ptr<MWModelObjectBase>& parent, const std::string& path);
+    void initGroupWithPath(const std::string& path);
+
+    // ------------------------------------------------------------ children
+    std::vector<std::shared_ptr<MWSection>> sections() const;
+    std::vector<std::shared_ptr<MWSectionGroup>> sectionGroups() const;
+    std::vector<std::shared_ptr<MWSection>> stubSections() const { return stubs_; }
+    void _sections_add(const std::shared_ptr<MWSection>& section, bool raiseEvent = true);
+    void _sections_insert(const std::shared_ptr<MWSection>& section, size_t index);
+    void _sections_remove(const std::shared_ptr<MWSection>& section);
+    void _sections_set(std::vector<std::shared_ptr<MWSection>> sections);
+    void _sections_add_unsafe(const std::shared_ptr<MWSection>& section);
+    void _sectionGroups_add_unsafe(const std::shared_ptr<MWSectionGroup>& group);
+    void _stubSections_add(const std::shared_ptr<MWSection>& section);
+    void _stubSections_remove(const std::shared_ptr<MWSection>& section);
+    void _sectionGroups_add(const std::shared_ptr<MWSectionGroup>& group, bool raiseEvent = true);
+    void _sectionGroups_remove(const std::shared_ptr<MWSectionGroup>& group);
+    void _sort_children();
+    void onChildsLoadingCompleted() override;
+
+    // ------------------------------------------------------------ lookups
+    std::shared_ptr<MWSectionGroup> findSectionGroupByShortName(const std::string& name) const;
+    std::shared_ptr<MWSection> findSectionByShortName(const std::string& name) const;
+    // Paths are compared on whole components: "/nb/A" never matches "/nb/AB".
+    std::shared_ptr<MWSectionGroup> findSectionGroupByPath(const std::string& path) const;
+    std::shared_ptr<MWSection> findSectionByPath(const std::string& path) const;
+    std::shared_ptr<MWSection> firstSection() const;
+    std::shared_ptr<MWSection> lastSection() const;
+    std::shared_ptr<MWSection> sectionBefore(const std::shared_ptr<MWSection>& section) const;
+    std::shared_ptr<MWSection> sectionAfter(const std::shared_ptr<MWSection>& section) const;
+    std::string getPathInNotebook() const;
+    std::shared_ptr<MWSection> getSectionByOrderingId(uint32_t id) const;
+    std::vector<std::shared_ptr<MWSection>> allSections() const;
+    std::vector<std::shared_ptr<MWSectionGroup>> allSectionGroups() const;
+    bool isEmpty() const;
+    virtual bool isNotebook() const { return false; }
+
+    // ------------------------------------------------------------ attaching
+    void _addSectionBasedOnTocAtPath(const std::string& path, uint32_t position, const KRUUID& fileGuid);
+    void addSectionAtPath(const std::string& path);
+    void addSectionAtPath(const std::string& path, const std::optional<std::string>& afterPath);
+
+    // ------------------------------------------------------------ section operations
+    // A new empty section file in the folder, after the last section (its
+    // ordering id 20 past the last one's; the first one in a group gets 20),
+    // added to the group and entered in the table of contents. Throws for a
+    // name the rules refuse or a read-only notebook.
+    std::shared_ptr<MWSection> createSectionWithName(const std::string& name, uint32_t color);
+    // The same under the next free "New Section <n>".
+    std::shared_ptr<MWSection> createSection(uint32_t color);
+    static uint32_t nextOrderingIdAfter(uint32_t last);
+    std::optional<KRError> validateChildName(const std::string& name) const override;
+
+    // ------------------------------------------------------------ names
+    void updateChildrenPathsCascade();
+    template <typename T>
+    static std::string _getNextTocItemName(const std::string& base,
+                                           const std::vector<std::shared_ptr<T>>& list);
+    template <typename T>
+    static std::string _getUniqueTocItemName(const std::string& name,
+                                             const std::vector<std::shared_ptr<T>>& list);
+    std::string getUniqueSectionName(const std::string& name) const;
+    std::string getUniqueSectionGroupName(const std::string& name) const;
+    // The folder's "FileList.xml": the GUID recorded for a section file
+    // name, and whether it has an entry. A file that is missing, unreadable
+    // or not a dictionary names nothing (and is left alone).
+    KRUUID _guidFromXMLFor(const std::string& fileName) const;
+    bool _checkXMLExistance(const std::string& fileName) const;
+
+    // ------------------------------------------------------------ reading
+    std::string shortID() const override { return name(); }
+    std::string defaultTOC();
+    std::string facadePath() override;
+    bool is2007() const { return is2007_; }
+    void setIs2007(bool value);
+    virtual bool isReadonly();
+    virtual std::string readonlyReason();
+    bool enableHistory() const { return enableHistory_; }
+    void setEnableHistory(bool value) { enableHistory_ = value; }
+    bool isDirty() const { return dirty_; }
+    void setIsDirty(bool value) { dirty_ = value; }
+
+    void readFromFS();
+    void readFromCache();
+    void readRecursiveFromFS();
+    void readRecursiveFromCache();
+    bool setPropertiesFromTOC(const std::string& folder);
+    std::shared_ptr<Root> _readOneTocCPPAndSetProperties(const std::string& folder);
+    std::shared_ptr<Root> _readOneTocCPP(const std::string& folder);
+    // Brings section ordering ids in line with the table of contents and
+    // sorts; writes the table of contents when asked (never while reading).
+    void _rebuildChildOrderUsingToc(bool write);
+    void _rebuildChildOrderUsingTocAndWrite() { _rebuildChildOrderUsingToc(true); }
+    void _readPaths(std::vector<std::string>& sectionPaths, std::vector<std::string>& groupPaths);
+    std::shared_ptr<Korvanth::MSONE::TocObjectSpace> getTocDataCached();
+    void discardTocDataCached();
+    bool wasUpdatedSinceLastWrite();
+    void updateLastRevToCurrent();
+    uint32_t getFirstSectionOrderingIdByToc();
+    // Files set aside while reading (damaged tables of contents), for the
+    // caller to report.
+    std::vector<std::string> setAsideFiles() const;
+
+    // ------------------------------------------------------------ writing
+    void write() { writeWithEvents(true, false); }
+    void writeWithEvents(bool events, bool force);
+    void _writeWithEvents(bool events, bool force);
+    std::shared_ptr<Korvanth::MSONE::TocObjectSpace> nWriteTocFileIfNeeded();
+    // The table of contents of the folder: the one used last, else the
+    // newest; spare candidates are only tidied by a write (set aside, never
+    // deleted).
+    std::string findTocInDir(const std::string& folder);
+    std::string _findTocOrGetDefault();
+    int64_t _notebookElementOrderingIdForItem(const MWTocItem& item, Root& root) const;
+    void removeSectionEntryFromOneToc(const std::shared_ptr<MWSection>& section);
+    std::shared_ptr<MWSection> findStubWithPath(const std::string& path);
+    void fillStubSections();
+    void _addSectionsBasedOnToc();
+
+    void _copyDataToContainerRoot(Root& root) const;
+    bool _equalToTocContainerRoot(Root& root) const;
+    bool _addOrUpdateTocModelItem(MWTocItem& item, Root& root,
+                                  Korvanth::MSONESTORE::RevisionManifestNew& changes);
+
+protected:
+    // A read of a folder is running on this thread: nothing that is already
+    // on disk gets rewritten meanwhile.
+    static bool _isReading();
+    DataModel* dataModel();
+    bool folderWritable() const;
+    // Moves a table-of-contents file out of the way under a backup name that
+    // no reader takes for a table of contents; returns the new path.
+    std::string setAside(const std::string& path, const std::string& why);
+    void tidySpareTocs(const std::string& keep);
+
+    mutable std::recursive_mutex syncRoot_;
+
+private:
+    uint64_t currentFileRevision_ = 0;
+    std::optional<std::string> cachedPath_;
+    bool is2007_ = false;
+    bool enableHistory_ = false;
+    bool dirty_ = false;
+    bool tocMadeByRead_ = false;
+    std::vector<std::shared_ptr<MWSection>> stubs_;
+    std::vector<std::shared_ptr<MWSection>> sections_;
+    std::vector<std::shared_ptr<MWSectionGroup>> groups_;
+    std::shared_ptr<Korvanth::MSONE::TocObjectSpace> tocDataCached_;
+    std::vector<std::string> setAside_;
+};
+
+template <typename T>
+std::string MWSectionGroup::_getNextTocItemName(const std::string& base,
+                                                const std::vector<std::shared_ptr<T>>& list) {
+    for (int i = 1; i <= kMaxNumberedName; ++i) {
+        const std::string candidate = base + " " + std::to_string(i);
+        bool taken = false;
+        for (const auto& item : list)
+            if (item && MWNamesEqualCaseInsensitive(item->name(), candidate)) taken = true;
+        if (!taken) return candidate;
+    }
+    return base;
+}
+
+template <typename T>
+std::string MWSectionGroup::_getUniqueTocItemName(const std::string& name,
+                                                  const std::vector<std::shared_ptr<T>>& list) {
+    auto taken = [&](const std::string& candidate) {
+        for (const auto& item : list)
+            if (item && MWNamesEqualCaseInsensitive(item->name(), candidate)) return true;
+        return false;
+    };
+    std::string candidate = name;
+    for (int i = 0; i < kMaxCopySuffixes && taken(candidate); ++i) candidate += " copy";
+    return candidate;
+}
