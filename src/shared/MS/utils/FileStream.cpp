@@ -1,7 +1,6 @@
 #include "shared/MS/utils/FileStream.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,21 +73,17 @@ protected:
     }
 };
 
-// The bytes of a file read whole, in pages of their own: they go back to
-// the system when the stream lets go of them, and never fragment the heap.
+// The bytes of a file read whole. They live on the heap: a fresh mapping
+// per file would fault in every page anew on each open (costly on virtual
+// machines), while the allocator hands the same memory out again; it maps
+// large blocks by itself and returns them when they are let go of.
 struct FileBytes {
-    explicit FileBytes(size_t wanted) : capacity(wanted ? wanted : 1) {
-        void* memory =
-            ::mmap(nullptr, this->capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED) throw std::bad_alloc();
-        data = static_cast<unsigned char*>(memory);
-    }
-    ~FileBytes() { ::munmap(data, capacity); }
+    explicit FileBytes(size_t wanted) : data(new unsigned char[wanted ? wanted : 1]) {}
+    ~FileBytes() { delete[] data; }
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
 
     unsigned char* data = nullptr;
-    size_t capacity = 0;
     size_t size = 0;
 };
 

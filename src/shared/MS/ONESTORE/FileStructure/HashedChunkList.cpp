@@ -18,15 +18,65 @@ std::shared_ptr<FileNodeChunkReference> listChunk(const StreamOS& store) {
 
 }  // namespace
 
+struct HashedChunkList::Pending : MSUTILS::FileStream::Deferred {
+    explicit Pending(HashedChunkList& owner) : owner(owner) {}
+    void Settle() override { owner.load(); }
+    void Abandon() override {}
+    HashedChunkList& owner;
+};
+
+HashedChunkList::HashedChunkList() = default;
+
+HashedChunkList::HashedChunkList(const HashedChunkList& other) {
+    other.load();
+    known_ = other.known_;
+    toWrite_ = other.toWrite_;
+}
+
+HashedChunkList& HashedChunkList::operator=(const HashedChunkList& other) {
+    if (this == &other) return *this;
+    other.load();
+    Forget();
+    known_ = other.known_;
+    toWrite_ = other.toWrite_;
+    return *this;
+}
+
+HashedChunkList::~HashedChunkList() = default;
+
 void HashedChunkList::Read(StreamOS& store) {
     const auto& ref = store.header()->fcrHashedChunkList;
     if (!ref || ref->IsFcrNil()) return;
-    auto list = store.fileNodeList(listChunk(store), false, false);
-    while (auto node = list->ReadNext(FileNodeList::ModeFull, false)) {
-        auto* descriptor = dynamic_cast<HashedChunkDescriptor2FND*>(node.get());
-        if (!descriptor || !descriptor->GetFndChunkRef()) continue;
-        known_.emplace(descriptor->GetFndChunkRef(), descriptor->guidHash);
+    pending_ = &store;
+    work_ = std::make_shared<Pending>(*this);
+    store.Defer(work_);
+}
+
+void HashedChunkList::Forget() {
+    pending_ = nullptr;
+    work_.reset();
+}
+
+void HashedChunkList::readNow() {
+    StreamOS& store = *pending_;
+    const auto& ref = store.header()->fcrHashedChunkList;
+    if (!ref || ref->IsFcrNil()) {
+        Forget();
+        return;
     }
+    const long long position = store.Position();
+    Table read;
+    {
+        auto list = store.fileNodeList(listChunk(store), false, false);
+        while (auto node = list->ReadNext(FileNodeList::ModeFull, false)) {
+            auto* descriptor = dynamic_cast<HashedChunkDescriptor2FND*>(node.get());
+            if (!descriptor || !descriptor->GetFndChunkRef()) continue;
+            read.emplace(descriptor->GetFndChunkRef(), descriptor->guidHash);
+        }
+    }
+    store.Seek(position, SeekOriginBegin);
+    known_.insert(read.begin(), read.end());
+    Forget();
 }
 
 void HashedChunkList::Init(StreamOS& store) {
@@ -53,6 +103,7 @@ void HashedChunkList::Write(StreamOS& store) {
 
 void HashedChunkList::AddChunkIfNeeded(std::shared_ptr<FileNodeChunkReference> reference, UUID hash) {
     if (!reference) return;
+    load();
     for (const auto& [chunk, knownHash] : known_) {
         if (chunk->GetPosition() != reference->GetPosition()) continue;
         if (chunk->GetSize() != reference->GetSize() || knownHash != hash)

@@ -330,6 +330,8 @@ struct StreamOS::FileLock {
 };
 
 StreamOS::~StreamOS() {
+    // Nothing reads the hashed chunk list any more: closing need not.
+    if (hashedChunkList_) hashedChunkList_->Forget();
     // The file is flushed before another writer may have it.
     try {
         MSUTILS::FileStream::Close();
@@ -354,6 +356,8 @@ void StreamOS::_unlock() {
 
 void StreamOS::_release() {
     if (!lock_) return;
+    // The structures read from the file are dropped with it.
+    if (hashedChunkList_) hashedChunkList_->Forget();
     try {
         MSUTILS::FileStream::Close();
     } catch (...) {
@@ -379,6 +383,7 @@ std::chrono::milliseconds StreamOS::lockWait() {
 
 void StreamOS::_forget() {
     if (!attached()) return;
+    if (hashedChunkList_) hashedChunkList_->Forget();
     detach();
     header_ = std::make_shared<Header>();
     tLog_ = std::make_shared<TransactionLog>();

@@ -1,6 +1,7 @@
 #include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -22,20 +23,9 @@
 
 namespace Korvanth::MSONESTORE {
 
-namespace {
-
-// The 2, 4 or 8 bytes of a fixed-size value, held without an allocation of
-// their own.
-struct SmallBytes {
-    uint8_t size = 0;
-    unsigned char bytes[8] = {};
-};
-
-}  // namespace
-
 struct PropertyID::Value {
-    std::variant<uint8_t, std::vector<unsigned char>, PrtFourBytesOfLengthFollowedByData, UUIDex,
-                 std::list<UUIDex>, std::unique_ptr<PropertySet>, SmallBytes>
+    std::variant<std::vector<unsigned char>, PrtFourBytesOfLengthFollowedByData, UUIDex, std::list<UUIDex>,
+                 std::unique_ptr<PropertySet>>
         v;
 };
 
@@ -131,6 +121,21 @@ void PropertyID::store(T&& value) {
     auto v = std::make_shared<Value>();
     v->v.template emplace<std::decay_t<T>>(std::forward<T>(value));
     data_ = std::move(v);
+    smallId_ = 0;
+}
+
+void PropertyID::storeSmall(const unsigned char* bytes, uint8_t size) {
+    // Relaxed is enough: the numbers only need to differ.
+    static std::atomic<uint64_t> lastSmallId{0};
+    data_.reset();
+    smallSize_ = size;
+    std::memcpy(small_, bytes, size);
+    smallId_ = lastSmallId.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void PropertyID::clearData() {
+    data_.reset();
+    smallId_ = 0;
 }
 
 PropertyID::PropertyID() = default;
@@ -148,7 +153,10 @@ PropertyID::PropertyID(const PropertyID& other)
       type_(other.type_),
       boolValue_(other.boolValue_),
       value_(other.value_),
-      data_(other.data_) {
+      data_(other.data_),
+      smallId_(other.smallId_),
+      smallSize_(other.smallSize_) {
+    std::memcpy(small_, other.small_, sizeof small_);
     if (other.array_) array_ = std::make_unique<PrtArrayOfPropertyValues>(*other.array_);
 }
 
@@ -204,32 +212,31 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
     switch (type_) {
         case PropertyType_NoData:
         case PropertyType_Bool:
-            data_.reset();
+            clearData();
             return true;
         case PropertyType_OneByteOfData: {
-            data_.reset();
-            store(ctx.readU8());
+            clearData();
+            const uint8_t byte = ctx.readU8();
+            storeSmall(&byte, 1);
             return true;
         }
         case PropertyType_TwoBytesOfData:
         case PropertyType_FourBytesOfData:
         case PropertyType_EightBytesOfData: {
-            data_.reset();
-            SmallBytes small;
-            small.size = static_cast<uint8_t>(minimumDataSize(type_));
-            std::memcpy(small.bytes, ctx.view(small.size), small.size);
-            store(small);
+            clearData();
+            const auto size = static_cast<uint8_t>(minimumDataSize(type_));
+            storeSmall(ctx.view(size), size);
             return true;
         }
         case PropertyType_FourBytesOfLengthFollowedByData: {
-            data_.reset();
+            clearData();
             PrtFourBytesOfLengthFollowedByData value(value_);
             prt_four_bytes_read(ctx, value);
             store(std::move(value));
             return true;
         }
         case PropertyType_ObjectID: {
-            data_.reset();
+            clearData();
             const CompactID id = ctx.oids->ReadNext();
             // A used-up OIDs stream leaves the property without a reference.
             if (!id.IsEmpty()) store(id.GetExtendedGuid());
@@ -237,7 +244,7 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
         }
         case PropertyType_ObjectSpaceID:
         case PropertyType_ContextID: {
-            data_.reset();
+            clearData();
             ObjectSpaceObjectStreamReader& r =
                 type_ == PropertyType_ObjectSpaceID ? *ctx.osids : *ctx.contextIds;
             if (r.GetCurrent() >= r.GetCount()) {
@@ -251,7 +258,7 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
         case PropertyType_ArrayOfObjectIDs:
         case PropertyType_ArrayOfObjectSpaceIDs:
         case PropertyType_ArrayOfContextIDs: {
-            data_.reset();
+            clearData();
             uint32_t count = ctx.readU32();
             ObjectSpaceObjectStreamReader& r = type_ == PropertyType_ArrayOfObjectIDs ? *ctx.oids
                                                : type_ == PropertyType_ArrayOfObjectSpaceIDs
@@ -281,7 +288,7 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
             return true;
         }
         case PropertyType_PropertySet: {
-            data_.reset();
+            clearData();
             auto set = std::make_unique<PropertySet>();
             set->read(ctx);
             store(std::move(set));
@@ -328,8 +335,7 @@ bool PropertyID::readSize(PropertyReadContext& ctx, uint64_t& size) const {
 void PropertyID::WriteData(Stream& stream) const {
     switch (type_) {
         case PropertyType_OneByteOfData: {
-            const uint8_t* b = valueAs<uint8_t>();
-            stream.WriteByte(b ? *b : 0);
+            stream.WriteByte(GetAsByte());
             break;
         }
         case PropertyType_TwoBytesOfData:
@@ -434,19 +440,20 @@ void PropertyID::GetIDs(std::shared_ptr<GlobalIdentificationTable> table, Object
 }
 
 void PropertyID::DeleteData() {
-    data_.reset();
+    clearData();
     array_.reset();
 }
 
 bool PropertyID::operator==(const PropertyID& other) const {
     return boolValue_ == other.boolValue_ && id_ == other.id_ && type_ == other.type_ &&
-           value_ == other.value_ && data_.get() == other.data_.get();
+           value_ == other.value_ && data_.get() == other.data_.get() && smallId_ == other.smallId_;
 }
 
 void PropertyID::GetBytesFromPropData(uint32_t n, std::vector<unsigned char>& out) const {
-    if (const auto* small = valueAs<SmallBytes>()) {
+    // A one-byte value is no byte string (GetAsByte reads it).
+    if (smallId_ != 0 && smallSize_ > 1) {
         out.assign(n, 0);
-        std::copy_n(small->bytes, std::min<size_t>(n, small->size), out.begin());
+        std::copy_n(small_, std::min<size_t>(n, smallSize_), out.begin());
         return;
     }
     const auto* bytes = valueAs<std::vector<unsigned char>>();
@@ -458,19 +465,36 @@ void PropertyID::GetBytesFromPropData(uint32_t n, std::vector<unsigned char>& ou
     if (bytes) std::copy_n(bytes->begin(), std::min<size_t>(n, bytes->size()), out.begin());
 }
 
+namespace {
+
+// GetBytesFromPropData into n (at most 8) bytes of the caller's: the small
+// value held in the property (when it has one of two bytes or more), else
+// the byte vector, overlaid on zeros.
+void fixedBytes(uint32_t n, unsigned char* out, bool small, const unsigned char* smallBytes, size_t smallSize,
+                const std::vector<unsigned char>* bytes) {
+    std::memset(out, 0, n);
+    if (small) {
+        std::memcpy(out, smallBytes, std::min<size_t>(n, smallSize));
+        return;
+    }
+    if (bytes) std::memcpy(out, bytes->data(), std::min<size_t>(n, bytes->size()));
+}
+
+}  // namespace
+
 uint8_t PropertyID::GetAsByte() const {
-    const uint8_t* b = valueAs<uint8_t>();
-    return b ? *b : 0;
+    return smallId_ != 0 && smallSize_ == 1 ? small_[0] : 0;
 }
 
 void PropertyID::SetAsByte(uint8_t v) {
-    store(uint8_t{v});
+    storeSmall(&v, 1);
 }
 
 uint16_t PropertyID::GetAsUInt16() const {
-    std::vector<unsigned char> bytes;
-    GetBytesFromPropData(2, bytes);
-    return BitConverter::ToUInt16(&bytes, 0);
+    unsigned char bytes[2];
+    fixedBytes(2, bytes, smallId_ != 0 && smallSize_ > 1, small_, smallSize_,
+               valueAs<std::vector<unsigned char>>());
+    return loadU16(bytes);
 }
 
 void PropertyID::SetAsUInt16(uint16_t v) {
@@ -480,9 +504,10 @@ void PropertyID::SetAsUInt16(uint16_t v) {
 }
 
 uint32_t PropertyID::GetAsUInt32() const {
-    std::vector<unsigned char> bytes;
-    GetBytesFromPropData(4, bytes);
-    return BitConverter::ToUInt32(&bytes, 0);
+    unsigned char bytes[4];
+    fixedBytes(4, bytes, smallId_ != 0 && smallSize_ > 1, small_, smallSize_,
+               valueAs<std::vector<unsigned char>>());
+    return loadU32(bytes);
 }
 
 void PropertyID::SetAsUInt32(uint32_t v) {
@@ -492,9 +517,13 @@ void PropertyID::SetAsUInt32(uint32_t v) {
 }
 
 float PropertyID::GetAsFloat() const {
-    std::vector<unsigned char> bytes;
-    GetBytesFromPropData(4, bytes);
-    return BitConverter::ToSingle(&bytes, 0);
+    unsigned char bytes[4];
+    fixedBytes(4, bytes, smallId_ != 0 && smallSize_ > 1, small_, smallSize_,
+               valueAs<std::vector<unsigned char>>());
+    const uint32_t word = loadU32(bytes);
+    float value;
+    std::memcpy(&value, &word, sizeof value);
+    return value;
 }
 
 void PropertyID::SetAsFloat(float v) {
@@ -512,9 +541,10 @@ void PropertyID::SetAsTime32(DateTime t) {
 }
 
 DateTime PropertyID::GetAsFileTime() const {
-    std::vector<unsigned char> bytes;
-    GetBytesFromPropData(8, bytes);
-    return DateTime::FromFileTime(BitConverter::ToUInt64(&bytes, 0));
+    unsigned char bytes[8];
+    fixedBytes(8, bytes, smallId_ != 0 && smallSize_ > 1, small_, smallSize_,
+               valueAs<std::vector<unsigned char>>());
+    return DateTime::FromFileTime(loadU64(bytes));
 }
 
 void PropertyID::SetAsFileTime(const DateTime& t) {
@@ -603,7 +633,7 @@ void PropertyID::SetAsDataContainer(const PrtFourBytesOfLengthFollowedByData* da
     if (data)
         store(PrtFourBytesOfLengthFollowedByData(*data));
     else
-        data_.reset();
+        clearData();
 }
 
 void PropertyID::SetAsDataContainer(std::shared_ptr<PrtFourBytesOfLengthFollowedByData> data) {

@@ -100,7 +100,7 @@ public:
                 ObjectSpaceObjectStream* osids, ObjectSpaceObjectStream* contextIds) const;
     void DeleteData();
     // Whether the property holds a value (or a nested array) at all.
-    bool HasValue() const { return data_ != nullptr || array_ != nullptr; }
+    bool HasValue() const { return data_ != nullptr || array_ != nullptr || smallId_ != 0; }
 
     // Same header and boolValue and the very same value object (or none).
     bool operator==(const PropertyID& other) const;
@@ -190,6 +190,16 @@ private:
     uint32_t value_ = 0;
     std::shared_ptr<Value> data_;
     std::unique_ptr<PrtArrayOfPropertyValues> array_;
+    // A value of one to eight bytes read from a file or set as a byte lives
+    // here rather than in a value object of its own. smallId_ names the
+    // stored value as the value object's address does for the others (0
+    // for none): copies keep it, every new value gets another one.
+    uint64_t smallId_ = 0;
+    uint8_t smallSize_ = 0;
+    unsigned char small_[8] = {};
+
+    void storeSmall(const unsigned char* bytes, uint8_t size);
+    void clearData();
 };
 
 class PropertySet {

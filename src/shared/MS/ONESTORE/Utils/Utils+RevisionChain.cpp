@@ -75,7 +75,13 @@ CountedObjects objects_all_counted(std::shared_ptr<RevisionManifest> start, cons
 }
 
 ObjectsMap objects_all(std::shared_ptr<RevisionManifest> start, const UUIDex& stopRid) {
-    return objects_all_counted(std::move(start), stopRid).objects;
+    // As objects_all_counted, without gathering the counts nobody asked for.
+    ObjectsMap objects;
+    walk_revisions(std::move(start), stopRid, [&](std::shared_ptr<RevisionManifest> revision, bool&) {
+        for (const auto& object : revision->GetObjects())
+            if (object) objects.try_emplace(object->GetOID(), object);
+    });
+    return objects;
 }
 
 ObjectsMap objects_all(StreamOS& stream, const UUIDex& osid) {
