@@ -19,6 +19,7 @@
 #include "shared/MS/ONE/FundamentalConcepts/FormatObjectChanges.h"
 #include "shared/MS/ONE/FundamentalConcepts/FormatObjectFactory.h"
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
+#include "shared/MS/ONE/Utils/EmbeddedFiles.h"
 #include "shared/MS/ONE/Utils/OneStoreFacade.h"
 #include "shared/MS/ONE/Utils/PageTitles.h"
 #include "shared/MS/ONE/Utils/SectionPageIndex.h"
@@ -373,4 +374,112 @@ TEST(FacadeWrite, IdentityUpdateWritesOnlyWhatChanged) {
     }
     EXPECT_EQ(calls, before + 1);
     EXPECT_EQ(Facade(pathOf(copy), nullptr).GetFileId(), next);
+}
+
+namespace {
+
+void collectImages(FormatObject* node, std::vector<JcidImageNode*>& out, std::set<FormatObject*>& seen) {
+    if (!node || !seen.insert(node).second) return;
+    if (auto* image = dynamic_cast<JcidImageNode*>(node)) out.push_back(image);
+    std::list<FormatObject*> children;
+    node->GetAllChildren(children);
+    for (FormatObject* child : children) collectImages(child, out, seen);
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+TEST(FacadeWrite, PendingImagesAreStoredAtSaveAndOnlyStagedFilesDeleted) {
+    TestSupport::TempDir dir;
+    const fs::path copy = TestSupport::copyInto(dir, TestSupport::fixture(kSection));
+    const fs::path staging = dir / "staging";
+    const fs::path staged = staging / "upload" / "pasted.png";
+    const fs::path users = dir / "Pictures" / "holiday.png";
+    // A path that only seems to lie in the staging folder.
+    const fs::path escaping = staging / ".." / "Pictures" / "escape.png";
+    const std::string stagedBytes("\x89PNG staged picture", 20);
+    writeBytes(staged, stagedBytes);
+    writeBytes(users, "the user's own picture");
+    writeBytes(dir / "Pictures" / "escape.png", "outside after all");
+
+    const UUIDex osid = pageIdsOf(copy).front();
+    auto space = readPage(copy, osid);
+    ASSERT_NE(space, nullptr);
+    JcidPageNode* page = space->PageManifestNode()->GetPageNode();
+    struct Pending {
+        fs::path path;
+        uint32_t state;
+        JcidImageNode* image = nullptr;
+    } pending[] = {{staged, 1}, {users, 1}, {escaping, 1}, {staging / "missing.png", 1}, {staged, 0}};
+    float y = 10;
+    for (auto& p : pending) {
+        p.image = page->CreateImage(UUID(), L"picture.png", 1, y += 2, 2, 2);
+        p.image->SetPendingImagePath(pathOf(p.path));
+        p.image->SetImageUploadState(p.state);
+    }
+
+    const fs::path document = staging / "report.docx";
+    const fs::path preview = staging / "report.emf";
+    writeBytes(document, "document bytes");
+    writeBytes(preview, "preview bytes");
+    JcidEmbeddedFileNode* attachment =
+        page->CreateAttachment(UUID(), L"report.docx", UUID(), L"report.emf", 1, y + 2, 2, 2);
+    attachment->SetPendingFilePath(pathOf(document));
+    attachment->SetPendingPicturePath(pathOf(preview));
+
+    // A store that takes nothing leaves every image pending and every file.
+    process_embedded_files(
+        *page, [](const String&) { return UUID::Empty(); }, pathOf(staging));
+    for (const auto& p : pending) EXPECT_EQ(p.image->GetPendingImagePath(), pathOf(p.path));
+    EXPECT_TRUE(fs::exists(staged));
+
+    process_embedded_files(*page, Facade::Create(pathOf(copy)), pathOf(staging));
+    for (int i : {0, 1, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(pending[i].image->GetPendingImagePath().empty());
+        EXPECT_EQ(pending[i].image->GetImageUploadState(), 0u);
+        ASSERT_NE(pending[i].image->Picture(), nullptr);
+        EXPECT_NE(pending[i].image->Picture()->GetEmbeddedFile(), UUID::Empty());
+        EXPECT_EQ(pending[i].image->Picture()->GetExtension(), String(L".png"));
+    }
+    EXPECT_FALSE(fs::exists(staged)) << "the staged copy is the application's to remove";
+    EXPECT_TRUE(fs::exists(users)) << "a file of the user's is never removed";
+    EXPECT_TRUE(fs::exists(dir / "Pictures" / "escape.png"));
+    // An attachment gets both containers, each with its own file's extension.
+    ASSERT_TRUE(attachment->File() && attachment->Picture());
+    EXPECT_EQ(attachment->File()->GetExtension(), String(L".docx"));
+    EXPECT_EQ(attachment->Picture()->GetExtension(), String(L".emf"));
+    EXPECT_NE(attachment->File()->GetEmbeddedFile(), attachment->Picture()->GetEmbeddedFile());
+    EXPECT_TRUE(attachment->GetPendingFilePath().empty() && attachment->GetPendingPicturePath().empty());
+    EXPECT_FALSE(fs::exists(document) || fs::exists(preview));
+    // Missing files stay pending; an image not waiting for upload is left alone.
+    EXPECT_EQ(pending[3].image->GetImageUploadState(), 1u);
+    EXPECT_FALSE(pending[3].image->GetPendingImagePath().empty());
+    EXPECT_EQ(pending[4].image->GetImageUploadState(), 0u);
+    EXPECT_FALSE(pending[4].image->GetPendingImagePath().empty());
+    const UUID stored = pending[0].image->Picture()->GetEmbeddedFile();
+
+    {
+        Facade facade(pathOf(copy), nullptr);
+        writePage(facade, *space, osid);
+    }
+    Facade reader(pathOf(copy), nullptr);
+    auto reread = reader.GetPageData(osid);
+    ASSERT_NE(reread, nullptr);
+    std::vector<JcidImageNode*> images;
+    std::set<FormatObject*> seen;
+    collectImages(reread->PageManifestNode()->GetPageNode(), images, seen);
+    bool found = false;
+    for (JcidImageNode* image : images) {
+        if (!image->Picture() || image->Picture()->GetEmbeddedFile() != stored) continue;
+        found = true;
+        std::ostringstream out;
+        embedded_extract(reader, out, stored);
+        EXPECT_EQ(out.str(), stagedBytes);
+    }
+    EXPECT_TRUE(found) << "no picture container names the stored file";
 }
