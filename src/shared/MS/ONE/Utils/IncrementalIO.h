@@ -66,11 +66,11 @@ public:
     void createNewFile(const UUID& ancestor, const UUID& fileId, const UUIDex& rootOsid,
                        std::shared_ptr<FSManager> fs);
     void createObjectSpace(const UUIDex& osid);
-    // Appends revision `rid` of the single-revision file `source` to object
-    // space `osid`, on top of `ridDependent` when that is not empty. Throws
-    // std::runtime_error "Couldn't find dependent revision: " and the
-    // identifier when the file lacks it, and "Couldn't find revision: " and
-    // the identifier when the source lacks `rid`, writing nothing.
+    // Takes the revision named `rid` out of the one-revision file `source`
+    // and adds it to `osid` here, based on `ridDependent` unless that is
+    // empty. Nothing is written when this file lacks that base ("Couldn't
+    // find dependent revision: " and its identifier) or the source lacks
+    // the revision ("Couldn't find revision: " and its identifier).
     void writeRevision(const UUIDex& osid, const UUIDex& rid, const UUIDex& ridDependent,
                        std::shared_ptr<Facade> source);
     UUID WriteAttachedFile(std::istream& in, const UUID& fileId);

@@ -12,6 +12,7 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/Branch.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifestList.h"
+#include "shared/MS/ONESTORE/Utils/Utils+ObjectGraph.h"
 #include "shared/MS/ONESTORE/Utils/Utils+RevisionChain.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Validate.h"
 
@@ -155,6 +156,31 @@ std::vector<UUIDex> pages_ids(MSONESTORE::StreamOS& stream) {
     return ids;
 }
 
+std::unique_ptr<JcidSectionNode> find_section_node(const ObjectMap& objects,
+                                                   const std::map<int, UUIDex>& roots) {
+    return createAs<JcidSectionNode>(objects.at(roots.at(static_cast<int>(RootRole::Content))));
+}
+
+std::unique_ptr<JcidPageSeriesNode> find_page_series_last(const ObjectMap& objects) {
+    auto section = find_section_node(objects);
+    if (!section || section->GetPageSeriesIDs().empty()) return {};
+    return createAs<JcidPageSeriesNode>(objects.at(section->GetPageSeriesIDs().back()));
+}
+
+std::shared_ptr<ObjectSpaceObject> find_page_metadata_oso(const ObjectMap& objects,
+                                                          const ObjectSpaceObject& pageSeries,
+                                                          const UUIDex& osid) {
+    const UUIDex id = find_page_metadata_id(pageSeries, osid, objects);
+    if (id == UUIDex::Empty()) return {};
+    return objects.at(id);
+}
+
+std::unique_ptr<JcidPageMetaData> find_first_page_metadata(const ObjectMap& objects, const UUIDex& oid) {
+    const UUIDex found = MSONESTORE::find_first_oid(objects, oid, kPageMetaDataIndex);
+    if (found == UUIDex::Empty()) return {};
+    return createAs<JcidPageMetaData>(lookup(objects, found));
+}
+
 std::shared_ptr<ObjectSpaceObject> find_page_series_oso(const ObjectMap& objects, const UUIDex& osid,
                                                         std::shared_ptr<ObjectSpaceObject>* metadataOut) {
     for (const auto& [id, object] : objects) {
@@ -241,6 +267,27 @@ void section_write_page_update(Facade& facade, const UUIDex& osid, JcidPageMetaD
     auto writing = stream(facade);
     std::shared_ptr<MSONESTORE::RevisionManifestList> list;
     page_update_revision(*writing, osid, source, list);
+    facade.WriteThroughCallbacks([&] { list->Write(); });
+}
+
+void section_node_rebuild_nmeg(Facade& facade) {
+    auto writing = stream(facade);
+    auto list = MSONESTORE::read_rml(*writing, UUIDex::Empty());
+    auto root = MSONESTORE::DefaultBranch().FindRoot(*list);
+    if (!root) throw std::runtime_error("The section has no section node");
+    const ObjectMap objects = MSONESTORE::objects_all(root);
+    const auto roots = MSONESTORE::roots(root);
+    std::unique_ptr<JcidSectionNode> section;
+    if (roots.count(static_cast<int>(RootRole::Content)) &&
+        objects.count(roots.at(static_cast<int>(RootRole::Content))))
+        section = find_section_node(objects, roots);
+    if (!section) throw std::runtime_error("The section has no section node");
+    section->SetNotebookManagementEntityGuid(UUID::Create());
+    auto manifest = std::make_shared<MSONESTORE::RevisionManifestNew>(UUIDex::Generate());
+    manifest->SetRoleAndContext(MSONESTORE::RoleAndContext::Default);
+    manifest->SetRevDependent(root);
+    manifest->AddObject(section->GetObjectSpaceObject());
+    list->Insert(manifest, false);
     facade.WriteThroughCallbacks([&] { list->Write(); });
 }
 

@@ -48,6 +48,20 @@ UUIDex find_page_metadata_id(const MSONESTORE::ObjectSpaceObject& pageSeries, co
 std::vector<aPage> pages(MSONESTORE::StreamOS& stream);
 std::vector<UUIDex> pages_ids(MSONESTORE::StreamOS& stream);
 
+// The section node the revision's content root names; null when that is no
+// section node. std::out_of_range when the root or its object is missing.
+std::unique_ptr<JcidSectionNode> find_section_node(const ObjectMap& objects,
+                                                   const std::map<int, UUIDex>& roots);
+// The page series the section lists last; null without section node or
+// series. std::out_of_range when the series object is missing.
+std::unique_ptr<JcidPageSeriesNode> find_page_series_last(const ObjectMap& objects);
+// The page's metadata object through one page series; null when the series
+// names none. std::out_of_range when the object it names is missing.
+std::shared_ptr<MSONESTORE::ObjectSpaceObject> find_page_metadata_oso(
+    const ObjectMap& objects, const MSONESTORE::ObjectSpaceObject& pageSeries, const UUIDex& osid);
+// The first page metadata reachable from object `oid`, or null.
+std::unique_ptr<JcidPageMetaData> find_first_page_metadata(const ObjectMap& objects, const UUIDex& oid);
+
 // The page series that lists page `osid` (first in key order) and, when
 // asked, the page's metadata object found through it (null when the series
 // names none or names one the map lacks).
@@ -78,6 +92,12 @@ std::vector<std::shared_ptr<FormatObject>> add_page(JcidSectionNode& section, Jc
 // facade form writes through the facade's write callbacks.
 void section_write_page_update(MSONESTORE::StreamOS& stream, const UUIDex& osid, JcidPageMetaData& source);
 void section_write_page_update(Facade& facade, const UUIDex& osid, JcidPageMetaData& source);
+
+// Gives the section a new entity GUID, written as a new revision of the
+// root object space through the facade's write callbacks. Throws
+// std::runtime_error "The section has no section node", writing nothing,
+// when the content root is no section node.
+void section_node_rebuild_nmeg(Facade& facade);
 
 // The object trees of the facade's file, each JCID named by its class.
 void trace(Facade& facade, std::ostream& out);

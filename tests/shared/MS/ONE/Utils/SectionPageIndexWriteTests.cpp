@@ -14,7 +14,9 @@
 #include "shared/MS/ONE/Utils/OneStoreFacade.h"
 #include "shared/MS/ONE/Utils/SectionPageIndex.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/Branch.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifestList.h"
+#include "shared/MS/ONESTORE/Utils/Utils+ObjectGraph.h"
 #include "shared/MS/ONESTORE/Utils/Utils+RevisionChain.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Validate.h"
 
@@ -89,6 +91,58 @@ TEST(SectionPageIndexWrite, UnlistedPageWritesNothing) {
         EXPECT_EQ(std::string(e.what()), "Page is not listed in the section: " + stranger.toString().utf8());
     }
     EXPECT_EQ(bytesOf(copy), bytes);
+}
+
+TEST(SectionPageIndexWrite, NewSectionIdentityLeavesThePagesAlone) {
+    TestSupport::TempDir dir;
+    const fs::path copy = TestSupport::copyInto(dir, TestSupport::fixture(kSection));
+    auto sectionGuid = [&] {
+        auto store = TestSupport::openStore(copy);
+        auto current = MSONESTORE::DefaultBranch().FindRoot(*MSONESTORE::read_rml(*store, UUIDex::Empty()));
+        auto section = find_section_node(MSONESTORE::objects_all(current), MSONESTORE::roots(current));
+        return section ? section->GetNotebookManagementEntityGuid() : UUID();
+    };
+    const UUID before = sectionGuid();
+    ASSERT_NE(before, UUID());
+    const auto listed = pages(*TestSupport::openStore(copy));
+    int calls = 0;
+    {
+        Facade facade(pathOf(copy), nullptr);
+        facade.setOnBeforWriteRevision([&] { ++calls; });
+        section_node_rebuild_nmeg(facade);
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(sectionGuid(), before);
+    EXPECT_NE(sectionGuid(), UUID());
+    auto store = TestSupport::openStore(copy);
+    EXPECT_TRUE(MSONESTORE::validate(*store));
+    EXPECT_EQ(pages_ids(*store).size(), listed.size());
+}
+
+TEST(SectionPageIndexWrite, LookupsThroughTheIndex) {
+    auto store = TestSupport::openStore(TestSupport::fixture(kSection));
+    const auto objects = MSONESTORE::objects_alive(*store);
+    const auto listed = pages(*store);
+    auto last = find_page_series_last(objects);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->GetChildGraphSpaceElementNodes().back(), listed.back().id);
+    for (const auto& page : listed) {
+        std::shared_ptr<MSONESTORE::ObjectSpaceObject> viaIndex;
+        auto series = find_page_series_oso(objects, page.id, &viaIndex);
+        ASSERT_NE(series, nullptr);
+        ASSERT_NE(viaIndex, nullptr);
+        EXPECT_EQ(find_page_metadata_oso(objects, *series, page.id), viaIndex);
+        EXPECT_EQ(find_page_metadata_oso(objects, page.id), viaIndex);
+        auto first = find_first_page_metadata(objects, series->GetOID());
+        ASSERT_NE(first, nullptr);
+    }
+    EXPECT_EQ(find_page_series_oso(objects, UUIDex(UUID::Create(), 1), nullptr), nullptr);
+    // A metadata object under the page's own derived identifier wins over
+    // what the index names.
+    const UUIDex page = listed.front().id;
+    MSONESTORE::ObjectsMap direct{
+        {JcidPageMetaData::CreatePageMetaGuid(page), find_page_metadata_oso(objects, listed.back().id)}};
+    EXPECT_EQ(find_page_metadata_oso(objects, direct, page), direct.begin()->second);
 }
 
 TEST(SectionPageIndexWrite, TraceNamesObjectsByClass) {
