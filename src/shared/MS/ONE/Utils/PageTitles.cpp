@@ -1,10 +1,13 @@
 #include "shared/MS/ONE/Utils/PageTitles.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 
 #include "shared/MS/ONE/ComplexTypes/NodeClasses.h"
 #include "shared/MS/ONE/FundamentalConcepts/FormatObjectChanges.h"
+#include "shared/MS/ONE/FundamentalConcepts/FormatObjectFactory.h"
 #include "shared/MS/ONE/FundamentalConcepts/IFormatObjectFactory.h"
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
 #include "shared/MS/ONE/FundamentalConcepts/RootRole.h"
@@ -292,6 +295,38 @@ bool page_title_update(PageObjectSpace& space) {
     if (!meta || meta->GetCachedTitleString() == actual) return false;
     meta->SetCachedTitleString(actual);
     return true;
+}
+
+bool _should_delete_osid(JcidPageSeriesNode* series, JcidPageMetaData* meta) {
+    if (!series || !meta) return true;
+    auto& metas = *series->GetPagesMetaData();
+    auto it = std::find(metas.begin(), metas.end(), meta);
+    if (it == metas.end()) return true;
+    const UUID page = meta->GetNotebookManagementEntityGuid();
+    if (it != metas.begin()) {
+        auto before = std::prev(it);
+        if (*before && (*before)->GetNotebookManagementEntityGuid() == page) return false;
+    }
+    auto after = std::next(it);
+    if (after != metas.end() && *after && (*after)->GetNotebookManagementEntityGuid() == page) return false;
+    return true;
+}
+
+std::vector<UUIDex> _gather_page_metas(const JcidPageSeriesNode& series, const UUID& pageGuid) {
+    std::vector<UUIDex> ids;
+    for (auto* meta : *series.GetPagesMetaData())
+        if (meta && meta->GetNotebookManagementEntityGuid() == pageGuid) ids.push_back(meta->GetOid());
+    return ids;
+}
+
+JcidPageMetaData* find_page_metadata(JcidPageSeriesNode& series, const UUIDex& osid) {
+    auto factory = format_object_factory_for_children(series);
+    if (!factory) return nullptr;
+    const UUIDex id = find_page_metadata_id(*series.GetObjectSpaceObject(), osid, *factory);
+    if (id == UUIDex::Empty()) return nullptr;
+    for (auto* meta : *series.GetPagesMetaData())
+        if (meta && meta->GetOid() == id) return dynamic_cast<JcidPageMetaData*>(meta);
+    return nullptr;
 }
 
 }  // namespace Korvanth::MSONE

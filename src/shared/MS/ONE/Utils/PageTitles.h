@@ -25,6 +25,7 @@ class IFormatObjectFactory;
 class JcidPageManifestNode;
 class JcidPageMetaData;
 class JcidPageNode;
+class JcidPageSeriesNode;
 class PageObjectSpace;
 
 using TitleObjectMap = std::map<UUIDex, std::shared_ptr<MSONESTORE::ObjectSpaceObject>>;
@@ -77,5 +78,13 @@ void page_title_update(const UUIDex& pageOsid, const TitleObjectMap& sectionObje
                        std::function<void(FormatObject*)> pageChanged);
 // Sets the metadata's cached title to the actual one; true when it changed.
 bool page_title_update(PageObjectSpace& space);
+
+// Whether dropping `meta` from the series also drops its page's object
+// space: false while a neighbouring entry belongs to the same page.
+bool _should_delete_osid(JcidPageSeriesNode* series, JcidPageMetaData* meta);
+// The identifiers of the series' metadata entries of one page, in order.
+std::vector<UUIDex> _gather_page_metas(const JcidPageSeriesNode& series, const UUID& pageGuid);
+// The metadata node of page `osid` in a bound page series, or null.
+JcidPageMetaData* find_page_metadata(JcidPageSeriesNode& series, const UUIDex& osid);
 
 }  // namespace Korvanth::MSONE

@@ -6,11 +6,14 @@
 
 #include <memory>
 
+#include "TestSupport.h"
 #include "shared/MS/ONE/ComplexTypes/NodeClasses.h"
 #include "shared/MS/ONE/ComplexTypes/StyleDescriptor.h"
 #include "shared/MS/ONE/FundamentalConcepts/FormatObjectFactory.h"
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
+#include "shared/MS/ONE/Utils/OneStoreFacade.h"
 #include "shared/MS/ONE/Utils/PageTitles.h"
+#include "shared/MS/ONE/Utils/SectionPageIndex.h"
 
 namespace {
 
@@ -108,6 +111,56 @@ TEST(PageTitles, APageWithoutPageNodeHasNoTitle) {
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Page title: unable to find page node");
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PageSeriesEntries, NeighboursOfOnePageKeepItsObjectSpace) {
+    UUIDex osid(UUID::Create(), 1);
+    auto factory =
+        std::make_shared<FormatObjectFactory>(osid, nullptr, std::vector<MSONESTORE::RootReference>{});
+    SectionObjectSpace section(osid, factory, nullptr);
+    JcidPageSeriesNode& series = *section.SectionNode()->CreatePageSeries();
+    const UUID a = UUID::Create();
+    const UUID b = UUID::Create();
+    auto add = [&](const UUID& entity) {
+        JcidPageMetaData* meta = series.CreatePageMeta(UUIDex(UUID::Create(), 1));
+        meta->SetNotebookManagementEntityGuid(entity);
+        return meta;
+    };
+    JcidPageMetaData* a1 = add(a);
+    JcidPageMetaData* a2 = add(a);
+    JcidPageMetaData* b1 = add(b);
+    EXPECT_FALSE(_should_delete_osid(&series, a1));
+    EXPECT_FALSE(_should_delete_osid(&series, a2));
+    EXPECT_TRUE(_should_delete_osid(&series, b1));
+    EXPECT_EQ(_gather_page_metas(series, a), (std::vector<UUIDex>{a1->GetOid(), a2->GetOid()}));
+    EXPECT_EQ(_gather_page_metas(series, UUID::Create()), std::vector<UUIDex>{});
+}
+
+TEST(PageSeriesEntries, BoundSeriesFindsEachPagesMetadata) {
+    Facade facade(String(TestSupport::fixture("onenote/aspose-note-net/Pages/Aspose.one").wstring()),
+                  nullptr);
+    auto section = facade.GetSectionData(nullptr);
+    ASSERT_NE(section, nullptr);
+    const auto listed = pages(*facade.fileStream(MSONESTORE::FileReadModeAll));
+    size_t found = 0;
+    for (auto* generated : *section->SectionNode()->GetPageSeries()) {
+        auto* series = dynamic_cast<JcidPageSeriesNode*>(generated);
+        if (!series) continue;
+        for (const UUIDex& page : *series->GetPageOSIds()) {
+            JcidPageMetaData* meta = find_page_metadata(*series, page);
+            ASSERT_NE(meta, nullptr);
+            for (const auto& entry : listed)
+                if (entry.id == page) EXPECT_EQ(meta->GetCachedTitleString(), entry.title);
+            ++found;
+        }
+    }
+    EXPECT_EQ(found, listed.size());
+    auto* first = dynamic_cast<JcidPageSeriesNode*>(section->SectionNode()->GetPageSeries()->front());
+    EXPECT_EQ(find_page_metadata(*first, UUIDex(UUID::Create(), 1)), nullptr);
 }
 
 }  // namespace
