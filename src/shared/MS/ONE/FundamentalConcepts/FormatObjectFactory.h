@@ -44,15 +44,19 @@ using ObjectSpaceObjectPtr = std::shared_ptr<MSONESTORE::ObjectSpaceObject>;
 using ObjectSpaceObjectMap = std::map<UUIDex, ObjectSpaceObjectPtr>;
 
 // What a page check found: objects whose stored reference count differs from
-// the references the tree has to them (with the number found).
+// the references the tree has to them (with the number found, the last one
+// reported for an object), and dependency overrides that name no object.
 class PageCheckResult {
 public:
-    void AddObjectWithBadRefCount(const UUIDex& id, uint64_t found) { badRefCounts_.emplace_back(id, found); }
-    const std::vector<std::pair<UUIDex, uint64_t>>& ObjectsWithBadRefCount() const { return badRefCounts_; }
-    bool Ok() const { return badRefCounts_.empty(); }
+    void AddObjectWithBadRefCount(const UUIDex& id, uint64_t found) { badRefCounts_[id] = found; }
+    void AddUnlinkedDependencyOverride(const UUIDex& id) { unlinkedOverrides_.push_back(id); }
+    const std::map<UUIDex, uint64_t>& ObjectsWithBadRefCount() const { return badRefCounts_; }
+    const std::vector<UUIDex>& UnlinkedDependencyOverrides() const { return unlinkedOverrides_; }
+    bool Ok() const { return badRefCounts_.empty() && unlinkedOverrides_.empty(); }
 
 private:
-    std::vector<std::pair<UUIDex, uint64_t>> badRefCounts_;
+    std::map<UUIDex, uint64_t> badRefCounts_;
+    std::vector<UUIDex> unlinkedOverrides_;
 };
 
 class FormatObjectFactory : public IFormatObjectFactory,

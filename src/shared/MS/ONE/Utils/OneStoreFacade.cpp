@@ -15,6 +15,7 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
 #include "shared/MS/ONESTORE/Utils/PictureCache.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Embedded.h"
+#include "shared/MS/ONESTORE/Utils/Utils+ObjectSpace.h"
 #include "shared/utils/FSManager.h"
 #include "shared/utils/Log.h"
 
@@ -84,7 +85,11 @@ Facade::Facade(std::shared_ptr<std::iostream> stream, std::shared_ptr<ISecurityC
     : source_(std::move(stream)), securityContext_(std::move(context)) {}
 
 Facade::Facade(const Facade& other)
-    : path_(other.path_), source_(other.source_), securityContext_(other.securityContext_) {}
+    : path_(other.path_),
+      source_(other.source_),
+      securityContext_(other.securityContext_),
+      beforeWrite_(other.beforeWrite_),
+      afterWrite_(other.afterWrite_) {}
 
 Facade::Facade(std::shared_ptr<StreamOS> stream) : stream_(std::move(stream)) {
     // The caller opened it; writes through it are the caller's business.
@@ -149,6 +154,114 @@ std::shared_ptr<StreamOS> Facade::fileStream(FileReadMode readMode) {
 
 std::shared_ptr<StreamOS> Facade::readStream() {
     return fileStream(kRead, FileReadModeAll);
+}
+
+std::shared_ptr<StreamOS> Facade::writeStream() {
+    return fileStream(FileOpenModeRead | FileOpenModeWrite, FileReadModeAll);
+}
+
+void Facade::WriteThroughCallbacks(const std::function<void()>& write) {
+    if (beforeWrite_) beforeWrite_();
+    write();
+    if (afterWrite_) afterWrite_();
+}
+
+void Facade::CreateOneStoreFile(const UUID& fileType, const UUID& ancestor, const UUID& fileId,
+                                const UUIDex& rootOsid, unsigned ffv, std::shared_ptr<FSManager> fs,
+                                bool overwrite) {
+    if (path_.empty()) throw std::runtime_error("A new store needs a file path");
+    if (!fs) fs = std::make_shared<FSManager>();
+    // Creating is never a way to lose a file by accident.
+    if (!overwrite && fs->exists(path_)) throw std::runtime_error("File already exists: " + path_.utf8());
+    stream_.reset();
+    streamMode_ = FileOpenModeNone;
+    WriteThroughCallbacks([&] {
+        fs->makeFile(path_);
+        try {
+            auto s = fileStream(FileOpenModeCreate | FileOpenModeWrite | FileOpenModeRead, FileReadModeAll);
+            write_new(*s, fileType, fileId, ancestor, rootOsid, ffv);
+        } catch (...) {
+            // Half a store is worse than none.
+            stream_.reset();
+            streamMode_ = FileOpenModeNone;
+            try {
+                fs->remove(path_);
+            } catch (...) {
+            }
+            throw;
+        }
+    });
+}
+
+void Facade::CreateOneStoreFile(const UUID& fileType, const UUID& ancestor, const UUID& fileId,
+                                std::shared_ptr<FSManager> fs, bool overwrite) {
+    CreateOneStoreFile(fileType, ancestor, fileId, UUIDex(UUID::Create(), 1), 0, std::move(fs), overwrite);
+}
+
+std::shared_ptr<RevisionManifestList> Facade::CreateNewOS(const UUIDex& osid) {
+    auto s = writeStream();
+    std::shared_ptr<RevisionManifestList> list;
+    WriteThroughCallbacks([&] { list = object_space_write_new(*s, osid); });
+    return list;
+}
+
+UUIDex Facade::writeRevisionOn(StreamOS& stream, const UUIDex& osid,
+                               std::shared_ptr<RevisionManifest> manifest,
+                               const std::function<void()>& beforeList) {
+    if (!manifest) throw std::invalid_argument("WriteRevision needs a revision");
+    auto list = read_rml(stream, osid);
+    if (manifest->GetRoleAndContext() == RoleAndContext::Default) {
+        // A writer that did not start from the current revision (or from
+        // none while there is one) would hide somebody else's changes.
+        auto root = DefaultBranch().FindRoot(*list);
+        if (root && root->GetRid() != manifest->GetRidDependent())
+            throw std::runtime_error(
+                "Problem detected when writing new revision. It looks like the data file has been modified. "
+                "Last revision will not be saved.");
+    }
+    list->Insert(manifest, true);
+    WriteThroughCallbacks([&] {
+        if (beforeList) beforeList();
+        list->Write();
+    });
+    return manifest->GetRid();
+}
+
+UUIDex Facade::_WriteRevision(StreamOS& stream, const UUIDex& osid,
+                              std::shared_ptr<RevisionManifest> manifest, FileOpenMode) {
+    return writeRevisionOn(stream, osid, std::move(manifest), {});
+}
+
+UUIDex Facade::WriteRevision(const UUIDex& osid, std::shared_ptr<RevisionManifest> manifest,
+                             FileOpenMode mode) {
+    return _WriteRevision(*writeStream(), osid, std::move(manifest), mode);
+}
+
+UUIDex Facade::WriteRevision(const UUIDex& osid, std::shared_ptr<RevisionManifest> manifest,
+                             const UUID& ancestor, const UUID& fileId, FileOpenMode) {
+    auto s = writeStream();
+    const bool root = osid == UUIDex::Empty() || is_root_osid(*s, osid);
+    if (!root) return writeRevisionOn(*s, osid, std::move(manifest), {});
+    // The header changes only together with the revision, once the revision
+    // is known to be written.
+    return writeRevisionOn(*s, osid, std::move(manifest), [&] {
+        auto header = s->header();
+        if (ancestor != UUID::Empty()) header->guidAncestor = ancestor;
+        if (fileId != UUID::Empty()) header->guidFile = fileId;
+        if (!path_.empty()) header->UpdateCRC(path_);
+        header->Write(*s);
+    });
+}
+
+void Facade::UpdateCRC(const UUID& fileId) {
+    auto s = writeStream();
+    auto header = s->header();
+    const uint32_t crc = header->crcName;
+    const UUID file = header->guidFile;
+    header->guidFile = fileId;
+    if (!path_.empty()) header->UpdateCRC(path_);
+    if (header->crcName == crc && header->guidFile == file) return;
+    WriteThroughCallbacks([&] { header->Write(*s); });
 }
 
 UUID Facade::GetFileId() {

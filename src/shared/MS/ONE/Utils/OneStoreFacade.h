@@ -30,6 +30,10 @@ class RevisionManifestList;
 class TransactionLog;
 }  // namespace Korvanth::MSONESTORE
 
+namespace Korvanth {
+class FSManager;
+}
+
 namespace Korvanth::MSONE {
 
 class FormatObjectFactory;
@@ -44,8 +48,9 @@ class Facade {
 public:
     Facade(const String& path, std::shared_ptr<MSONESTORE::ISecurityContext> context);
     Facade(std::shared_ptr<std::iostream> stream, std::shared_ptr<MSONESTORE::ISecurityContext> context);
-    // Copies what names the file and its keys; the open stream and the
-    // callbacks stay with `other`.
+    // Copies what names the file, its keys and its write callbacks, so that
+    // a write through a copy is announced like one through the original; the
+    // open stream stays with `other`.
     Facade(const Facade& other);
     // Over a store the caller has already opened.
     explicit Facade(std::shared_ptr<MSONESTORE::StreamOS> stream);
@@ -65,6 +70,12 @@ public:
     std::shared_ptr<MSONESTORE::ISecurityContext> securityContext() const { return securityContext_; }
     void setOnBeforWriteRevision(std::function<void()> callback) { beforeWrite_ = std::move(callback); }
     void setOnAfterWriteRevision(std::function<void()> callback) { afterWrite_ = std::move(callback); }
+
+    // Every change this facade (or a copy of it) makes to its file goes
+    // through here: the before-write callback, the write, the after-write
+    // callback. A callback that throws stops what follows it. Writers that
+    // work on a store of their own over this file use it too.
+    void WriteThroughCallbacks(const std::function<void()>& write);
 
     // The facade's store, opened on the first call. A store opened for
     // reading is opened again when a later call asks to write (which waits
@@ -99,6 +110,37 @@ public:
     void InitPageRead(MSONESTORE::StreamOS& stream, const UUIDex& pageOsid, MSONESTORE::TransactionLog& log,
                       std::shared_ptr<MSONESTORE::ObjectSpaceManifestListReferenceFND>& out);
 
+    // Creates the file with an empty root object space. An existing file is
+    // refused ("File already exists: " and the path) unless `overwrite` is
+    // set; a file that could not be written whole is removed again.
+    void CreateOneStoreFile(const UUID& fileType, const UUID& ancestor, const UUID& fileId,
+                            const UUIDex& rootOsid, unsigned ffv, std::shared_ptr<FSManager> fs,
+                            bool overwrite = false);
+    // The same with a new root object space (counter 1) and the format
+    // version the store writes by default.
+    void CreateOneStoreFile(const UUID& fileType, const UUID& ancestor, const UUID& fileId,
+                            std::shared_ptr<FSManager> fs, bool overwrite = false);
+    // A further object space with an empty revision list.
+    std::shared_ptr<MSONESTORE::RevisionManifestList> CreateNewOS(const UUIDex& osid);
+    // Appends `manifest` to the object space and returns its revision id.
+    // A revision of the default role and context must depend on the current
+    // revision of the default branch whenever there is one; otherwise
+    // somebody wrote in between and nothing is written ("Problem detected
+    // when writing new revision..."). The mode is not consulted: writes
+    // always open the file for reading and writing.
+    UUIDex WriteRevision(const UUIDex& osid, std::shared_ptr<MSONESTORE::RevisionManifest> manifest,
+                         FileOpenMode mode);
+    // The same; for the root object space (empty `osid` or the root's) the
+    // header also takes the ancestor and file identity that are not empty
+    // and a fresh name checksum, in the same write.
+    UUIDex WriteRevision(const UUIDex& osid, std::shared_ptr<MSONESTORE::RevisionManifest> manifest,
+                         const UUID& ancestor, const UUID& fileId, FileOpenMode mode);
+    UUIDex _WriteRevision(MSONESTORE::StreamOS& stream, const UUIDex& osid,
+                          std::shared_ptr<MSONESTORE::RevisionManifest> manifest, FileOpenMode mode);
+    // Gives the file the identity `fileId` and the checksum of its current
+    // name; writes (and calls the callbacks) only when either changed.
+    void UpdateCRC(const UUID& fileId);
+
     // A factory holding the revision chain that ends in `root`, newest
     // first; null without a root.
     std::shared_ptr<FormatObjectFactory> InitFactory(UUIDex osid,
@@ -117,6 +159,10 @@ protected:
 
 private:
     std::shared_ptr<MSONESTORE::StreamOS> readStream();
+    std::shared_ptr<MSONESTORE::StreamOS> writeStream();
+    UUIDex writeRevisionOn(MSONESTORE::StreamOS& stream, const UUIDex& osid,
+                           std::shared_ptr<MSONESTORE::RevisionManifest> manifest,
+                           const std::function<void()>& beforeList);
     // The page's object-space reference; null (logged) when absent. Throws
     // for a file that is not a section.
     std::shared_ptr<MSONESTORE::ObjectSpaceManifestListReferenceFND> locatePage(MSONESTORE::StreamOS& stream,

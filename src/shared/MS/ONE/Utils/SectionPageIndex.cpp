@@ -1,13 +1,20 @@
 #include "shared/MS/ONE/Utils/SectionPageIndex.h"
 
+#include <algorithm>
+#include <list>
+#include <stdexcept>
+
 #include "shared/MS/ONE/ComplexTypes/NodeClasses.h"
 #include "shared/MS/ONE/FundamentalConcepts/FormatObjectChanges.h"
 #include "shared/MS/ONE/FundamentalConcepts/FormatObjectFactory.h"
+#include "shared/MS/ONE/FundamentalConcepts/PropertySetName.h"
 #include "shared/MS/ONE/Utils/OneStoreFacade.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/Branch.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifestList.h"
+#include "shared/MS/ONESTORE/Utils/Utils+ObjectGraph.h"
 #include "shared/MS/ONESTORE/Utils/Utils+RevisionChain.h"
+#include "shared/MS/ONESTORE/Utils/Utils+Validate.h"
 
 namespace Korvanth::MSONE {
 
@@ -147,6 +154,161 @@ std::vector<UUIDex> pages_ids(MSONESTORE::StreamOS& stream) {
     std::vector<UUIDex> ids;
     for (const auto& page : pages(stream)) ids.push_back(page.id);
     return ids;
+}
+
+std::unique_ptr<JcidSectionNode> find_section_node(const ObjectMap& objects,
+                                                   const std::map<int, UUIDex>& roots) {
+    return createAs<JcidSectionNode>(objects.at(roots.at(static_cast<int>(RootRole::Content))));
+}
+
+std::unique_ptr<JcidPageSeriesNode> find_page_series_last(const ObjectMap& objects) {
+    auto section = find_section_node(objects);
+    if (!section || section->GetPageSeriesIDs().empty()) return {};
+    return createAs<JcidPageSeriesNode>(objects.at(section->GetPageSeriesIDs().back()));
+}
+
+std::shared_ptr<ObjectSpaceObject> find_page_metadata_oso(const ObjectMap& objects,
+                                                          const ObjectSpaceObject& pageSeries,
+                                                          const UUIDex& osid) {
+    const UUIDex id = find_page_metadata_id(pageSeries, osid, objects);
+    if (id == UUIDex::Empty()) return {};
+    return objects.at(id);
+}
+
+std::unique_ptr<JcidPageMetaData> find_first_page_metadata(const ObjectMap& objects, const UUIDex& oid) {
+    const UUIDex found = MSONESTORE::find_first_oid(objects, oid, kPageMetaDataIndex);
+    if (found == UUIDex::Empty()) return {};
+    return createAs<JcidPageMetaData>(lookup(objects, found));
+}
+
+std::shared_ptr<ObjectSpaceObject> find_page_series_oso(const ObjectMap& objects, const UUIDex& osid,
+                                                        std::shared_ptr<ObjectSpaceObject>* metadataOut) {
+    for (const auto& [id, object] : objects) {
+        if (!object || !hasIndex(*object, kPageSeriesIndex)) continue;
+        const auto& pageIds = object->GetOSIDs();
+        if (std::find(pageIds.begin(), pageIds.end(), osid) == pageIds.end()) continue;
+        if (metadataOut && !object->GetOIDs().empty()) {
+            // A damaged index may name metadata the revision lacks: no metadata
+            // then, rather than an exception for a plain lookup.
+            *metadataOut = lookup(objects, find_page_metadata_id(*object, osid, objects));
+        }
+        return object;
+    }
+    return {};
+}
+
+std::shared_ptr<ObjectSpaceObject> find_page_metadata_oso(const ObjectMap& index, const ObjectMap& direct,
+                                                          const UUIDex& osid) {
+    if (auto own = lookup(direct, JcidPageMetaData::CreatePageMetaGuid(osid))) return own;
+    std::shared_ptr<ObjectSpaceObject> result;
+    find_page_series_oso(index, osid, &result);
+    return result;
+}
+
+std::shared_ptr<ObjectSpaceObject> find_page_metadata_oso(const ObjectMap& objects, const UUIDex& osid) {
+    return find_page_metadata_oso(objects, objects, osid);
+}
+
+std::unique_ptr<JcidPageMetaData> find_page_metadata(const ObjectMap& objects, const UUIDex& osid) {
+    auto object = find_page_metadata_oso(objects, osid);
+    if (!object || !hasIndex(*object, kPageMetaDataIndex)) return {};
+    return createAs<JcidPageMetaData>(object);
+}
+
+std::vector<std::shared_ptr<FormatObject>> add_page(JcidSectionNode& section, JcidPageMetaData& source,
+                                                    const UUIDex& osid) {
+    JcidPageSeriesNode* series = section.CreatePageSeries();
+    if (!series) throw std::runtime_error("add_page: no page series was made");
+    // Lists `osid` as the series' only page.
+    JcidPageMetaData* meta = series->CreatePageMeta(osid);
+    if (!meta) throw std::runtime_error("add_page: no page metadata was made");
+    // Everything of the source but its identifier, which stays the derived one.
+    meta->CopyData(&source);
+    // The tree owns its nodes; the pointers only lend them.
+    auto lend = [](FormatObject* node) { return std::shared_ptr<FormatObject>(node, [](FormatObject*) {}); };
+    return {lend(&section), lend(series), lend(meta)};
+}
+
+namespace {
+
+// Builds the revision that replaces the page's index entry; null when the
+// index does not list the page.
+std::shared_ptr<MSONESTORE::RevisionManifestNew> page_update_revision(
+    MSONESTORE::StreamOS& stream, const UUIDex& osid, JcidPageMetaData& source,
+    std::shared_ptr<MSONESTORE::RevisionManifestList>& list) {
+    list = MSONESTORE::read_rml(stream, UUIDex::Empty());
+    auto root = MSONESTORE::DefaultBranch().FindRoot(*list);
+    if (!root) throw std::runtime_error("The section has no current revision");
+    const ObjectMap objects = MSONESTORE::objects_all(root);
+    std::shared_ptr<ObjectSpaceObject> metaObject;
+    find_page_series_oso(objects, osid, &metaObject);
+    std::unique_ptr<JcidPageMetaData> meta;
+    if (metaObject && hasIndex(*metaObject, kPageMetaDataIndex))
+        meta = createAs<JcidPageMetaData>(metaObject);
+    if (!meta) throw std::runtime_error("Page is not listed in the section: " + osid.toString().utf8());
+    meta->CopyData(&source);
+    auto manifest = std::make_shared<MSONESTORE::RevisionManifestNew>(UUIDex::Generate());
+    manifest->SetRoleAndContext(MSONESTORE::RoleAndContext::Default);
+    manifest->SetRevDependent(root);
+    manifest->AddObject(meta->GetObjectSpaceObject());
+    list->Insert(manifest, false);
+    return manifest;
+}
+
+}  // namespace
+
+void section_write_page_update(MSONESTORE::StreamOS& stream, const UUIDex& osid, JcidPageMetaData& source) {
+    std::shared_ptr<MSONESTORE::RevisionManifestList> list;
+    page_update_revision(stream, osid, source, list);
+    list->Write();
+}
+
+void section_write_page_update(Facade& facade, const UUIDex& osid, JcidPageMetaData& source) {
+    auto writing = stream(facade);
+    std::shared_ptr<MSONESTORE::RevisionManifestList> list;
+    page_update_revision(*writing, osid, source, list);
+    facade.WriteThroughCallbacks([&] { list->Write(); });
+}
+
+void section_node_rebuild_nmeg(Facade& facade) {
+    auto writing = stream(facade);
+    auto list = MSONESTORE::read_rml(*writing, UUIDex::Empty());
+    auto root = MSONESTORE::DefaultBranch().FindRoot(*list);
+    if (!root) throw std::runtime_error("The section has no section node");
+    const ObjectMap objects = MSONESTORE::objects_all(root);
+    const auto roots = MSONESTORE::roots(root);
+    std::unique_ptr<JcidSectionNode> section;
+    if (roots.count(static_cast<int>(RootRole::Content)) &&
+        objects.count(roots.at(static_cast<int>(RootRole::Content))))
+        section = find_section_node(objects, roots);
+    if (!section) throw std::runtime_error("The section has no section node");
+    section->SetNotebookManagementEntityGuid(UUID::Create());
+    auto manifest = std::make_shared<MSONESTORE::RevisionManifestNew>(UUIDex::Generate());
+    manifest->SetRoleAndContext(MSONESTORE::RoleAndContext::Default);
+    manifest->SetRevDependent(root);
+    manifest->AddObject(section->GetObjectSpaceObject());
+    list->Insert(manifest, false);
+    facade.WriteThroughCallbacks([&] { list->Write(); });
+}
+
+namespace {
+
+// Class names are plain ASCII.
+String jcid_class_name(unsigned int jcid) {
+    const std::string name = PropertySetName(static_cast<int>(jcid));
+    return String(std::wstring(name.begin(), name.end()));
+}
+
+}  // namespace
+
+void trace(Facade& facade, std::ostream& out) {
+    auto reading = stream_inp(facade);
+    MSONESTORE::trace(*reading, jcid_class_name, out);
+}
+
+void trace(Facade& facade, const MSONESTORE::Branch& branch, std::ostream& out) {
+    auto reading = stream_inp(facade);
+    MSONESTORE::trace(*reading, branch, jcid_class_name, out);
 }
 
 bool stripped(MSONESTORE::RevisionManifestList& list) {

@@ -4,6 +4,7 @@
 // by side. These functions read that index from the stored objects of the
 // section's current revision without building the section's tree.
 
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "shared/utils/UUID.h"
 
 namespace Korvanth::MSONESTORE {
+class Branch;
 class ObjectSpaceObject;
 class RevisionManifestList;
 class StreamOS;
@@ -21,7 +23,10 @@ class StreamOS;
 
 namespace Korvanth::MSONE {
 
+class Facade;
+class FormatObject;
 class JcidPageMetaData;
+class JcidPageSeriesNode;
 class JcidSectionNode;
 
 using ObjectMap = std::map<UUIDex, std::shared_ptr<MSONESTORE::ObjectSpaceObject>>;
@@ -42,6 +47,61 @@ UUIDex find_page_metadata_id(const MSONESTORE::ObjectSpaceObject& pageSeries, co
 // with the metadata find_page_metadata_id pairs it with.
 std::vector<aPage> pages(MSONESTORE::StreamOS& stream);
 std::vector<UUIDex> pages_ids(MSONESTORE::StreamOS& stream);
+
+// The section node the revision's content root names; null when that is no
+// section node. std::out_of_range when the root or its object is missing.
+std::unique_ptr<JcidSectionNode> find_section_node(const ObjectMap& objects,
+                                                   const std::map<int, UUIDex>& roots);
+// The page series the section lists last; null without section node or
+// series. std::out_of_range when the series object is missing.
+std::unique_ptr<JcidPageSeriesNode> find_page_series_last(const ObjectMap& objects);
+// The page's metadata object through one page series; null when the series
+// names none. std::out_of_range when the object it names is missing.
+std::shared_ptr<MSONESTORE::ObjectSpaceObject> find_page_metadata_oso(
+    const ObjectMap& objects, const MSONESTORE::ObjectSpaceObject& pageSeries, const UUIDex& osid);
+// The first page metadata reachable from object `oid`, or null.
+std::unique_ptr<JcidPageMetaData> find_first_page_metadata(const ObjectMap& objects, const UUIDex& oid);
+
+// The page series that lists page `osid` (first in key order) and, when
+// asked, the page's metadata object found through it (null when the series
+// names none or names one the map lacks).
+std::shared_ptr<MSONESTORE::ObjectSpaceObject> find_page_series_oso(
+    const ObjectMap& objects, const UUIDex& osid,
+    std::shared_ptr<MSONESTORE::ObjectSpaceObject>* metadataOut);
+// The page's metadata object: the one under its derived identifier in
+// `direct`, else the one its page series in `index` names.
+std::shared_ptr<MSONESTORE::ObjectSpaceObject> find_page_metadata_oso(const ObjectMap& index,
+                                                                      const ObjectMap& direct,
+                                                                      const UUIDex& osid);
+std::shared_ptr<MSONESTORE::ObjectSpaceObject> find_page_metadata_oso(const ObjectMap& objects,
+                                                                      const UUIDex& osid);
+// That object as a node the caller owns; null when it is none.
+std::unique_ptr<JcidPageMetaData> find_page_metadata(const ObjectMap& objects, const UUIDex& osid);
+
+// Lists page `osid` in a new page series at the end of the section, with a
+// copy of `source` as its metadata under the page's derived identifier.
+// Returns the section node, the series and the metadata for the caller to
+// write; the section's tree keeps owning them.
+std::vector<std::shared_ptr<FormatObject>> add_page(JcidSectionNode& section, JcidPageMetaData& source,
+                                                    const UUIDex& osid);
+
+// Writes page `osid`'s entry in the section's index as a copy of `source`,
+// as a new revision of the root object space on top of its current one.
+// Throws std::runtime_error "Page is not listed in the section: " and the
+// identifier, writing nothing, when no page series lists the page. The
+// facade form writes through the facade's write callbacks.
+void section_write_page_update(MSONESTORE::StreamOS& stream, const UUIDex& osid, JcidPageMetaData& source);
+void section_write_page_update(Facade& facade, const UUIDex& osid, JcidPageMetaData& source);
+
+// Gives the section a new entity GUID, written as a new revision of the
+// root object space through the facade's write callbacks. Throws
+// std::runtime_error "The section has no section node", writing nothing,
+// when the content root is no section node.
+void section_node_rebuild_nmeg(Facade& facade);
+
+// The object trees of the facade's file, each JCID named by its class.
+void trace(Facade& facade, std::ostream& out);
+void trace(Facade& facade, const MSONESTORE::Branch& branch, std::ostream& out);
 
 // Whether the list holds, besides its current revision, another head
 // revision that has or had the current revision's role and context.

@@ -84,8 +84,14 @@ void readPage(Facade& facade_, const aPage& page, SectionRead& read) {
         factory->ExtractFormatObjects(built);
         for (FormatObject* object : built) delete object;
     }
-    // Every native fixture's pages show the title their metadata caches.
-    EXPECT_EQ(actual, meta->GetCachedTitleString());
+    // Every native fixture's pages show the title their metadata caches, but
+    // one: its page has an empty title area and an empty cached title, and
+    // its topmost content is an attached file whose name becomes the title.
+    if (meta->GetCachedTitleString().empty() && fromContent) {
+        EXPECT_EQ(actual, String(L"testing.docx"));
+    } else {
+        EXPECT_EQ(actual, meta->GetCachedTitleString());
+    }
 
     unsigned color = 0;
     auto search = facade->GetPageObjectsForSearch(page.id, &color);
