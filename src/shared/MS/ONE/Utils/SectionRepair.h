@@ -44,9 +44,10 @@ struct RepairReport {
 };
 
 bool validate(MSONESTORE::StreamOS& stream);
-// Copies `src` into the new, empty store `dst`, mending the page index and
-// the pages on the way, and gives the copy fresh identifiers. The report is
-// also written to the log.
+// Writes a mended copy of `src` into `dst` (which must be new and empty):
+// pages back in the index, metadata copies brought in line, page series
+// cleaned of pages that are gone, and every identifier renewed. What was
+// mended and what could not be is returned and logged.
 RepairReport fix(MSONESTORE::StreamOS& src, MSONESTORE::StreamOS& dst);
 
 bool _validate_page_metadata_ids(MSONESTORE::StreamOS& stream);
