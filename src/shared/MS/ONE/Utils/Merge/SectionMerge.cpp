@@ -16,6 +16,7 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifestList.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
+#include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Compress.h"
 #include "shared/MS/ONESTORE/Utils/Utils+ObjectGraph.h"
 
@@ -60,6 +61,62 @@ void keepPlaced(MSONESTORE::ObjectSpaceMergerChanges& side, const UUIDex& oid) {
         side.heads[node->second.parent] = oid;
     else
         side.followers[node->second.previous] = oid;
+}
+
+// The stored page series with one page (its identifier and its one
+// metadata object) moved right after page `previous` (to the front when
+// empty). A series whose pages own runs of metadata is left as it is.
+ObjectPtr placePageAfter(const ObjectPtr& series, const UUIDex& page, const UUIDex& meta,
+                         const UUIDex& previous) {
+    std::vector<UUIDex> metas = series->GetOIDs();
+    std::vector<UUIDex> pages = series->GetOSIDs();
+    if (metas.size() != pages.size()) return series;
+    const auto at = std::find(pages.begin(), pages.end(), page);
+    if (at == pages.end() || metas[static_cast<size_t>(at - pages.begin())] != meta) return series;
+    metas.erase(metas.begin() + (at - pages.begin()));
+    pages.erase(at);
+    size_t to = 0;
+    if (previous != UUIDex::Empty()) {
+        const auto before = std::find(pages.begin(), pages.end(), previous);
+        if (before == pages.end()) return series;
+        to = static_cast<size_t>(before - pages.begin()) + 1;
+    }
+    metas.insert(metas.begin() + static_cast<long>(to), meta);
+    pages.insert(pages.begin() + static_cast<long>(to), page);
+    const std::list<UUIDex> metaList(metas.begin(), metas.end());
+    const std::list<UUIDex> pageList(pages.begin(), pages.end());
+    std::list<std::shared_ptr<MSONESTORE::PropertyID>> properties;
+    {
+        MSONESTORE::ObjectSpaceObjectFetcher fetch(*series);
+        for (const auto& property : series->GetProperties()) {
+            if (!property) continue;
+            const uint32_t type = property->GetType();
+            if (type != MSONESTORE::PropertyType_ArrayOfObjectIDs &&
+                type != MSONESTORE::PropertyType_ArrayOfObjectSpaceIDs) {
+                properties.push_back(property);
+                continue;
+            }
+            auto replaced = MSONESTORE::PropertyID::Create(property->GetValue());
+            replaced->SetAsExtendedGuidsList(type == MSONESTORE::PropertyType_ArrayOfObjectIDs ? &metaList
+                                                                                               : &pageList);
+            properties.push_back(replaced);
+        }
+    }
+    auto result = std::make_shared<MSONESTORE::ObjectSpaceObjectNewWithProps>(
+        series->GetOID(), series->GetJCID(), series->GetRefCount(), properties,
+        series->GetAdditionalProperties());
+    if (result->GetOIDs() != metas || result->GetOSIDs() != pages) return series;
+    return result;
+}
+
+// The page listed before `page` in the live page series of one side; empty
+// for the first page of a series or a page no series lists.
+UUIDex previousPage(const ObjectMap& alive, const UUIDex& page) {
+    auto series = find_page_series_oso(alive, page, nullptr);
+    if (!series) return {};
+    const auto& pages = series->GetOSIDs();
+    const auto at = std::find(pages.begin(), pages.end(), page);
+    return at == pages.begin() || at == pages.end() ? UUIDex() : *std::prev(at);
 }
 
 }  // namespace
@@ -279,7 +336,10 @@ void PageMerger::merge() {
         if (!series->Replace(osid(), metaObject->GetOID(), restore_->osid(), newMeta->GetOID()))
             throw std::runtime_error("Unable to replace deleted page with copy");
         section_.changed(newMeta);
-        section_.changed(series->GetObjectSpaceObject());
+        // In its old place: after the page the source has before it, when
+        // the result still has that page in the same series.
+        section_.changed(placePageAfter(series->GetObjectSpaceObject(), restore_->osid(), newMeta->GetOID(),
+                                        previousPage(section_.src().alive, osid())));
         return;
     }
     if (keepDst_ || deletedInSrc_ || deletedInDst_) return;

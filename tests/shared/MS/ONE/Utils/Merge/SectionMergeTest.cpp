@@ -160,6 +160,7 @@ TEST(SectionMerge, PageDstDeletedAndSrcEditedComesBackInItsPlace) {
     const auto at =
         std::find_if(after.begin(), after.end(), [&](const auto& entry) { return entry.id == restored; });
     EXPECT_EQ(at->title, before[1].title);
+    EXPECT_EQ(at - after.begin(), 1) << "not in its old place";
     EXPECT_TRUE(
         current(*pair.dst, root_osid(*pair.dst)).count(ONE::JcidPageMetaData::CreatePageMetaGuid(restored)));
     EXPECT_TRUE(pageHasMarker(*pair.dst, restored, 33));
