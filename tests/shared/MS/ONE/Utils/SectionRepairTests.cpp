@@ -95,6 +95,15 @@ TEST(SectionRepair, DisagreeingMetadataCopyIsMended) {
     EXPECT_EQ(report.entries[0].step, "metadata");
     EXPECT_TRUE(report.entries[0].fixed);
     EXPECT_TRUE(ONE::validate(*TestSupport::openStore(repaired)));
+
+    // The same mended in place, as a new revision of the section.
+    const fs::path copy = TestSupport::copyInto(
+        dir, TestSupport::fixture("onenote/apache-tika/testOneNoteNonAscii.one"), "copy.one");
+    {
+        auto store = TestSupport::openStore(copy, true);
+        ONE::_fix_page_metadata(*store);
+    }
+    EXPECT_TRUE(ONE::validate(*TestSupport::openStore(copy)));
 }
 
 TEST(SectionRepair, UnlistedPageFailsAndComesBackAtTheEnd) {

@@ -4,9 +4,11 @@
 #include <set>
 #include <stdexcept>
 
+#include "shared/MS/ONE/ComplexTypes/PageManifestNode.h"
 #include "shared/MS/ONE/ComplexTypes/PageMetaData.h"
 #include "shared/MS/ONE/ComplexTypes/SectionNode.h"
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
+#include "shared/MS/ONE/FundamentalConcepts/PropertySetName.h"
 #include "shared/MS/ONE/Utils/OneStoreFacade.h"
 #include "shared/MS/ONE/Utils/SectionLookup.h"
 #include "shared/MS/ONE/Utils/SectionPageIndex.h"
@@ -18,6 +20,7 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
 #include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Compress.h"
+#include "shared/MS/ONESTORE/Utils/Utils+MergeTrace.h"
 #include "shared/MS/ONESTORE/Utils/Utils+ObjectGraph.h"
 
 namespace Korvanth::MSONE {
@@ -376,6 +379,31 @@ std::shared_ptr<MSONESTORE::ObjectSpaceMerger> Merger::create_merger(const UUIDe
     if (dst().is_section() && MSONESTORE::is_root_osid(dst(), osid))
         return std::make_shared<SectionMerger>(osid, src(), dst());
     throw std::runtime_error("Unable to merge: unknown file format");
+}
+
+namespace {
+
+// Class names are plain ASCII.
+String jcidName(unsigned int jcid) {
+    const std::string name = PropertySetName(static_cast<int>(jcid));
+    return String(std::wstring(name.begin(), name.end()));
+}
+
+}  // namespace
+
+void trace_merge(StreamOS& src, StreamOS& dst, std::ostream& out) {
+    MSONESTORE::trace_merge(src, dst, jcidName, out);
+}
+
+void trace_base(StreamOS& src, StreamOS& dst, std::ostream& out) {
+    MSONESTORE::trace_base(src, dst, jcidName, out);
+}
+
+void _validate_page_deleted(JcidPageMetaData* meta, JcidPageManifestNode* manifest) {
+    if (!meta) throw std::runtime_error("Unable to find page metadata");
+    if (meta->GetIsDeletedGraphSpaceContent()) return;
+    if (manifest && manifest->GetContentChildNodesIds().empty())
+        throw std::runtime_error("Page isn't marked as deleted in metadata but page node doesn't exists");
 }
 
 bool merge(StreamOS& src, StreamOS& dst) {

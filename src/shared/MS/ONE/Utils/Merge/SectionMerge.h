@@ -8,6 +8,7 @@
 // copies of the changed pages' metadata are brought in line and the first
 // page stands at level 1.
 
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <vector>
@@ -23,6 +24,7 @@ class StreamOS;
 namespace Korvanth::MSONE {
 
 class Facade;
+class JcidPageMetaData;
 class PageMerger;
 
 // An object space merged with the object model's object merger over four
@@ -117,6 +119,19 @@ public:
 // False, writing nothing, when the two do not share their root object space.
 bool merge(MSONESTORE::StreamOS& src, MSONESTORE::StreamOS& dst);
 bool merge(Facade& src, Facade& dst);
+
+// Diagnostics on both files, read only: the steps a merge of src into dst
+// would take, and src's objects at the revisions it shares with dst; JCIDs
+// are printed by their class names.
+void trace_merge(MSONESTORE::StreamOS& src, MSONESTORE::StreamOS& dst, std::ostream& out);
+void trace_base(MSONESTORE::StreamOS& src, MSONESTORE::StreamOS& dst, std::ostream& out);
+
+class JcidPageManifestNode;
+// A page whose metadata does not say it was deleted must still have
+// content: std::runtime_error "Unable to find page metadata" without
+// metadata, "Page isn't marked as deleted in metadata but page node doesn't
+// exists" for such a page without content.
+void _validate_page_deleted(JcidPageMetaData* meta, JcidPageManifestNode* manifest);
 
 // Helpers of the mergers above.
 bool _is_regular(const MSONESTORE::ObjectSpaceMergerData& data);

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "../../../ONESTORE/Utils/MergeSupport.h"
 #include "StoreFixtures.h"
+#include "shared/MS/ONE/ComplexTypes/PageManifestNode.h"
 #include "shared/MS/ONE/ComplexTypes/PageMetaData.h"
 #include "shared/MS/ONE/ComplexTypes/SectionNode.h"
 #include "shared/MS/ONE/Utils/Merge/SectionMerge.h"
@@ -251,4 +253,41 @@ TEST(SectionMerge, EveryNativeFixtureMergesWithAnEditedCopyOfItself) {
         }
     }
     EXPECT_GT(merged, 25);
+}
+
+TEST(SectionMerge, TracesOnlyReadBothFiles) {
+    Pair pair(TestSupport::fixture(kSection));
+    const auto pages = ONE::pages_ids(*pair.src);
+    ASSERT_FALSE(pages.empty());
+    ASSERT_NE(markPage(*pair.src, pages[0], 66), UUIDex::Empty());
+    pair.close();
+    const Bytes before(pair);
+    pair.open();
+    std::ostringstream steps;
+    std::ostringstream base;
+    ONE::trace_merge(*pair.src, *pair.dst, steps);
+    ONE::trace_base(*pair.src, *pair.dst, base);
+    pair.close();
+    EXPECT_FALSE(steps.str().empty());
+    EXPECT_NE(base.str().find("JcidPageMetaData"), std::string::npos);
+    EXPECT_TRUE(TestSupport::readFile(pair.dstPath) == before.dst) << "dst was written";
+    EXPECT_TRUE(TestSupport::readFile(pair.srcPath) == before.src) << "src was written";
+}
+
+TEST(SectionMerge, DeletedPageCheck) {
+    ONE::JcidPageManifestNode empty;
+    ONE::JcidPageManifestNode full;
+    full.SetContentChildNodesIds({UUIDex::Generate()});
+    ONE::JcidPageMetaData present;
+    ONE::JcidPageMetaData deleted;
+    deleted.SetIsDeletedGraphSpaceContent(true);
+    EXPECT_THROW(ONE::_validate_page_deleted(nullptr, &full), std::runtime_error);
+    EXPECT_NO_THROW(ONE::_validate_page_deleted(&present, &full));
+    EXPECT_NO_THROW(ONE::_validate_page_deleted(&deleted, &empty));
+    try {
+        ONE::_validate_page_deleted(&present, &empty);
+        ADD_FAILURE() << "a present page without content passed";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Page isn't marked as deleted in metadata but page node doesn't exists");
+    }
 }
