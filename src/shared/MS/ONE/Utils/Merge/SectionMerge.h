@@ -127,10 +127,8 @@ void trace_merge(MSONESTORE::StreamOS& src, MSONESTORE::StreamOS& dst, std::ostr
 void trace_base(MSONESTORE::StreamOS& src, MSONESTORE::StreamOS& dst, std::ostream& out);
 
 class JcidPageManifestNode;
-// A page whose metadata does not say it was deleted must still have
-// content: std::runtime_error "Unable to find page metadata" without
-// metadata, "Page isn't marked as deleted in metadata but page node doesn't
-// exists" for such a page without content.
+// Throws std::runtime_error when the page has no metadata, or when its
+// metadata calls it present while its manifest lists no content.
 void _validate_page_deleted(JcidPageMetaData* meta, JcidPageManifestNode* manifest);
 
 // Helpers of the mergers above.
