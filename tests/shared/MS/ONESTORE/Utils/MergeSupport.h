@@ -143,6 +143,32 @@ inline std::vector<UUIDex> referencing(StreamOS& store, const UUIDex& osid, cons
     return result;
 }
 
+// Two writable copies of one file, src and dst, both open for writing.
+struct Pair {
+    explicit Pair(const char* relative) : Pair(TestSupport::fixture(relative)) {}
+    explicit Pair(const fs::path& source) {
+        const std::string extension = source.extension().string();
+        srcPath = TestSupport::copyInto(dir, source, "src" + extension);
+        dstPath = TestSupport::copyInto(dir, source, "dst" + extension);
+        open();
+    }
+    void open() {
+        src = TestSupport::openStore(srcPath, true);
+        dst = TestSupport::openStore(dstPath, true);
+        osid = root_osid(*dst);
+    }
+    void close() {
+        src.reset();
+        dst.reset();
+    }
+    TestSupport::TempDir dir;
+    fs::path srcPath;
+    fs::path dstPath;
+    std::shared_ptr<StreamOS> src;
+    std::shared_ptr<StreamOS> dst;
+    UUIDex osid;
+};
+
 // Three new parents hung below the content root by a list of their own, the
 // first holding one child; saved into the file before it is copied, so that
 // both copies share it as their base.

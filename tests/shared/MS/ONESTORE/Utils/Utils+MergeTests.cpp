@@ -25,32 +25,6 @@ const char* const k2007 = "onenote/aspose-note-net/Loading-and-Saving/OneNote200
 const char* const kToc = "onenote/interop-testsuites/Resources/Open Notebook.onetoc2";
 const char* const kOther = "onenote/apache-tika/testOneNote2016.one";
 
-// Two writable copies of one file: src and dst.
-struct Pair {
-    explicit Pair(const char* relative) : Pair(TestSupport::fixture(relative)) {}
-    explicit Pair(const fs::path& source) {
-        const std::string extension = source.extension().string();
-        srcPath = TestSupport::copyInto(dir, source, "src" + extension);
-        dstPath = TestSupport::copyInto(dir, source, "dst" + extension);
-        open();
-    }
-    void open() {
-        src = openStore(srcPath, true);
-        dst = openStore(dstPath, true);
-        osid = root_osid(*dst);
-    }
-    void close() {
-        src.reset();
-        dst.reset();
-    }
-    TempDir dir;
-    fs::path srcPath;
-    fs::path dstPath;
-    std::shared_ptr<StreamOS> src;
-    std::shared_ptr<StreamOS> dst;
-    UUIDex osid;
-};
-
 // Both files' bytes, to show that a step wrote nothing.
 struct Bytes {
     explicit Bytes(const Pair& pair) : src(readFile(pair.srcPath)), dst(readFile(pair.dstPath)) {}

@@ -23,16 +23,8 @@ String noNames(unsigned int) {
     return String();
 }
 
-struct TracePair {
-    explicit TracePair(const char* relative) : TracePair(TestSupport::fixture(relative)) {}
-    explicit TracePair(const fs::path& source) {
-        const std::string extension = source.extension().string();
-        srcPath = TestSupport::copyInto(dir, source, "src" + extension);
-        dstPath = TestSupport::copyInto(dir, source, "dst" + extension);
-        src = openStore(srcPath, true);
-        dst = openStore(dstPath, true);
-        osid = root_osid(*dst);
-    }
+struct TracePair : Pair {
+    using Pair::Pair;
     void mark(StreamOS& store, const UUIDex& oid, uint32_t value) {
         save(store, osid, {marked(*current(store, osid).at(oid), value)});
     }
@@ -54,12 +46,6 @@ struct TracePair {
         dst = openStore(dstPath, true);
         return out.str();
     }
-    TempDir dir;
-    fs::path srcPath;
-    fs::path dstPath;
-    std::shared_ptr<StreamOS> src;
-    std::shared_ptr<StreamOS> dst;
-    UUIDex osid;
 };
 
 const std::string kRule(85, '/');
