@@ -1,7 +1,8 @@
 #pragma once
-// MWStorageManager: the registry of storage kinds and the entry points that
-// start a browse, to open a notebook or to choose a folder; it also answers
-// the storages' own requests (show these pages, open this notebook).
+// MWStorageManager knows every kind of storage by its two-letter id and
+// starts browses on them: one to pick a notebook to open, one to pick the
+// folder a notebook goes to. Storages call back into it when they want pages
+// shown or a notebook opened by path.
 
 #include <map>
 #include <memory>
