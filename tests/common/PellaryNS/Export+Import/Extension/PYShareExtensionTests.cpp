@@ -331,6 +331,49 @@ TEST_F(ShareExtensionTest, KindsDispatchInOrderAndReportTheirMessages) {
                                                     provider({PYShareType::kPDF}, PYShareData{"y"})}}));
 }
 
+TEST_F(ShareExtensionTest, ImagesGivenAsDataAreStoredAsPNG) {
+    // A 1x1 GIF: decoded and stored as PNG.
+    const std::string gif(
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00"
+        "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+        "D\x01\x00;",
+        43);
+    auto extension = make();
+    EXPECT_EQ(process(extension, {"", {provider({PYShareType::kGIF}, PYShareData{gif})}}), "");
+    const Contents contents = readContents(extension->rootPath());
+    ASSERT_EQ(contents.items.size(), 1u);
+    EXPECT_TRUE(std::regex_match(fileName(contents.items[0]), numbered("Image", "png")));
+    const std::string png =
+        readText(*PYShareExtension::pathForFileURL(contents.items[0].at("public.file-url")));
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+
+    // Data that is no picture falls back to a file URL, and there is none.
+    auto broken = make();
+    EXPECT_EQ(process(broken, {"", {provider({PYShareType::kJPEG}, PYShareData{"not a picture"})}}),
+              "Could not read the shared image");
+    EXPECT_TRUE(readContents(broken->rootPath()).items.empty());
+}
+
+TEST_F(ShareExtensionTest, PlainTextIsWrittenOnlyWhenAsked) {
+    auto extension = make();
+    std::optional<Item> reported;
+    EXPECT_FALSE(extension->processAsPlainText(provider({PYShareType::kPNG}, std::string("x")),
+                                               [&](std::optional<Item>, bool, std::string) { FAIL(); }));
+    EXPECT_TRUE(extension->processAsPlainText(provider({PYShareType::kPlainText}, std::string("plain words")),
+                                              [&](std::optional<Item> item, bool stop, std::string message) {
+                                                  reported = item;
+                                                  EXPECT_FALSE(stop);
+                                                  EXPECT_EQ(message, "");
+                                              }));
+    ASSERT_TRUE(reported);
+    EXPECT_TRUE(std::regex_match(fileName(*reported), numbered("Text", "txt")));
+    EXPECT_EQ(readText(*PYShareExtension::pathForFileURL(reported->at("public.file-url"))), "plain words");
+    // Plain text is not one of the kinds an input item's attachments are
+    // offered to.
+    EXPECT_EQ(process(extension, {"", {provider({PYShareType::kPlainText}, std::string("y"))}}), "");
+    EXPECT_TRUE(readContents(extension->rootPath()).items.empty());
+}
+
 TEST_F(ShareExtensionTest, ASecondCallKeepsTheFirstCallsItemsListed) {
     auto extension = make();
     EXPECT_EQ(process(extension, {"first", {}}), "");
