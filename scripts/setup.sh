@@ -12,6 +12,7 @@ packages=(
   libssl-dev libicu-dev libfmt-dev libpugixml-dev nlohmann-json3-dev
   zlib1g-dev libminizip-dev libmspack-dev libsqlite3-dev
   libcurl4-openssl-dev libxml2-dev libcpp-httplib-dev libsecret-1-dev gnome-keyring dbus-daemon
+  desktop-file-utils
   libexif-dev libgdk-pixbuf-2.0-dev libcairo2-dev
   tesseract-ocr tesseract-ocr-eng libtesseract-dev libleptonica-dev libpoppler-cpp-dev
 )

@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <memory>
 
@@ -38,16 +40,37 @@ struct Transfer {
     std::string body;
     KRHeaders headers;
     bool tooLarge = false;
+    // A download goes to this descriptor instead of `body`, capped at
+    // `limit` bytes counted as they arrive (a server's announced length is
+    // not trusted).
+    int fd = -1;
+    uint64_t limit = UtilsNS::Limits::kMaxHTTPResponseBytes;
+    uint64_t received = 0;
+    bool writeFailed = false;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
-    if (transfer->body.size() + bytes > UtilsNS::Limits::kMaxHTTPResponseBytes) {
+    if (transfer->received + bytes > transfer->limit) {
         transfer->tooLarge = true;
         return 0;  // ends the transfer
     }
-    transfer->body.append(data, bytes);
+    transfer->received += bytes;
+    if (transfer->fd < 0) {
+        transfer->body.append(data, bytes);
+        return bytes;
+    }
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::write(transfer->fd, data + done, bytes - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            transfer->writeFailed = true;
+            return 0;
+        }
+        done += static_cast<size_t>(n);
+    }
     return bytes;
 }
 
@@ -157,13 +180,27 @@ KRRequestHandler KRHTTPClient::onRequest() {
 }
 
 void KRHTTPClient::perform(KRRequest& request, KRResponse& response, std::string& body) {
+    Transfer transfer;
+    performTransfer(request, response, body, &transfer);
+}
+
+void KRHTTPClient::performToDescriptor(KRRequest& request, KRResponse& response, int fd, uint64_t maxBytes) {
+    Transfer transfer;
+    transfer.fd = fd;
+    transfer.limit = maxBytes;
+    std::string body;
+    performTransfer(request, response, body, &transfer);
+}
+
+void KRHTTPClient::performTransfer(KRRequest& request, KRResponse& response, std::string& body,
+                                   void* transferState) {
+    Transfer& transfer = *static_cast<Transfer*>(transferState);
     initialiseCurl();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl)
         throw KRHTTPStringException(response,
                                     KRError("curl", CURLE_FAILED_INIT, "No transfer could be made."), "");
     CURL* h = curl.get();
-    Transfer transfer;
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -229,6 +266,9 @@ void KRHTTPClient::perform(KRRequest& request, KRResponse& response, std::string
     response.headers = transfer.headers;
     body = transfer.body;
 
+    if (transfer.writeFailed)
+        throw KRHTTPStringException(response,
+                                    KRError("curl", CURLE_WRITE_ERROR, "The answer could not be saved."), "");
     if (transfer.tooLarge)
         throw KRHTTPStringException(response, KRError("curl", CURLE_WRITE_ERROR, "The answer is too large."),
                                     "");

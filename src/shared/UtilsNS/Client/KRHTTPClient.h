@@ -36,6 +36,10 @@ public:
     KRRequestHandler onRequest();
     // Sends one request and returns the answer, blocking (used by onRequest).
     void perform(KRRequest& request, KRResponse& response, std::string& body);
+    // The same for a download: the body is written to the open descriptor,
+    // and an answer longer than `maxBytes` (counted as it arrives, whatever
+    // its headers announce) fails with "The answer is too large.".
+    void performToDescriptor(KRRequest& request, KRResponse& response, int fd, uint64_t maxBytes);
 
     // The client keeps no cookie store of its own (every request starts
     // without cookies), so there is nothing to delete.
@@ -48,6 +52,7 @@ public:
 
 private:
     KRHTTPClient();
+    void performTransfer(KRRequest& request, KRResponse& response, std::string& body, void* transfer);
     mutable std::mutex lock_;
     std::string testURL_;
     uint64_t timeout_ = 10;

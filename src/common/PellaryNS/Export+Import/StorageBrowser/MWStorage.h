@@ -1,0 +1,129 @@
+#pragma once
+// The storages a notebook can be browsed on, as far as the storage browser
+// needs them: an identifier, a name and logo, a session to browse with, and
+// the requests a storage makes of the application (show these pages, open
+// the notebook at this path). The storage clients themselves come with the
+// storage catalogue; until then each storage kind is a descriptor whose
+// session is made by a handler the catalogue (or a test) installs.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/addin/format/MWFormat.h"
+#include "common/addin/format/MWStorageExplorer.h"
+#include "shared/UtilsNS/KRException.h"
+#include "shared/UtilsNS/Tree/KRTree.h"
+class MWStorage;
+class MWViewController;
+
+// An entry of a storage listing: its name, time text, icon, whether it is
+// shared with the user, whether it is a notebook and which format opens it,
+// and free attributes (the sync engine's "isop" marks an open notebook).
+class MWStorageNode : public KRTreeNode {
+public:
+    MWStorageNode(bool isDir, std::string name) : KRTreeNode(isDir), name_(std::move(name)) {}
+    std::optional<std::string> name() const override { return name_; }
+    KRTreeNodePtr copy() const override { return std::make_shared<MWStorageNode>(*this); }
+
+    std::string time;
+    std::string icon;
+    bool isShared = false;
+    bool isNotebook = false;
+    MWFormatPtr handler;
+
+    bool storeIsOpened() const;
+    void setStoreIsOpened(bool opened);
+    std::optional<std::string> attribute(const std::string& key) const;
+    void setAttribute(const std::string& key, const std::string& value);
+
+private:
+    std::string name_;
+    std::vector<std::pair<std::string, std::string>> attributes_;
+};
+
+// A browsing session on one storage.
+class KRSyncStorageSession {
+public:
+    virtual ~KRSyncStorageSession() = default;
+    virtual std::shared_ptr<MWStorage> storage() const = 0;
+    // The storage's root as a path (the folder reported when the user picks
+    // the root itself).
+    virtual std::string rootPath() const = 0;
+    // The storage's explorer: mode 1 to open notebooks, 0 to choose folders.
+    virtual KRTreeIter explorerForMode(int mode) = 0;
+};
+using KRSyncStorageSessionPtr = std::shared_ptr<KRSyncStorageSession>;
+
+// What a storage asks of its owner.
+class MWStorageDelegate {
+public:
+    virtual ~MWStorageDelegate() = default;
+    virtual void onStorageShowVCs(const std::shared_ptr<MWStorage>& storage,
+                                  const std::vector<std::shared_ptr<MWViewController>>& viewControllers) = 0;
+    virtual void onStorageOpenNotebookAtPath(const std::shared_ptr<MWStorage>& storage,
+                                             const std::string& path) = 0;
+};
+
+class MWStorage : public std::enable_shared_from_this<MWStorage> {
+public:
+    enum class Kind {
+        AppleCloud,
+        DropBox,
+        Box,
+        SkyDrive,
+        SharePoint,
+        Office365,
+        OnlineSP,
+        WebDAV,
+        FileSystem
+    };
+    // Answers the session, or the error that kept it from starting.
+    using SessionHandler =
+        std::function<void(const KRSyncStorageSessionPtr& session, const std::optional<KRError>& error)>;
+    using SessionMaker =
+        std::function<void(const std::shared_ptr<MWStorage>& storage, const SessionHandler& handler)>;
+
+    MWStorage(Kind kind, std::string sid, std::string name, std::string logo)
+        : kind_(kind), sid_(std::move(sid)), name_(std::move(name)), logo_(std::move(logo)) {}
+    virtual ~MWStorage() = default;
+
+    Kind kind() const { return kind_; }
+    // The two-letter store identifier.
+    const std::string& sid() const { return sid_; }
+    const std::string& name() const { return name_; }
+    const std::string& logo() const { return logo_; }
+
+    std::weak_ptr<MWStorageDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::weak_ptr<MWStorageDelegate> delegate) { delegate_ = std::move(delegate); }
+    // Installed by the storage's client; without one no session can start.
+    void setSessionMaker(SessionMaker maker) { sessionMaker_ = std::move(maker); }
+    void makeSessionAndHandleResult(const SessionHandler& handler);
+
+private:
+    Kind kind_;
+    std::string sid_, name_, logo_;
+    std::weak_ptr<MWStorageDelegate> delegate_;
+    SessionMaker sessionMaker_;
+};
+using MWStoragePtr = std::shared_ptr<MWStorage>;
+
+// The shared instance of each storage kind.
+#define PELLARY_STORAGE_KIND(Class)                  \
+    class Class : public MWStorage {                 \
+    public:                                          \
+        using MWStorage::MWStorage;                  \
+        static std::shared_ptr<MWStorage> Storage(); \
+    };
+PELLARY_STORAGE_KIND(MWAppleCloud)
+PELLARY_STORAGE_KIND(MWDropBox)
+PELLARY_STORAGE_KIND(MWBox)
+PELLARY_STORAGE_KIND(MWSkyDrive)
+PELLARY_STORAGE_KIND(MWSharePoint)
+PELLARY_STORAGE_KIND(MWOffice365)
+PELLARY_STORAGE_KIND(MWOnlineSP)
+PELLARY_STORAGE_KIND(MWWebDAV)
+PELLARY_STORAGE_KIND(MWFileSystem)
+#undef PELLARY_STORAGE_KIND
