@@ -131,7 +131,7 @@ void MWTocItem::quickReadGuid() {
 void MWTocItem::updateCRC() {
     KRUUID guid = fileIdentityGuid();
     if (guid.isZero()) guid = KRUUID();
-    MWStampFileHeader(facadePath(), guid, std::nullopt);
+    MWStampFileHeader(*facadeNoCtx(), guid, std::nullopt);
     setFileIdentityGuid(guid);
 }
 
@@ -141,7 +141,7 @@ void MWTocItem::regenerateGuid() {
         // The item keeps its GUID until the file carries the new one, so
         // the two never disagree.
         const KRUUID fresh;
-        MWStampFileHeader(facadePath(), fresh, std::nullopt);
+        MWStampFileHeader(*facadeNoCtx(), fresh, std::nullopt);
         setFileIdentityGuid(fresh);
         MWModelLog(2, "Generating new ID.. file path [" + path() + "]");
     });
@@ -189,7 +189,7 @@ void MWTocItem::_checkAndUpdateGuidAncestor() {
             return;
         }
         MWModelLog(2, "Model object with wrong GuidAncestor, fixing! Path [" + path() + "]");
-        MWStampFileHeader(facadePath(), std::nullopt, expected);
+        MWStampFileHeader(*facadeNoCtx(), std::nullopt, expected);
     });
 }
 
