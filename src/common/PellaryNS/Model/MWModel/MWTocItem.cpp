@@ -68,6 +68,13 @@ KRUUID MWTocItem::fileIdentityGuid() const {
     return fileIdentityGuid_;
 }
 
+KRUUID MWTocItem::objectGuid() const {
+    std::lock_guard<std::mutex> guard(idLock_);
+    if (!fileIdentityGuid_.isZero()) return fileIdentityGuid_;
+    if (keptObjectGuid_.isZero()) keptObjectGuid_ = KRUUID();
+    return keptObjectGuid_;
+}
+
 void MWTocItem::setFileIdentityGuid(const KRUUID& value) {
     std::lock_guard<std::mutex> guard(idLock_);
     fileIdentityGuid_ = KRUUID(value.bytes());
