@@ -22,8 +22,6 @@ namespace Korvanth::MSONE {
 
 namespace {
 
-constexpr unsigned short kPageMetaDataIndex = 0x0030;
-
 // What does not make a title: blanks, control characters of empty
 // paragraphs and NULs.
 const String& blanks() {

@@ -9,7 +9,7 @@
 #include "shared/MS/ONE/FundamentalConcepts/FormatObjectFactory.h"
 #include "shared/MS/ONE/Utils/PageTitles.h"
 #include "shared/MS/ONE/Utils/SectionIds.h"
-#include "shared/MS/ONE/Utils/SectionLookup.h"
+#include "shared/MS/ONE/Utils/SectionPageIndex.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/Branch.h"
@@ -32,7 +32,6 @@ namespace Korvanth::MSONE {
 using MSONESTORE::ObjectSpaceObject;
 using MSONESTORE::StreamOS;
 using ObjectPtr = std::shared_ptr<ObjectSpaceObject>;
-using namespace pageindex;
 
 namespace {
 
@@ -321,7 +320,7 @@ void _fill_improperly_deleted_pages(const UUIDex& osid, const ObjectMap& page, c
 void _restore_improperly_deleted_pages(const ObjectMap& sectionAll, const ObjectMap& sectionAlive,
                                        const RestoreMap& restore, ObjectsVector& fixed) {
     if (restore.empty()) return;
-    auto series = find_page_series_last(sectionAlive);
+    BoundNode<JcidPageSeriesNode> series(find_page_series_last(sectionAlive), sectionAlive);
     if (!series) throw std::runtime_error("Unable to find a page series to restore pages into");
     for (const auto& [osid, metaOid] : restore) {
         auto old = create_as<JcidPageMetaData>(sectionAll.at(metaOid));

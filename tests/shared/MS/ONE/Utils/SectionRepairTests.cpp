@@ -16,7 +16,6 @@
 #include "shared/MS/ONE/ComplexTypes/PageMetaData.h"
 #include "shared/MS/ONE/ComplexTypes/SectionNode.h"
 #include "shared/MS/ONE/Utils/SectionIds.h"
-#include "shared/MS/ONE/Utils/SectionLookup.h"
 #include "shared/MS/ONE/Utils/SectionPageIndex.h"
 #include "shared/MS/ONE/Utils/SectionRepair.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
@@ -39,12 +38,11 @@ void unlistPage(const fs::path& path, const UUIDex& page) {
     auto store = TestSupport::openStore(path, true);
     const UUIDex root = STORE::root_osid(*store);
     const ONE::ObjectMap alive = STORE::objects_alive(*store);
-    auto stored = ONE::pageindex::find_page_series_oso(alive, page, nullptr);
+    auto stored = ONE::find_page_series_oso(alive, page, nullptr);
     ASSERT_TRUE(stored);
     const UUIDex metaId = ONE::find_page_metadata_id(*stored, page, alive);
     ASSERT_NE(metaId, UUIDex::Empty());
-    ONE::pageindex::BoundNode<ONE::JcidPageSeriesNode> series(
-        ONE::pageindex::create_as<ONE::JcidPageSeriesNode>(stored), alive);
+    ONE::BoundNode<ONE::JcidPageSeriesNode> series(ONE::create_as<ONE::JcidPageSeriesNode>(stored), alive);
     ASSERT_TRUE(series);
     ASSERT_TRUE(series->DeleteChild(metaId));
     MergeSupport::save(*store, root, {series->GetObjectSpaceObject()});

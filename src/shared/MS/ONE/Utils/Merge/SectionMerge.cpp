@@ -10,7 +10,6 @@
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
 #include "shared/MS/ONE/FundamentalConcepts/PropertySetName.h"
 #include "shared/MS/ONE/Utils/OneStoreFacade.h"
-#include "shared/MS/ONE/Utils/SectionLookup.h"
 #include "shared/MS/ONE/Utils/SectionPageIndex.h"
 #include "shared/MS/ONE/Utils/SectionRepair.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
@@ -29,7 +28,6 @@ using MSONESTORE::ObjectSpaceMergerData;
 using MSONESTORE::ObjectSpaceObject;
 using MSONESTORE::StreamOS;
 using ObjectPtr = std::shared_ptr<ObjectSpaceObject>;
-using namespace pageindex;
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "shared/MS/ONE/ComplexTypes/PageMetaData.h"
 #include "shared/MS/ONE/ComplexTypes/SectionNode.h"
 #include "shared/MS/ONE/Utils/Merge/SectionMerge.h"
-#include "shared/MS/ONE/Utils/SectionLookup.h"
 #include "shared/MS/ONE/Utils/SectionPageIndex.h"
 #include "shared/MS/ONE/Utils/SectionRepair.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
@@ -24,7 +23,6 @@ namespace {
 
 using namespace MergeSupport;
 namespace ONE = Korvanth::MSONE;
-namespace index = Korvanth::MSONE::pageindex;
 
 const char* const kSection = "onenote/aspose-note-net/Pages/Aspose.one";
 
@@ -57,10 +55,10 @@ UUIDex addPage(StreamOS& store, const UUIDex& from) {
         copy.read(store, store);
         copy.write(store);
     }
-    auto own = index::create_as<ONE::JcidPageMetaData>(ownMetadata(store, page));
+    auto own = ONE::create_as<ONE::JcidPageMetaData>(ownMetadata(store, page));
     EXPECT_TRUE(own);
     const ONE::ObjectMap alive = current(store, root_osid(store));
-    auto series = index::find_page_series_last(alive);
+    ONE::BoundNode<ONE::JcidPageSeriesNode> series(ONE::find_page_series_last(alive), alive);
     EXPECT_TRUE(series);
     if (!own || !series) return page;
     ONE::JcidPageMetaData* meta = series.keep(series->CreatePageMeta(page));
@@ -73,14 +71,13 @@ UUIDex addPage(StreamOS& store, const UUIDex& from) {
 // metadata marked deleted.
 void deletePage(StreamOS& store, const UUIDex& page) {
     const ONE::ObjectMap alive = current(store, root_osid(store));
-    auto stored = index::find_page_series_oso(alive, page, nullptr);
+    auto stored = ONE::find_page_series_oso(alive, page, nullptr);
     ASSERT_TRUE(stored);
     const UUIDex metaId = ONE::find_page_metadata_id(*stored, page, alive);
-    index::BoundNode<ONE::JcidPageSeriesNode> series(index::create_as<ONE::JcidPageSeriesNode>(stored),
-                                                     alive);
+    ONE::BoundNode<ONE::JcidPageSeriesNode> series(ONE::create_as<ONE::JcidPageSeriesNode>(stored), alive);
     ASSERT_TRUE(series->DeleteChild(metaId));
     save(store, root_osid(store), {series->GetObjectSpaceObject()});
-    auto own = index::create_as<ONE::JcidPageMetaData>(ownMetadata(store, page));
+    auto own = ONE::create_as<ONE::JcidPageMetaData>(ownMetadata(store, page));
     ASSERT_TRUE(own);
     own->SetIsDeletedGraphSpaceContent(true);
     save(store, page, {own->GetObjectSpaceObject()});
@@ -88,11 +85,11 @@ void deletePage(StreamOS& store, const UUIDex& page) {
 
 // Sets a page's level in its own metadata and in the section's copy.
 void setLevel(StreamOS& store, const UUIDex& page, uint16_t level) {
-    auto own = index::create_as<ONE::JcidPageMetaData>(ownMetadata(store, page));
+    auto own = ONE::create_as<ONE::JcidPageMetaData>(ownMetadata(store, page));
     ASSERT_TRUE(own);
     own->SetPageLevel(level);
     save(store, page, {own->GetObjectSpaceObject()});
-    auto copy = index::find_page_metadata(current(store, root_osid(store)), page);
+    auto copy = ONE::find_page_metadata(current(store, root_osid(store)), page);
     ASSERT_TRUE(copy);
     copy->SetPageLevel(level);
     save(store, root_osid(store), {copy->GetObjectSpaceObject()});
@@ -196,7 +193,7 @@ TEST(SectionMerge, FirstPageEndsAtLevelOne) {
     pair.close();
     pair.open();
     EXPECT_EQ(ONE::pages(*pair.dst)[0].level, 1);
-    auto own = index::create_as<ONE::JcidPageMetaData>(ownMetadata(*pair.dst, pages[0]));
+    auto own = ONE::create_as<ONE::JcidPageMetaData>(ownMetadata(*pair.dst, pages[0]));
     ASSERT_TRUE(own);
     EXPECT_EQ(own->GetPageLevel(), 1);
     EXPECT_TRUE(ONE::validate(*pair.dst));
