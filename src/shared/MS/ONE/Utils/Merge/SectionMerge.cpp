@@ -10,6 +10,7 @@
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
 #include "shared/MS/ONE/FundamentalConcepts/PropertySetName.h"
 #include "shared/MS/ONE/Utils/OneStoreFacade.h"
+#include "shared/MS/ONE/Utils/PageTitles.h"
 #include "shared/MS/ONE/Utils/SectionPageIndex.h"
 #include "shared/MS/ONE/Utils/SectionRepair.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
@@ -356,8 +357,7 @@ void PageMerger::write(StreamOS& dst) {
     OneObjectSpaceMerger::write(dst);
 }
 
-void PageMerger::merge_conflicts(ObjectMerger& merger) {
-    OneObjectSpaceMerger::merge_conflicts(merger);
+void PageMerger::_fix_metadata(ObjectMerger& merger) {
     // A page the section lists as present is not deleted.
     auto sectionMeta = create_as<JcidPageMetaData>(find_page_metadata_oso(section_.res().alive, osid()));
     if (!sectionMeta || sectionMeta->GetIsDeletedGraphSpaceContent()) return;
@@ -368,6 +368,20 @@ void PageMerger::merge_conflicts(ObjectMerger& merger) {
     if (!own->GetIsDeletedGraphSpaceContent()) return;
     own->SetIsDeletedGraphSpaceContent(false);
     merger.changed(own->GetObjectSpaceObject());
+}
+
+void PageMerger::merge_conflicts(ObjectMerger& merger) {
+    OneObjectSpaceMerger::merge_conflicts(merger);
+    _fix_metadata(merger);
+    // The merged content may show another title than either side cached:
+    // the page's caches and the section's copy of its metadata follow it.
+    merger.format_objects([&] {
+        _FOF factory(&merger);
+        page_title_update(
+            osid(), section_.res().alive, factory,
+            [&](FormatObject* node) { section_.changed(node->GetObjectSpaceObject()); },
+            [&](FormatObject* node) { merger.format_object_changed(node); });
+    });
 }
 
 // ------------------------------------------------------------------ entry points

@@ -99,6 +99,10 @@ protected:
     std::shared_ptr<ObjectSpace> make_space() const override;
 
 private:
+    // Clears the deleted mark of the page's own metadata while the section
+    // lists the page as present.
+    void _fix_metadata(ObjectMerger& merger);
+
     SectionMerger& section_;
     bool deletedInSrc_ = false;
     bool deletedInDst_ = false;

@@ -12,6 +12,7 @@
 #include "StoreFixtures.h"
 #include "shared/MS/ONE/ComplexTypes/PageManifestNode.h"
 #include "shared/MS/ONE/ComplexTypes/PageMetaData.h"
+#include "shared/MS/ONE/ComplexTypes/RichTextOENode.h"
 #include "shared/MS/ONE/ComplexTypes/SectionNode.h"
 #include "shared/MS/ONE/Utils/Merge/SectionMerge.h"
 #include "shared/MS/ONE/Utils/SectionPageIndex.h"
@@ -93,6 +94,28 @@ void setLevel(StreamOS& store, const UUIDex& page, uint16_t level) {
     ASSERT_TRUE(copy);
     copy->SetPageLevel(level);
     save(store, root_osid(store), {copy->GetObjectSpaceObject()});
+}
+
+// Changes the text that shows the page's title to another of the same
+// length, leaving both cached copies of the title as they were, as a writer
+// that does not keep them would. The new title and the edited object.
+std::pair<String, UUIDex> retitle(StreamOS& store, const UUIDex& page, const String& title) {
+    if (title.empty()) return {};
+    for (const auto& [oid, object] : current(store, page)) {
+        auto rich = ONE::create_as<ONE::JcidRichTextOENode>(object);
+        if (!rich) continue;
+        const String changed = String(title.substr(0, 1) == String(L"Q") ? L"R" : L"Q") + title.substr(1);
+        // The text is kept as Unicode or as single-byte text.
+        if (rich->GetRichEditTextUnicode() == title)
+            rich->SetRichEditTextUnicode(changed);
+        else if (rich->GetTextExtendedAscii() == title)
+            rich->SetTextExtendedAscii(changed);
+        else
+            continue;
+        save(store, page, {rich->GetObjectSpaceObject()});
+        return {changed, oid};
+    }
+    return {};
 }
 
 struct Bytes {
@@ -179,6 +202,34 @@ TEST(SectionMerge, PageSrcDeletedAndDstEditedStays) {
     pair.open();
     EXPECT_EQ(ONE::pages_ids(*pair.dst), before);
     EXPECT_TRUE(pageHasMarker(*pair.dst, page, 44));
+    EXPECT_TRUE(ONE::validate(*pair.dst));
+}
+
+TEST(SectionMerge, RetitledPageCarriesItsTitleIntoTheSectionIndex) {
+    Pair pair(TestSupport::fixture(kSection));
+    const auto before = ONE::pages(*pair.src);
+    ASSERT_FALSE(before.empty());
+    const UUIDex page = before[0].id;
+    const auto [title, titleText] = retitle(*pair.src, page, before[0].title);
+    ASSERT_FALSE(title.empty()) << "no text of the page shows its cached title";
+    // The destination edits the same page elsewhere: both sides changed it.
+    const auto objects = editable(*pair.dst, page);
+    const auto other =
+        std::find_if(objects.begin(), objects.end(), [&](const UUIDex& oid) { return oid != titleText; });
+    ASSERT_NE(other, objects.end());
+    save(*pair.dst, page, {marked(*current(*pair.dst, page).at(*other), 44)});
+
+    EXPECT_TRUE(ONE::merge(*pair.src, *pair.dst));
+    pair.close();
+    pair.open();
+    EXPECT_TRUE(pageHasMarker(*pair.dst, page, 44));
+    auto copy = ONE::find_page_metadata(current(*pair.dst, root_osid(*pair.dst)), page);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetCachedTitleString(), title);
+    auto own = ONE::create_as<ONE::JcidPageMetaData>(ownMetadata(*pair.dst, page));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->GetCachedTitleString(), title);
+    EXPECT_EQ(ONE::pages(*pair.dst)[0].title, title);
     EXPECT_TRUE(ONE::validate(*pair.dst));
 }
 
