@@ -393,6 +393,13 @@ std::shared_ptr<MSONESTORE::ObjectSpaceMerger> Merger::create_merger(const UUIDe
     throw std::runtime_error("Unable to merge: unknown file format");
 }
 
+void Merger::write_through(const std::function<void()>& write) {
+    if (writer_)
+        writer_->WriteThroughCallbacks(write);
+    else
+        write();
+}
+
 namespace {
 
 // Class names are plain ASCII.
@@ -428,7 +435,8 @@ bool merge(Facade& src, Facade& dst) {
     auto target = dst.fileStream(FileOpenModeRead | FileOpenModeWrite | FileOpenModeBinary,
                                  MSONESTORE::FileReadModeAll);
     if (!source || !target) throw std::runtime_error("Unable to merge: the files cannot be opened");
-    return merge(*source, *target);
+    Merger merger(*source, *target, &dst);
+    return MSONESTORE::merge(*source, *target, merger);
 }
 
 }  // namespace Korvanth::MSONE

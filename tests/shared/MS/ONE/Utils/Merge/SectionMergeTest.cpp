@@ -15,6 +15,7 @@
 #include "shared/MS/ONE/ComplexTypes/RichTextOENode.h"
 #include "shared/MS/ONE/ComplexTypes/SectionNode.h"
 #include "shared/MS/ONE/Utils/Merge/SectionMerge.h"
+#include "shared/MS/ONE/Utils/OneStoreFacade.h"
 #include "shared/MS/ONE/Utils/SectionPageIndex.h"
 #include "shared/MS/ONE/Utils/SectionRepair.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
@@ -231,6 +232,36 @@ TEST(SectionMerge, RetitledPageCarriesItsTitleIntoTheSectionIndex) {
     EXPECT_EQ(own->GetCachedTitleString(), title);
     EXPECT_EQ(ONE::pages(*pair.dst)[0].title, title);
     EXPECT_TRUE(ONE::validate(*pair.dst));
+}
+
+TEST(SectionMerge, FacadeMergeWritesThroughTheWriteHookOnlyWhenItWrites) {
+    struct Case {
+        bool edit;
+        int writes;
+    };
+    for (const Case& c : {Case{true, 1}, Case{false, 0}}) {
+        Pair pair(TestSupport::fixture(kSection));
+        const auto pages = ONE::pages_ids(*pair.src);
+        ASSERT_FALSE(pages.empty());
+        if (c.edit) ASSERT_NE(markPage(*pair.src, pages[0], 66), UUIDex::Empty());
+        pair.close();
+        int before = 0, after = 0;
+        {
+            ONE::Facade src(String(pair.srcPath.wstring()), nullptr);
+            ONE::Facade dst(String(pair.dstPath.wstring()), nullptr);
+            dst.setOnBeforWriteRevision([&] { ++before; });
+            dst.setOnAfterWriteRevision([&] {
+                // The hook runs once the result is in the file.
+                EXPECT_EQ(before, after + 1);
+                ++after;
+            });
+            EXPECT_TRUE(ONE::merge(src, dst));
+        }
+        EXPECT_EQ(before, c.writes) << c.edit;
+        EXPECT_EQ(after, c.writes) << c.edit;
+        pair.open();
+        EXPECT_EQ(pageHasMarker(*pair.dst, pages[0], 66), c.edit);
+    }
 }
 
 TEST(SectionMerge, FirstPageEndsAtLevelOne) {
