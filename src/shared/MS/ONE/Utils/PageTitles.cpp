@@ -33,16 +33,6 @@ bool blank(const String& text) {
     return text.trim(blanks()).empty();
 }
 
-std::unique_ptr<JcidPageMetaData> as_page_metadata(std::shared_ptr<MSONESTORE::ObjectSpaceObject> object) {
-    if (!object) return {};
-    std::unique_ptr<FormatObject> created(format_object_create(object, nullptr));
-    if (auto* meta = dynamic_cast<JcidPageMetaData*>(created.get())) {
-        created.release();
-        return std::unique_ptr<JcidPageMetaData>(meta);
-    }
-    return {};
-}
-
 // Ink recognition may leave a NUL and whatever follows it.
 String cut_at_nul(const String& text) {
     const String trimmed = text.trim(blanks());
@@ -83,21 +73,23 @@ bool page_deleted(MSONESTORE::RevisionManifestList& list) {
 std::unique_ptr<JcidPageMetaData> find_page_metadata(
     const std::vector<std::shared_ptr<MSONESTORE::ObjectSpaceObject>>& objects) {
     for (const auto& object : objects) {
-        if (object && object->GetJCID().GetIndex() == kPageMetaDataIndex) return as_page_metadata(object);
+        if (object && object->GetJCID().GetIndex() == kPageMetaDataIndex)
+            return create_as<JcidPageMetaData>(object);
     }
     return {};
 }
 
 std::unique_ptr<JcidPageMetaData> find_page_metadata(const TitleObjectMap& objects) {
     for (const auto& [id, object] : objects) {
-        if (object && object->GetJCID().GetIndex() == kPageMetaDataIndex) return as_page_metadata(object);
+        if (object && object->GetJCID().GetIndex() == kPageMetaDataIndex)
+            return create_as<JcidPageMetaData>(object);
     }
     return {};
 }
 
 std::unique_ptr<JcidPageMetaData> find_page_metadata(const TitleObjectMap& objects,
                                                      const std::map<int, UUIDex>& roots) {
-    return as_page_metadata(objects.at(roots.at(static_cast<int>(RootRole::MetaData))));
+    return create_as<JcidPageMetaData>(objects.at(roots.at(static_cast<int>(RootRole::MetaData))));
 }
 
 void page_get_roots(IFormatObjectFactory& factory, JcidPageMetaData** meta, JcidPageManifestNode** manifest,
