@@ -11,6 +11,10 @@ KRTreeStrategyPtr MWOneNoteStorageExplorer::stgategyWithStrategy(KRTreeStrategyP
         std::make_shared<MWOneNoteStorageStrategy>(std::move(strategy)));
 }
 
+std::string MWOneNoteStorageExplorer::pathToSectionIcon() const {
+    return MWResources::pathForImage(format()->traits()->resourceProject(), "ico_sec").value_or("");
+}
+
 KRTreeIter MWOneNoteStorageExplorer::copy() const {
     if (isEnd()) return End();
     return std::make_shared<MWOneNoteStorageExplorer>(target()->copy());

@@ -30,6 +30,8 @@ public:
     virtual MWFormatPtr format() const { return MWOneNote::Format(); }
     std::string pathToTocIconClosed() const { return "nb-grey"; }
     std::string pathToTocIconOpened() const { return "nb-grey-opened"; }
+    // The section icon's file in the format's resources; "" when missing.
+    std::string pathToSectionIcon() const;
     KRTreeStrategyPtr stgategyWithStrategy(KRTreeStrategyPtr strategy) const override;
     KRTreeIter copy() const override;
 };

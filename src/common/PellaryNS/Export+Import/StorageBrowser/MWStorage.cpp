@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "common/addin/format/MWStorageIds.h"
+
 namespace {
 constexpr char kOpenedKey[] = "isop";
 }
@@ -43,13 +45,15 @@ void MWStorage::makeSessionAndHandleResult(const SessionHandler& handler) {
             std::make_shared<Class>(MWStorage::Kind::kind, sid, name, logo); \
         return storage;                                                      \
     }
-PELLARY_STORAGE_INSTANCE(MWAppleCloud, AppleCloud, "AC", "iCloud Drive", "logo-icloud")
-PELLARY_STORAGE_INSTANCE(MWDropBox, DropBox, "DB", "Dropbox", "logo-dropbox")
-PELLARY_STORAGE_INSTANCE(MWBox, Box, "BX", "Box", "logo-box")
-PELLARY_STORAGE_INSTANCE(MWSkyDrive, SkyDrive, "SD", "OneDrive", "logo-onedrive")
-PELLARY_STORAGE_INSTANCE(MWSharePoint, SharePoint, "SP", "SharePoint", "logo-sharepoint")
-PELLARY_STORAGE_INSTANCE(MWOffice365, Office365, "OB", "OneDrive for Business", "logo-office365")
-PELLARY_STORAGE_INSTANCE(MWOnlineSP, OnlineSP, "SO", "SharePoint Online", "logo-sharepoint-online")
-PELLARY_STORAGE_INSTANCE(MWWebDAV, WebDAV, "WD", "WebDAV", "logo-webdav")
-PELLARY_STORAGE_INSTANCE(MWFileSystem, FileSystem, "FS", "Local Files", "logo-filesystem")
+PELLARY_STORAGE_INSTANCE(MWAppleCloud, AppleCloud, MWStorageId::AppleCloud, "iCloud Drive", "logo-icloud")
+PELLARY_STORAGE_INSTANCE(MWDropBox, DropBox, MWStorageId::DropBox, "Dropbox", "logo-dropbox")
+PELLARY_STORAGE_INSTANCE(MWBox, Box, MWStorageId::Box, "Box", "logo-box")
+PELLARY_STORAGE_INSTANCE(MWSkyDrive, SkyDrive, MWStorageId::SkyDrive, "OneDrive", "logo-onedrive")
+PELLARY_STORAGE_INSTANCE(MWSharePoint, SharePoint, MWStorageId::SharePoint, "SharePoint", "logo-sharepoint")
+PELLARY_STORAGE_INSTANCE(MWOffice365, Office365, MWStorageId::Office365, "OneDrive for Business",
+                         "logo-office365")
+PELLARY_STORAGE_INSTANCE(MWOnlineSP, OnlineSP, MWStorageId::OnlineSP, "SharePoint Online",
+                         "logo-sharepoint-online")
+PELLARY_STORAGE_INSTANCE(MWWebDAV, WebDAV, MWStorageId::WebDAV, "WebDAV", "logo-webdav")
+PELLARY_STORAGE_INSTANCE(MWFileSystem, FileSystem, MWStorageId::FileSystem, "Local Files", "logo-filesystem")
 #undef PELLARY_STORAGE_INSTANCE
