@@ -351,7 +351,7 @@ bool MWFormatManager::isNotebookAtPath(const std::string& folder) const {
 
 // ---- links ----
 
-std::string MWOneNoteStorage::stripOneNoteURL(const std::string& url) {
+std::string MWOneNoteLink::stripOneNoteURL(const std::string& url) {
     for (const char* prefix : {"onenote:///", "onenote://", "onenote:/", "onenote:"}) {
         const std::string p(prefix);
         if (url.compare(0, p.size(), p) == 0) return url.substr(p.size());
@@ -359,6 +359,6 @@ std::string MWOneNoteStorage::stripOneNoteURL(const std::string& url) {
     return url;
 }
 
-bool MWOneNoteStorage::canOpenURL(const std::string& url) {
+bool MWOneNoteLink::canOpenURL(const std::string& url) {
     return stripOneNoteURL(url) != url;
 }

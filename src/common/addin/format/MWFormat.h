@@ -224,10 +224,11 @@ private:
     MWFormatList formats_;
 };
 
-// Links of the "onenote" scheme name a web address behind the scheme.
-namespace MWOneNoteStorage {
+// Links of the "onenote" scheme name a web address behind the scheme. The
+// storages reached through such links (MWOneNoteStorage) strip them with this.
+namespace MWOneNoteLink {
 // The address less the first of "onenote:///", "onenote://", "onenote:/",
 // "onenote:" it starts with; unchanged when none.
 std::string stripOneNoteURL(const std::string& url);
 bool canOpenURL(const std::string& url);
-}  // namespace MWOneNoteStorage
+}  // namespace MWOneNoteLink

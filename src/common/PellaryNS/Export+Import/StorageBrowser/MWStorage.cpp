@@ -3,10 +3,24 @@
 #include <mutex>
 
 #include "common/addin/format/MWStorageIds.h"
+#include "shared/UtilsNS/NS/KRString.h"
 
 namespace {
 constexpr char kOpenedKey[] = "isop";
+
+// The path of an address: what follows the scheme and the host, up to the
+// query or fragment. A bare path stays as it is.
+std::string pathOfURL(const std::string& url) {
+    std::string rest = url;
+    const auto scheme = rest.find("://");
+    if (scheme != std::string::npos) {
+        const auto slash = rest.find('/', scheme + 3);
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+    }
+    const auto end = rest.find_first_of("?#");
+    return end == std::string::npos ? rest : rest.substr(0, end);
 }
+}  // namespace
 
 bool MWStorageNode::storeIsOpened() const {
     return attribute(kOpenedKey) == "1";
@@ -37,6 +51,47 @@ void MWStorage::makeSessionAndHandleResult(const SessionHandler& handler) {
         return;
     }
     sessionMaker_(shared_from_this(), handler);
+}
+
+bool MWStorage::canOpenURL(const std::string&) const {
+    return false;
+}
+
+void MWStorage::checkNotebookExistsAtURL(const std::string& url, const OpenCompletion& completion) {
+    if (!notebookCheck_) {
+        completion(false,
+                   KRError::newWithString(name_ + " cannot open notebooks: its client is not available."));
+        return;
+    }
+    notebookCheck_(shared_from_this(), url, completion);
+}
+
+void MWStorage::openURL(const std::string& url, const OpenCompletion& completion) {
+    auto self = shared_from_this();
+    checkNotebookExistsAtURL(url, [self, url, completion](bool exists, const std::optional<KRError>& error) {
+        if (!exists) {
+            completion(false, error);
+            return;
+        }
+        // A broken escape would name some other folder: refuse it rather
+        // than open a notebook the address does not name.
+        const auto path = UtilsNS::stringByURLPercentRemovingUsingUTF8(pathOfURL(url));
+        const auto delegate = self->delegate_.lock();
+        if (!path || path->empty() || !delegate) {
+            completion(false,
+                       KRError::newWithString(!delegate ? "There is nothing to open the notebook in."
+                                                        : "The notebook address is not valid: " + url));
+            return;
+        }
+        self->onWillOpen();
+        delegate->onStorageOpenNotebookAtPath(self, *path);
+        self->onDidOpen();
+        completion(true, std::nullopt);
+    });
+}
+
+void MWOneNoteStorage::openURL(const std::string& url, const OpenCompletion& completion) {
+    MWStorage::openURL(stripOneNoteURL(url), completion);
 }
 
 #define PELLARY_STORAGE_INSTANCE(Class, kind, sid, name, logo)               \
