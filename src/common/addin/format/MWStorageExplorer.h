@@ -32,6 +32,10 @@ public:
     std::string pathToTocIconOpened() const { return "nb-grey-opened"; }
     // The section icon's file in the format's resources; "" when missing.
     std::string pathToSectionIcon() const;
+    // The target's entry, marked as a notebook of this format when it is a
+    // folder holding a table of contents, or as a section when the format
+    // takes it for one.
+    KRTreeNodePtr node() const override;
     KRTreeStrategyPtr stgategyWithStrategy(KRTreeStrategyPtr strategy) const override;
     KRTreeIter copy() const override;
 };

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "TestSupport.h"
 #include "common/addin/format/MWArchive.h"
+#include "common/addin/format/MWImage.h"
 #include "common/addin/format/MWStorageExplorer.h"
+#include "common/addin/format/MWStorageNode.h"
 #include "shared/UtilsNS/FileSystem/KRFSExplorer.h"
 #include "shared/UtilsNS/KRFileManager.h"
 #include "shared/UtilsNS/Tree/KRTreeBuild.h"
@@ -51,6 +54,64 @@ TEST(MWStorageExplorer, ProductExplorerStepsOverAttachmentFolders) {
     EXPECT_EQ(fs::path(explorer->path()).filename(), "T.pyltoc");
     auto copy = explorer->copy();
     EXPECT_EQ(static_cast<KRTreePathIterator&>(*copy).path(), explorer->path());
+}
+
+// Notebooks are folders holding a table of contents of the explorer's own
+// format; sections get the format's section icon; both name their format.
+TEST(MWStorageExplorer, NodesMarkNotebooksAndSectionsOfTheFormat) {
+    TestSupport::TempDir app;
+    MWResources::setApplicationFolderForTesting(app.path().string());
+    fs::create_directories(app / "AF_OneNote.bundle");
+    std::ofstream(app / "AF_OneNote.bundle" / "ico_sec.png") << "x";
+
+    auto tree = std::make_shared<KRTreeWithPaths>();
+    auto root = tree->addNode(std::make_shared<MWStorageNode>(true, "root"), "/root", KRTreeIterator::End(),
+                              KRTreeIterator::End());
+    const struct {
+        const char* parent;
+        const char* name;
+        bool dir;
+    } entries[] = {{"", "NB", true},     {"NB", "Open Notebook.onetoc2", false},
+                   {"", "Opened", true}, {"Opened", "T.onetoc2.icloud", false},
+                   {"", "Plain", true},  {"Plain", "A.one", false},
+                   {"", "Other", true},  {"Other", "T.pyltoc", false},
+                   {"", "S.one", false}, {"", "S.pyldoc", false}};
+    for (const auto& e : entries) {
+        const auto parent = *e.parent ? tree->iterForPath(std::string("/root/") + e.parent) : root;
+        tree->addNode(std::make_shared<MWStorageNode>(e.dir, e.name), e.name, parent, KRTreeIterator::End());
+    }
+    std::dynamic_pointer_cast<MWStorageNode>(tree->iterForPath("/root/Opened")->node())
+        ->setStoreIsOpened(true);
+
+    struct Marked {
+        bool notebook;
+        std::string icon;
+        std::string handler;
+    };
+    std::map<std::string, Marked> marked;
+    auto explorer = std::make_shared<MWOneNoteStorageExplorer>(tree->root());
+    ASSERT_FALSE(explorer->goDown()->isEnd());
+    do {
+        const auto node = std::dynamic_pointer_cast<MWStorageNode>(explorer->node());
+        ASSERT_TRUE(node);
+        marked[*node->name()] = {node->isNotebook, node->icon, node->handler ? node->handler->name() : "-"};
+    } while (!explorer->goNext()->isEnd());
+    MWResources::setApplicationFolderForTesting("");
+
+    const std::string sectionIcon = (app / "AF_OneNote.bundle" / "ico_sec.png").string();
+    EXPECT_EQ(marked["NB"].notebook, true);
+    EXPECT_EQ(marked["NB"].icon, "nb-grey");
+    EXPECT_EQ(marked["NB"].handler, "OneNote");
+    EXPECT_EQ(marked["Opened"].icon, "nb-grey-opened");
+    // Sections alone, or another format's table of contents, make no notebook.
+    for (const char* folder : {"Plain", "Other"}) {
+        EXPECT_FALSE(marked[folder].notebook) << folder;
+        EXPECT_EQ(marked[folder].handler, "-") << folder;
+    }
+    EXPECT_EQ(marked["S.one"].icon, sectionIcon);
+    EXPECT_EQ(marked["S.one"].handler, "OneNote");
+    EXPECT_FALSE(marked["S.one"].notebook);
+    EXPECT_EQ(marked["S.pyldoc"].handler, "-");
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 #include "shared/UtilsNS/NS/KRString.h"
 
 namespace {
-constexpr char kOpenedKey[] = "isop";
-
 // The path of an address: what follows the scheme and the host, up to the
 // query or fragment. A bare path stays as it is.
 std::string pathOfURL(const std::string& url) {
@@ -21,29 +19,6 @@ std::string pathOfURL(const std::string& url) {
     return end == std::string::npos ? rest : rest.substr(0, end);
 }
 }  // namespace
-
-bool MWStorageNode::storeIsOpened() const {
-    return attribute(kOpenedKey) == "1";
-}
-
-void MWStorageNode::setStoreIsOpened(bool opened) {
-    setAttribute(kOpenedKey, opened ? "1" : "0");
-}
-
-std::optional<std::string> MWStorageNode::attribute(const std::string& key) const {
-    for (const auto& [k, v] : attributes_)
-        if (k == key) return v;
-    return std::nullopt;
-}
-
-void MWStorageNode::setAttribute(const std::string& key, const std::string& value) {
-    for (auto& [k, v] : attributes_)
-        if (k == key) {
-            v = value;
-            return;
-        }
-    attributes_.emplace_back(key, value);
-}
 
 void MWStorage::makeSessionAndHandleResult(const SessionHandler& handler) {
     if (!sessionMaker_) {

@@ -14,35 +14,11 @@
 
 #include "common/addin/format/MWFormat.h"
 #include "common/addin/format/MWStorageExplorer.h"
+#include "common/addin/format/MWStorageNode.h"
 #include "shared/UtilsNS/KRException.h"
 #include "shared/UtilsNS/Tree/KRTree.h"
 class MWStorage;
 class MWViewController;
-
-// An entry of a storage listing: its name, time text, icon, whether it is
-// shared with the user, whether it is a notebook and which format opens it,
-// and free attributes (the sync engine's "isop" marks an open notebook).
-class MWStorageNode : public KRTreeNode {
-public:
-    MWStorageNode(bool isDir, std::string name) : KRTreeNode(isDir), name_(std::move(name)) {}
-    std::optional<std::string> name() const override { return name_; }
-    KRTreeNodePtr copy() const override { return std::make_shared<MWStorageNode>(*this); }
-
-    std::string time;
-    std::string icon;
-    bool isShared = false;
-    bool isNotebook = false;
-    MWFormatPtr handler;
-
-    bool storeIsOpened() const;
-    void setStoreIsOpened(bool opened);
-    std::optional<std::string> attribute(const std::string& key) const;
-    void setAttribute(const std::string& key, const std::string& value);
-
-private:
-    std::string name_;
-    std::vector<std::pair<std::string, std::string>> attributes_;
-};
 
 // A browsing session on one storage.
 class KRSyncStorageSession {
