@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "common/addin/format/MWArchive.h"
 #include "common/addin/format/MWStorageNode.h"
 #include "shared/UtilsNS/Tree/KRTreeWalker.h"
 
@@ -84,4 +85,14 @@ KRTreeIter MWPellaryStorageExplorer::goNext() {
 KRTreeIter MWPellaryStorageExplorer::copy() const {
     if (isEnd()) return End();
     return std::make_shared<MWPellaryStorageExplorer>(target()->copy());
+}
+
+void markPackageNode(const KRTreeNodePtr& node, const std::string& path,
+                     const std::shared_ptr<MWArchive>& archive) {
+    auto* entry = dynamic_cast<MWStorageNode*>(node.get());
+    if (!entry || entry->isNotebook || entry->isDir() != 0 || !archive) return;
+    const auto traits = archive->traits();
+    if (!traits || !traits->isPathToPackage(path)) return;
+    entry->icon = archive->icon().path();
+    entry->package = archive;
 }

@@ -50,12 +50,23 @@ public:
     KRTreeIter copy() const override;
 };
 
+// Marks a file entry (not a notebook) at a path the kind accepts.
+void markPackageNode(const KRTreeNodePtr& node, const std::string& path,
+                     const std::shared_ptr<MWArchive>& archive);
+
 // Package explorers: the kind and its visiting rule.
 template <class Strategy>
 class MWArchiveExplorer : public MWStorageExplorer {
 public:
     using MWStorageExplorer::MWStorageExplorer;
     std::shared_ptr<MWArchive> archive() const { return Strategy(nullptr).archive(); }
+    // The target's entry, with the package icon and kind when it is a file
+    // this kind takes for a package.
+    KRTreeNodePtr node() const override {
+        KRTreeNodePtr node = MWStorageExplorer::node();
+        if (!isEnd()) markPackageNode(node, path(), archive());
+        return node;
+    }
     KRTreeStrategyPtr stgategyWithStrategy(KRTreeStrategyPtr strategy) const override {
         return MWStorageExplorer::stgategyWithStrategy(std::make_shared<Strategy>(std::move(strategy)));
     }

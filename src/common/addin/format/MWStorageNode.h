@@ -13,6 +13,8 @@
 #include "common/addin/format/MWFormat.h"
 #include "shared/UtilsNS/Tree/KRTree.h"
 
+class MWArchive;
+
 // An entry of a storage listing: its name, time text, icon, whether it is
 // shared with the user, whether it is a notebook and which format opens it,
 // and free attributes (the sync engine's "isop" marks an open notebook).
@@ -27,6 +29,9 @@ public:
     bool isShared = false;
     bool isNotebook = false;
     MWFormatPtr handler;
+    // The package kind that opens a package entry (the format comes from
+    // the kind's traits).
+    std::shared_ptr<MWArchive> package;
 
     bool storeIsOpened() const;
     void setStoreIsOpened(bool opened);

@@ -1,3 +1,4 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -112,6 +113,54 @@ TEST(MWStorageExplorer, NodesMarkNotebooksAndSectionsOfTheFormat) {
     EXPECT_EQ(marked["S.one"].handler, "OneNote");
     EXPECT_FALSE(marked["S.one"].notebook);
     EXPECT_EQ(marked["S.pyldoc"].handler, "-");
+}
+
+TEST(MWStorageExplorer, PackageNodesGetTheirKindAndIcon) {
+    TestSupport::TempDir app;
+    MWResources::setApplicationFolderForTesting(app.path().string());
+    auto tree = std::make_shared<KRTreeWithPaths>();
+    auto root = tree->addNode(std::make_shared<MWStorageNode>(true, "root"), "/root", KRTreeIterator::End(),
+                              KRTreeIterator::End());
+    const struct {
+        const char* name;
+        bool dir;
+        bool notebook;
+    } entries[] = {{"a.onepkg", false, false}, {"b.zip", false, false}, {"c.pellpkg", false, false},
+                   {"d.zip", true, false},     {"e.zip", false, true},  {"f.ONEPKG", false, false}};
+    for (const auto& e : entries) {
+        auto node = std::make_shared<MWStorageNode>(e.dir, e.name);
+        node->isNotebook = e.notebook;
+        tree->addNode(node, e.name, root, KRTreeIterator::End());
+    }
+    // Outermost first, as the browser stacks them.
+    auto explorer = std::make_shared<MWOnePkgExplorer>(
+        std::make_shared<MWZipExplorer>(std::make_shared<MWPellPkgExplorer>(tree->root())));
+    std::map<std::string, std::string> kinds;
+    ASSERT_FALSE(explorer->goDown()->isEnd());
+    do {
+        const auto node = std::dynamic_pointer_cast<MWStorageNode>(explorer->node());
+        ASSERT_TRUE(node);
+        kinds[*node->name()] = node->package ? node->package->name() : "-";
+        EXPECT_EQ(node->icon, "") << "no package image here";
+    } while (!explorer->goNext()->isEnd());
+    EXPECT_EQ(kinds, (std::map<std::string, std::string>{{"a.onepkg", "OnePkg"},
+                                                         {"b.zip", "Zip"},
+                                                         {"c.pellpkg", "PellPkg"},
+                                                         {"d.zip", "-"},
+                                                         {"e.zip", "-"},
+                                                         {"f.ONEPKG", "-"}}));
+
+    // With the image in place the entries carry its file.
+    fs::create_directories(app / "AA_Base.bundle");
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2);
+    cairo_surface_write_to_png(surface, (app / "AA_Base.bundle" / "ico_arc@2x.png").c_str());
+    cairo_surface_destroy(surface);
+    auto again = std::make_shared<MWZipExplorer>(tree->root());
+    ASSERT_FALSE(again->goDown()->isEnd());
+    while (again->path() != "/root/b.zip") ASSERT_FALSE(again->goNext()->isEnd());
+    EXPECT_EQ(std::dynamic_pointer_cast<MWStorageNode>(again->node())->icon,
+              (app / "AA_Base.bundle" / "ico_arc@2x.png").string());
+    MWResources::setApplicationFolderForTesting("");
 }
 
 }  // namespace
