@@ -5,8 +5,8 @@
 
 #include "common/pellvoir/Constants.h"
 #include "common/pellvoir/Facade.h"
-#include "shared/MS/ONE/ComplexTypes/PageMetaData.h"
 #include "shared/MS/ONE/Utils/OneStoreFacade.h"
+#include "shared/MS/ONE/Utils/SectionIds.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Compress.h"
@@ -55,18 +55,6 @@ ConvertException::ConvertException(const String& fileName)
 ProtectedSectionException::ProtectedSectionException(const String& fileName)
     : std::runtime_error(quoted(String(L"Protected section cannot be converted: '"), fileName).utf8()) {}
 
-std::function<UUID(const UUID&)> ids_src_section(MSONESTORE::StreamOS& stream) {
-    const auto base = MSONESTORE::ids_src();
-    auto map = std::make_shared<std::map<UUID, UUID>>();
-    for (const UUIDex& osid : MSONESTORE::copy_osids(stream)) {
-        const UUID fresh = base(osid.ID());
-        (*map)[osid.ID()] = fresh;
-        (*map)[MSONE::JcidPageMetaData::CreatePageMetaGuid(UUIDex(osid.ID(), 0)).ID()] =
-            MSONE::JcidPageMetaData::CreatePageMetaGuid(UUIDex(fresh, 0)).ID();
-    }
-    return MSONESTORE::ids_src(map, base);
-}
-
 // --- one file ---------------------------------------------------------------
 
 FileConverter::FileConverter(const std::vector<String>& srcExtensions,
@@ -112,7 +100,7 @@ void FileConverter::process(const String& path) const {
             MSONESTORE::copy_and_compress(*in, *created, nullptr);
             created.reset();
             auto out = MSONE::stream_out(*dst);
-            MSONESTORE::ids_rebuild(*out, ids_src_section(*out));
+            MSONESTORE::ids_rebuild(*out, MSONE::ids_src_section(*out));
         } catch (...) {
             // A half-written target is no file of anybody's: it goes.
             try {

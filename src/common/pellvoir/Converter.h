@@ -23,9 +23,6 @@
 namespace Korvanth::MSONE {
 class Facade;
 }
-namespace Korvanth::MSONESTORE {
-class StreamOS;
-}
 
 namespace Korvanth::Pellvoir {
 
@@ -141,11 +138,5 @@ public:
     FolderConverterFromOneNote(std::shared_ptr<Converter> fileConverter,
                                std::shared_ptr<FSManager> fileManager);
 };
-
-// The GUID source that gives a section's copy new identifiers: every GUID a
-// new random one (the same one each time it is asked), the default and
-// version-history context GUIDs kept, and each page's derived metadata
-// identifier derived from the page's new identifier.
-std::function<UUID(const UUID&)> ids_src_section(MSONESTORE::StreamOS& stream);
 
 }  // namespace Korvanth::Pellvoir

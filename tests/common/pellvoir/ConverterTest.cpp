@@ -14,6 +14,7 @@
 #include "common/pellvoir/Facade.h"
 #include "shared/MS/ONE/ComplexTypes/PageMetaData.h"
 #include "shared/MS/ONE/Utils/OneStoreFacade.h"
+#include "shared/MS/ONE/Utils/SectionIds.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
 #include "shared/utils/FSManager.h"
@@ -186,7 +187,7 @@ TEST_F(ConverterTest, ConvertedFilesGetNewIdentities) {
 
 TEST(PellvoirSectionIds, ContextsStayAndPageMetadataFollowsItsPage) {
     auto stream = TestSupport::openStore(TestSupport::fixture(kSmallSection));
-    auto ids = Pellvoir::ids_src_section(*stream);
+    auto ids = MSONE::ids_src_section(*stream);
     using MSONESTORE::RoleAndContext;
     EXPECT_EQ(ids(RoleAndContext::DefaultContext.Uuid()), RoleAndContext::DefaultContext.Uuid());
     EXPECT_EQ(ids(RoleAndContext::VersionHistoryContext.Uuid()),

@@ -204,8 +204,11 @@ std::shared_ptr<MWOneNoteTraits> MWModelObjectBase::formatTraits() {
 
 std::shared_ptr<Korvanth::MSONE::Facade> MWModelObjectBase::facadeWithPath(
     const std::string& path, std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext> context) {
-    if (!formatTraits()) throw KRException("No format traits!");
-    return std::make_shared<Korvanth::MSONE::Facade>(copyXX(path), std::move(context));
+    auto traits = formatTraits();
+    if (!traits) throw KRException("No format traits!");
+    // The format's facade, with its write hooks when the file lies in the
+    // notebook folder.
+    return traits->facadeWithPath_FileManager_AndSecurityContext(path, fi1eManager(), std::move(context));
 }
 
 std::shared_ptr<Korvanth::MSONE::Facade> MWModelObjectBase::facade() {
@@ -303,7 +306,8 @@ std::shared_ptr<Korvanth::MSONE::Facade> facade(
             folder,
             MWOneNote::Format()->traits()->isPathToSection(path) ? MWOneNote::Format() : MWPellary::Format());
     }
-    return std::make_shared<Korvanth::MSONE::Facade>(copyXX(path), std::move(context));
+    return format->traits()->facadeWithPath_FileManager_AndSecurityContext(path, fileManager,
+                                                                           std::move(context));
 }
 
 }  // namespace Korvanth::Store

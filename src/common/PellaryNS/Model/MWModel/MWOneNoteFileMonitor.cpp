@@ -110,7 +110,8 @@ void MWOneNoteFileMonitor::afterAddSectionFrom(const std::optional<std::string>&
                                                const std::string& to) {
     auto group = findSectionGroupWithLocalPath(folderOf(to));
     if (!group) return;
-    if (!group->fileIdentityGuid().isZero()) MWStampFileHeader(to, std::nullopt, group->fileIdentityGuid());
+    if (!group->fileIdentityGuid().isZero())
+        MWStampFileHeader(*group->facadeWithPath(to), std::nullopt, group->fileIdentityGuid());
     group->addSectionAtPath(to);
     (void)from;
 }
@@ -119,7 +120,8 @@ void MWOneNoteFileMonitor::afterAddSectionFrom(const std::optional<std::string>&
                                                const std::optional<std::string>& afterPath) {
     auto group = findSectionGroupWithLocalPath(folderOf(to));
     if (!group) return;
-    if (!group->fileIdentityGuid().isZero()) MWStampFileHeader(to, std::nullopt, group->fileIdentityGuid());
+    if (!group->fileIdentityGuid().isZero())
+        MWStampFileHeader(*group->facadeWithPath(to), std::nullopt, group->fileIdentityGuid());
     group->addSectionAtPath(to, afterPath);
 }
 

@@ -1,18 +1,18 @@
 #include "common/PellaryNS/Model/MWModel/MWStoreFiles.h"
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <system_error>
 
+#include "common/addin/format/MWFormat.h"
 #include "shared/MS/ONE/ComplexTypes/NodeClasses.h"
 #include "shared/MS/ONE/FundamentalConcepts/FormatObjectFactory.h"
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
+#include "shared/MS/ONE/Utils/OneStoreFacade.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
-#include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifestList.h"
-#include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
-#include "shared/MS/ONESTORE/Utils/Utils+ObjectSpace.h"
 #include "shared/UtilsNS/NS/KRString.h"
 
 using namespace UtilsNS;
@@ -22,18 +22,16 @@ using namespace Korvanth::MSONESTORE;
 
 namespace {
 
-std::shared_ptr<StreamOS> openStream(const std::string& path, bool write, FileReadMode mode) {
+std::shared_ptr<StreamOS> openToRead(const std::string& path, FileReadMode mode) {
     auto stream = std::make_shared<StreamOS>();
-    const FileOpenMode open = write ? (FileOpenModeRead | FileOpenModeWrite | FileOpenModeBinary)
-                                    : (FileOpenModeRead | FileOpenModeBinary);
-    stream->Open(copyXX(path), open, mode);
+    stream->Open(copyXX(path), FileOpenModeRead | FileOpenModeBinary, mode);
     return stream;
 }
 
 }  // namespace
 
 MWFileHeaderInfo MWReadFileHeader(const std::string& path) {
-    auto stream = openStream(path, false, FileReadModeHeader);
+    auto stream = openToRead(path, FileReadModeHeader);
     const Header& header = *stream->header();
     MWFileHeaderInfo info;
     info.guidFile = KRUUID(header.guidFile);
@@ -48,100 +46,106 @@ MWFileHeaderInfo MWReadFileHeader(const std::string& path) {
     return info;
 }
 
-bool MWStampFileHeader(const std::string& path, const std::optional<KRUUID>& guidFile,
+void MWStampFileHeader(Korvanth::MSONE::Facade& facade, const std::optional<KRUUID>& guidFile,
                        const std::optional<KRUUID>& guidAncestor) {
+    const std::string path = facade.path().utf8();
+    // Checked before the file is opened for writing.
     const MWFileHeaderInfo info = MWReadFileHeader(path);
     if (info.isPackaged)
         throw std::runtime_error("The file is in a packaging that cannot be written: " + path);
     // A damaged header is no place to stamp identities into.
     if (!info.isToc && !info.isSection)
         throw std::runtime_error("Not a section or table of contents: " + path);
-    auto stream = openStream(path, true, FileReadModeHeader);
-    Header& header = *stream->header();
-    bool changed = false;
-    if (guidFile && header.guidFile != guidFile->copyXX()) {
-        header.guidFile = guidFile->copyXX();
-        changed = true;
-    }
-    if (guidAncestor && header.guidAncestor != guidAncestor->copyXX()) {
-        header.guidAncestor = guidAncestor->copyXX();
-        changed = true;
-    }
-    const uint32_t crc = header.crcName;
-    header.UpdateCRC(copyXX(path));
-    changed = changed || crc != header.crcName;
-    if (changed) header.Write(*stream);
-    stream->Close();
-    return changed;
-}
-
-void MWWriteTocRevision(const std::string& path, const KRUUID& ancestor, const KRUUID& fileGuid,
-                        const std::shared_ptr<RevisionManifestNew>& revision) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (!fs::exists(path, error)) {
-        // Built under a temporary name in the same folder and renamed into
-        // place only when complete; an existing file is never replaced here.
-        const std::string temp = path + ".new-" + newGuidString();
-        try {
-            auto stream = openStream(temp, true, FileReadModeAll);
-            write_new(*stream, Header::FILETYPE_ONETOC2, fileGuid.copyXX(), ancestor.copyXX(),
-                      UUIDex::Generate(), 0);
-            auto list = read_rml(*stream, root_osid(*stream));
-            list->Insert(revision, true);
-            list->Write();
-            stream->Close();
-            if (fs::exists(path, error))
-                throw std::runtime_error("A table of contents appeared meanwhile: " + path);
-            fs::rename(temp, path);
-        } catch (...) {
-            fs::remove(temp, error);
-            throw;
-        }
-        MWStampFileHeader(path, std::nullopt, std::nullopt);
+    const UUID file = (guidFile ? *guidFile : info.guidFile).copyXX();
+    if (!guidAncestor || guidAncestor->sameGuid(info.guidAncestor)) {
+        facade.UpdateCRC(file);
         return;
     }
+    // The facade stamps no ancestor of its own; the header is written here,
+    // all of it at once, inside the facade's write.
+    auto stream = facade.fileStream(FileOpenModeRead | FileOpenModeWrite, FileReadModeAll);
+    auto header = stream->header();
+    header->guidFile = file;
+    header->guidAncestor = guidAncestor->copyXX();
+    header->UpdateCRC(facade.path());
+    facade.WriteThroughCallbacks([&] { header->Write(*stream); });
+}
+
+void MWWriteTocRevision(Korvanth::MSONE::Facade& facade, const MWRevisionBase& base, const KRUUID& ancestor,
+                        const KRUUID& fileGuid, const std::shared_ptr<RevisionManifestNew>& revision) {
+    const std::string path = facade.path().utf8();
     // Checked before the file is opened for writing, which would start
     // changing it.
     if (!MWReadFileHeader(path).isToc) throw std::runtime_error("Not a table of contents: " + path);
-    auto stream = openStream(path, true, FileReadModeAll);
-    auto list = read_rml(*stream, root_osid(*stream));
-    list->Insert(revision, true);
-    list->Write();
-    stream->Close();
-    MWStampFileHeader(path, fileGuid.isZero() ? std::nullopt : std::optional<KRUUID>(fileGuid),
-                      ancestor.isZero() ? std::nullopt : std::optional<KRUUID>(ancestor));
+    revision->SetRidDependent(base.rid);
+    facade.WriteRevision(base.osid, revision, ancestor.isZero() ? UUID() : ancestor.copyXX(),
+                         fileGuid.isZero() ? UUID() : fileGuid.copyXX(),
+                         FileOpenModeRead | FileOpenModeWrite);
 }
 
-void MWCreateEmptySectionFile(const std::string& path, const KRUUID& fileGuid, const KRUUID& ancestor) {
+namespace {
+
+// Makes the file under a temporary name with `build`, then renames it into
+// place and gives it the checksum of its final name, all in one write of
+// `target`.
+void createBeside(const MWOneNoteTraits& traits, Korvanth::MSONE::Facade& target, const std::string& suffix,
+                  const UUID& fileGuid, const std::function<void(Korvanth::MSONE::Facade&)>& build) {
     namespace fs = std::filesystem;
+    const std::string path = target.path().utf8();
     std::error_code error;
     if (fs::exists(path, error)) throw std::runtime_error("A file is already there: " + path);
-    const std::string temp = path + ".new-" + newGuidString() + ".one";
+    const std::string temp = path + ".new-" + newGuidString() + suffix;
     try {
-        auto stream = openStream(temp, true, FileReadModeAll);
-        const UUIDex osid = UUIDex::Generate();
-        write_new(*stream, Header::FILETYPE_ONE, fileGuid.copyXX(), ancestor.copyXX(), osid, 0);
-        auto factory =
-            std::make_shared<MSONE::FormatObjectFactory>(osid, nullptr, std::vector<RootReference>{});
-        MSONE::SectionObjectSpace space(osid, factory, nullptr);
-        if (!space.SectionNode() || !space.SectionMetaData())
-            throw std::runtime_error("Unable to make a section");
-        auto revision = std::make_shared<RevisionManifestNew>(UUIDex::Generate());
-        revision->SetRoleAndContext(RoleAndContext::Default);
-        revision->AddObject(space.SectionNode()->GetObjectSpaceObject());
-        revision->AddObject(space.SectionMetaData()->GetObjectSpaceObject());
-        revision->AddRootReference(RootReference(space.SectionNode()->GetOid(), 1));
-        revision->AddRootReference(RootReference(space.SectionMetaData()->GetOid(), 2));
-        auto list = read_rml(*stream, root_osid(*stream));
-        list->Insert(revision, true);
-        list->Write();
-        stream->Close();
-        if (fs::exists(path, error)) throw std::runtime_error("A file appeared meanwhile: " + path);
-        fs::rename(temp, path);
+        {
+            auto staging =
+                traits.facadeWithPath_FileManager_AndSecurityContext(temp, nullptr, target.securityContext());
+            build(*staging);
+        }
+        target.WriteThroughCallbacks([&] {
+            if (fs::exists(path, error)) throw std::runtime_error("A file appeared meanwhile: " + path);
+            fs::rename(temp, path);
+            // The name checksum of the temporary name is replaced through a
+            // facade of its own, so the hooks see one write.
+            traits.facadeWithPath_FileManager_AndSecurityContext(path, nullptr, target.securityContext())
+                ->UpdateCRC(fileGuid);
+        });
     } catch (...) {
         fs::remove(temp, error);
         throw;
     }
-    MWStampFileHeader(path, std::nullopt, std::nullopt);
+}
+
+}  // namespace
+
+void MWCreateTocFile(const MWOneNoteTraits& traits, Korvanth::MSONE::Facade& target, const KRUUID& ancestor,
+                     const KRUUID& fileGuid, const UUIDex& rootOsid,
+                     const std::shared_ptr<RevisionManifestNew>& revision) {
+    createBeside(traits, target, "", fileGuid.copyXX(), [&](Korvanth::MSONE::Facade& staging) {
+        staging.CreateOneStoreFile(Header::FILETYPE_ONETOC2, ancestor.copyXX(), fileGuid.copyXX(), rootOsid,
+                                   0, nullptr);
+        revision->SetRidDependent(UUIDex::Empty());
+        staging.WriteRevision(rootOsid, revision, FileOpenModeRead | FileOpenModeWrite);
+    });
+}
+
+void MWCreateEmptySectionFile(const MWOneNoteTraits& traits, Korvanth::MSONE::Facade& target,
+                              const KRUUID& fileGuid, const KRUUID& ancestor) {
+    createBeside(traits, target, "." + traits.fileExtensionForSection(), fileGuid.copyXX(),
+                 [&](Korvanth::MSONE::Facade& staging) {
+                     const UUIDex osid = UUIDex::Generate();
+                     staging.CreateOneStoreFile(Header::FILETYPE_ONE, ancestor.copyXX(), fileGuid.copyXX(),
+                                                osid, 0, nullptr);
+                     auto factory = std::make_shared<MSONE::FormatObjectFactory>(
+                         osid, nullptr, std::vector<RootReference>{});
+                     MSONE::SectionObjectSpace space(osid, factory, nullptr);
+                     if (!space.SectionNode() || !space.SectionMetaData())
+                         throw std::runtime_error("Unable to make a section");
+                     auto revision = std::make_shared<RevisionManifestNew>(UUIDex::Generate());
+                     revision->SetRoleAndContext(RoleAndContext::Default);
+                     revision->AddObject(space.SectionNode()->GetObjectSpaceObject());
+                     revision->AddObject(space.SectionMetaData()->GetObjectSpaceObject());
+                     revision->AddRootReference(RootReference(space.SectionNode()->GetOid(), 1));
+                     revision->AddRootReference(RootReference(space.SectionMetaData()->GetOid(), 2));
+                     staging.WriteRevision(osid, revision, FileOpenModeRead | FileOpenModeWrite);
+                 });
 }

@@ -68,6 +68,13 @@ KRUUID MWTocItem::fileIdentityGuid() const {
     return fileIdentityGuid_;
 }
 
+KRUUID MWTocItem::objectGuid() const {
+    std::lock_guard<std::mutex> guard(idLock_);
+    if (!fileIdentityGuid_.isZero()) return fileIdentityGuid_;
+    if (keptObjectGuid_.isZero()) keptObjectGuid_ = KRUUID();
+    return keptObjectGuid_;
+}
+
 void MWTocItem::setFileIdentityGuid(const KRUUID& value) {
     std::lock_guard<std::mutex> guard(idLock_);
     fileIdentityGuid_ = KRUUID(value.bytes());
@@ -131,7 +138,7 @@ void MWTocItem::quickReadGuid() {
 void MWTocItem::updateCRC() {
     KRUUID guid = fileIdentityGuid();
     if (guid.isZero()) guid = KRUUID();
-    MWStampFileHeader(facadePath(), guid, std::nullopt);
+    MWStampFileHeader(*facadeNoCtx(), guid, std::nullopt);
     setFileIdentityGuid(guid);
 }
 
@@ -141,7 +148,7 @@ void MWTocItem::regenerateGuid() {
         // The item keeps its GUID until the file carries the new one, so
         // the two never disagree.
         const KRUUID fresh;
-        MWStampFileHeader(facadePath(), fresh, std::nullopt);
+        MWStampFileHeader(*facadeNoCtx(), fresh, std::nullopt);
         setFileIdentityGuid(fresh);
         MWModelLog(2, "Generating new ID.. file path [" + path() + "]");
     });
@@ -189,7 +196,7 @@ void MWTocItem::_checkAndUpdateGuidAncestor() {
             return;
         }
         MWModelLog(2, "Model object with wrong GuidAncestor, fixing! Path [" + path() + "]");
-        MWStampFileHeader(facadePath(), std::nullopt, expected);
+        MWStampFileHeader(*facadeNoCtx(), std::nullopt, expected);
     });
 }
 

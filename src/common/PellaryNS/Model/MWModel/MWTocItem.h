@@ -41,6 +41,9 @@ public:
     virtual std::string fileName() const { return name(); }
     KRUUID ancestorGuid() const;
     KRUUID modelObjectId() const override { return fileIdentityGuid(); }
+    // The file identity; for an item without one, a random identity made on
+    // first request and kept for the object's whole life.
+    KRUUID objectGuid() const;
 
     void copyDataToContainer(
         Korvanth::MSONE::JcidPersistablePropertyContainerForTOCSectionGenerated& entry) const;
@@ -83,5 +86,6 @@ private:
     uint32_t color_ = 0;
     uint32_t ordering_ = kNoOrder;
     KRUUID fileIdentityGuid_ = KRUUID::Empty();
+    mutable KRUUID keptObjectGuid_ = KRUUID::Empty();
     Date lastModified_;
 };

@@ -59,7 +59,8 @@ public:
 
     // Replaces text, runs and paragraph style at once. Boundaries that do
     // not rise, lie past the text or do not leave exactly one style per run
-    // throw std::runtime_error and leave the node as it was.
+    // throw std::runtime_error and leave the node as it was. Without a
+    // paragraph style (null) the paragraph keeps the one it has.
     virtual void UpdateText(const String& text, const StyleDescriptor* paragraphStyle,
                             const std::vector<StyleDescriptor>& runStyles, const std::list<uint32_t>& cps);
     virtual void UpdateParagraphStyle(const StyleDescriptor* descriptor);

@@ -22,8 +22,6 @@ namespace Korvanth::MSONE {
 
 namespace {
 
-constexpr unsigned short kPageMetaDataIndex = 0x0030;
-
 // What does not make a title: blanks, control characters of empty
 // paragraphs and NULs.
 const String& blanks() {
@@ -33,16 +31,6 @@ const String& blanks() {
 
 bool blank(const String& text) {
     return text.trim(blanks()).empty();
-}
-
-std::unique_ptr<JcidPageMetaData> as_page_metadata(std::shared_ptr<MSONESTORE::ObjectSpaceObject> object) {
-    if (!object) return {};
-    std::unique_ptr<FormatObject> created(format_object_create(object, nullptr));
-    if (auto* meta = dynamic_cast<JcidPageMetaData*>(created.get())) {
-        created.release();
-        return std::unique_ptr<JcidPageMetaData>(meta);
-    }
-    return {};
 }
 
 // Ink recognition may leave a NUL and whatever follows it.
@@ -85,21 +73,23 @@ bool page_deleted(MSONESTORE::RevisionManifestList& list) {
 std::unique_ptr<JcidPageMetaData> find_page_metadata(
     const std::vector<std::shared_ptr<MSONESTORE::ObjectSpaceObject>>& objects) {
     for (const auto& object : objects) {
-        if (object && object->GetJCID().GetIndex() == kPageMetaDataIndex) return as_page_metadata(object);
+        if (object && object->GetJCID().GetIndex() == kPageMetaDataIndex)
+            return create_as<JcidPageMetaData>(object);
     }
     return {};
 }
 
 std::unique_ptr<JcidPageMetaData> find_page_metadata(const TitleObjectMap& objects) {
     for (const auto& [id, object] : objects) {
-        if (object && object->GetJCID().GetIndex() == kPageMetaDataIndex) return as_page_metadata(object);
+        if (object && object->GetJCID().GetIndex() == kPageMetaDataIndex)
+            return create_as<JcidPageMetaData>(object);
     }
     return {};
 }
 
 std::unique_ptr<JcidPageMetaData> find_page_metadata(const TitleObjectMap& objects,
                                                      const std::map<int, UUIDex>& roots) {
-    return as_page_metadata(objects.at(roots.at(static_cast<int>(RootRole::MetaData))));
+    return create_as<JcidPageMetaData>(objects.at(roots.at(static_cast<int>(RootRole::MetaData))));
 }
 
 void page_get_roots(IFormatObjectFactory& factory, JcidPageMetaData** meta, JcidPageManifestNode** manifest,

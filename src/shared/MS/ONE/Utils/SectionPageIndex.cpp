@@ -22,23 +22,8 @@ using MSONESTORE::ObjectSpaceObject;
 
 namespace {
 
-constexpr unsigned short kSectionNodeIndex = 0x0007;
-constexpr unsigned short kPageSeriesIndex = 0x0008;
-constexpr unsigned short kPageMetaDataIndex = 0x0030;
-
 bool hasIndex(const ObjectSpaceObject& object, unsigned short index) {
     return object.GetJCID().GetIndex() == index;
-}
-
-template <class Node>
-std::unique_ptr<Node> createAs(const std::shared_ptr<ObjectSpaceObject>& object) {
-    if (!object) return {};
-    std::unique_ptr<FormatObject> created(format_object_create(object, nullptr));
-    if (auto* typed = dynamic_cast<Node*>(created.get())) {
-        created.release();
-        return std::unique_ptr<Node>(typed);
-    }
-    return {};
 }
 
 std::shared_ptr<ObjectSpaceObject> lookup(const ObjectMap& objects, const UUIDex& id) {
@@ -59,7 +44,7 @@ std::unique_ptr<JcidPageMetaData> own_page_metadata(MSONESTORE::StreamOS& stream
     for (const auto& ref : roots) {
         if (ref.role != static_cast<int>(RootRole::MetaData)) continue;
         const ObjectMap objects = MSONESTORE::objects_all(root);
-        return createAs<JcidPageMetaData>(lookup(objects, ref.oid));
+        return create_as<JcidPageMetaData>(lookup(objects, ref.oid));
     }
     return {};
 }
@@ -73,7 +58,7 @@ std::shared_ptr<ObjectSpaceObject> find_section_node_oso(const ObjectMap& object
 }
 
 std::unique_ptr<JcidSectionNode> find_section_node(const ObjectMap& objects) {
-    return createAs<JcidSectionNode>(find_section_node_oso(objects));
+    return create_as<JcidSectionNode>(find_section_node_oso(objects));
 }
 
 UUIDex find_page_metadata_id(const ObjectSpaceObject& pageSeries, const UUIDex& osid,
@@ -136,7 +121,7 @@ std::vector<aPage> pages(MSONESTORE::StreamOS& stream) {
             auto metaObject = lookup(objects, metaId);
             std::unique_ptr<JcidPageMetaData> meta;
             if (metaObject && hasIndex(*metaObject, kPageMetaDataIndex))
-                meta = createAs<JcidPageMetaData>(metaObject);
+                meta = create_as<JcidPageMetaData>(metaObject);
             if (!meta) meta = own_page_metadata(stream, page);
             if (meta) {
                 result.emplace_back(page, meta->GetCachedTitleString(),
@@ -158,13 +143,13 @@ std::vector<UUIDex> pages_ids(MSONESTORE::StreamOS& stream) {
 
 std::unique_ptr<JcidSectionNode> find_section_node(const ObjectMap& objects,
                                                    const std::map<int, UUIDex>& roots) {
-    return createAs<JcidSectionNode>(objects.at(roots.at(static_cast<int>(RootRole::Content))));
+    return create_as<JcidSectionNode>(objects.at(roots.at(static_cast<int>(RootRole::Content))));
 }
 
 std::unique_ptr<JcidPageSeriesNode> find_page_series_last(const ObjectMap& objects) {
     auto section = find_section_node(objects);
     if (!section || section->GetPageSeriesIDs().empty()) return {};
-    return createAs<JcidPageSeriesNode>(objects.at(section->GetPageSeriesIDs().back()));
+    return create_as<JcidPageSeriesNode>(objects.at(section->GetPageSeriesIDs().back()));
 }
 
 std::shared_ptr<ObjectSpaceObject> find_page_metadata_oso(const ObjectMap& objects,
@@ -178,7 +163,7 @@ std::shared_ptr<ObjectSpaceObject> find_page_metadata_oso(const ObjectMap& objec
 std::unique_ptr<JcidPageMetaData> find_first_page_metadata(const ObjectMap& objects, const UUIDex& oid) {
     const UUIDex found = MSONESTORE::find_first_oid(objects, oid, kPageMetaDataIndex);
     if (found == UUIDex::Empty()) return {};
-    return createAs<JcidPageMetaData>(lookup(objects, found));
+    return create_as<JcidPageMetaData>(lookup(objects, found));
 }
 
 std::shared_ptr<ObjectSpaceObject> find_page_series_oso(const ObjectMap& objects, const UUIDex& osid,
@@ -197,6 +182,15 @@ std::shared_ptr<ObjectSpaceObject> find_page_series_oso(const ObjectMap& objects
     return {};
 }
 
+BoundNode<JcidPageSeriesNode> find_page_series(const ObjectMap& objects, const UUIDex& osid,
+                                               ObjectPtr* metadataOut) {
+    ObjectPtr meta;
+    auto series = find_page_series_oso(objects, osid, metadataOut ? &meta : nullptr);
+    if (!series) return {};
+    if (metadataOut && meta) *metadataOut = meta;
+    return BoundNode<JcidPageSeriesNode>(create_as<JcidPageSeriesNode>(series), objects);
+}
+
 std::shared_ptr<ObjectSpaceObject> find_page_metadata_oso(const ObjectMap& index, const ObjectMap& direct,
                                                           const UUIDex& osid) {
     if (auto own = lookup(direct, JcidPageMetaData::CreatePageMetaGuid(osid))) return own;
@@ -212,7 +206,7 @@ std::shared_ptr<ObjectSpaceObject> find_page_metadata_oso(const ObjectMap& objec
 std::unique_ptr<JcidPageMetaData> find_page_metadata(const ObjectMap& objects, const UUIDex& osid) {
     auto object = find_page_metadata_oso(objects, osid);
     if (!object || !hasIndex(*object, kPageMetaDataIndex)) return {};
-    return createAs<JcidPageMetaData>(object);
+    return create_as<JcidPageMetaData>(object);
 }
 
 std::vector<std::shared_ptr<FormatObject>> add_page(JcidSectionNode& section, JcidPageMetaData& source,
@@ -244,7 +238,7 @@ std::shared_ptr<MSONESTORE::RevisionManifestNew> page_update_revision(
     find_page_series_oso(objects, osid, &metaObject);
     std::unique_ptr<JcidPageMetaData> meta;
     if (metaObject && hasIndex(*metaObject, kPageMetaDataIndex))
-        meta = createAs<JcidPageMetaData>(metaObject);
+        meta = create_as<JcidPageMetaData>(metaObject);
     if (!meta) throw std::runtime_error("Page is not listed in the section: " + osid.toString().utf8());
     meta->CopyData(&source);
     auto manifest = std::make_shared<MSONESTORE::RevisionManifestNew>(UUIDex::Generate());

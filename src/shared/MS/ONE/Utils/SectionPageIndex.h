@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "shared/MS/ONE/ComplexTypes/FormatObject.h"
 #include "shared/MS/ONE/FundamentalConcepts/FormatObjectChanges.h"
+#include "shared/MS/ONE/FundamentalConcepts/FormatObjectFactory.h"
 #include "shared/MS/ONE/FundamentalConcepts/IFormatObjectFactory.h"
 #include "shared/utils/String.h"
 #include "shared/utils/UUID.h"
@@ -30,6 +32,59 @@ class JcidPageSeriesNode;
 class JcidSectionNode;
 
 using ObjectMap = std::map<UUIDex, std::shared_ptr<MSONESTORE::ObjectSpaceObject>>;
+using ObjectPtr = std::shared_ptr<MSONESTORE::ObjectSpaceObject>;
+
+// JCID indexes of the objects that make up the page index.
+inline constexpr unsigned short kSectionNodeIndex = 0x0007;
+inline constexpr unsigned short kPageSeriesIndex = 0x0008;
+inline constexpr unsigned short kPageMetaDataIndex = 0x0030;
+
+// The stored object read into its node class when it is of class Node, else
+// null. Children are left unbound.
+template <class Node>
+std::unique_ptr<Node> create_as(const ObjectPtr& object) {
+    if (!object) return {};
+    std::unique_ptr<FormatObject> created(format_object_create(object, nullptr));
+    if (auto* typed = dynamic_cast<Node*>(created.get())) {
+        created.release();
+        return std::unique_ptr<Node>(typed);
+    }
+    return {};
+}
+
+// A node with its children bound from a map; every node the binding made is
+// freed with it. The map must outlive it.
+template <class Node>
+class BoundNode {
+public:
+    BoundNode() = default;
+    BoundNode(std::unique_ptr<Node> node, const ObjectMap& objects) : node_(std::move(node)) {
+        if (!node_) return;
+        factory_ = std::make_unique<FormatObjectFactory4ObjectsMap>(objects);
+        node_->BindChildren(factory_.get());
+    }
+    BoundNode(BoundNode&&) noexcept = default;
+    BoundNode& operator=(BoundNode&&) = delete;
+    ~BoundNode() {
+        if (factory_)
+            for (const auto& [id, made] : factory_->Cache()) delete made;
+    }
+
+    Node* get() const { return node_.get(); }
+    Node* operator->() const { return node_.get(); }
+    explicit operator bool() const { return node_ != nullptr; }
+    // Takes ownership of a node created under this one.
+    template <class T>
+    T* keep(T* created) {
+        if (created) extra_.emplace_back(created);
+        return created;
+    }
+
+private:
+    std::unique_ptr<Node> node_;
+    std::unique_ptr<FormatObjectFactory4ObjectsMap> factory_;
+    std::vector<std::unique_ptr<FormatObject>> extra_;
+};
 
 std::shared_ptr<MSONESTORE::ObjectSpaceObject> find_section_node_oso(const ObjectMap& objects);
 std::unique_ptr<JcidSectionNode> find_section_node(const ObjectMap& objects);
@@ -68,6 +123,11 @@ std::unique_ptr<JcidPageMetaData> find_first_page_metadata(const ObjectMap& obje
 std::shared_ptr<MSONESTORE::ObjectSpaceObject> find_page_series_oso(
     const ObjectMap& objects, const UUIDex& osid,
     std::shared_ptr<MSONESTORE::ObjectSpaceObject>* metadataOut);
+// The page series that lists `osid`, bound over `objects`; `metadataOut`,
+// when given, receives the page's metadata object (left untouched when there
+// is none).
+BoundNode<JcidPageSeriesNode> find_page_series(const ObjectMap& objects, const UUIDex& osid,
+                                               ObjectPtr* metadataOut);
 // The page's metadata object: the one under its derived identifier in
 // `direct`, else the one its page series in `index` names.
 std::shared_ptr<MSONESTORE::ObjectSpaceObject> find_page_metadata_oso(const ObjectMap& index,

@@ -9,7 +9,7 @@
 #include "shared/MS/ONE/FundamentalConcepts/FormatObjectFactory.h"
 #include "shared/MS/ONE/Utils/PageTitles.h"
 #include "shared/MS/ONE/Utils/SectionIds.h"
-#include "shared/MS/ONE/Utils/SectionLookup.h"
+#include "shared/MS/ONE/Utils/SectionPageIndex.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/Branch.h"
@@ -32,7 +32,6 @@ namespace Korvanth::MSONE {
 using MSONESTORE::ObjectSpaceObject;
 using MSONESTORE::StreamOS;
 using ObjectPtr = std::shared_ptr<ObjectSpaceObject>;
-using namespace pageindex;
 
 namespace {
 
@@ -264,34 +263,25 @@ void fix_page_metadata(const UUIDex& osid, const ObjectMap& sectionAll, const Ob
 
 void _fix_page_title(const UUIDex& osid, const ObjectMap& sectionAll, const ObjectMap& page,
                      ObjectsVector& fixedSection, ObjectsVector& fixedPage) {
-    String actual;
-    {
-        FormatObjectFactory4PageObjectsMap factory(page);
-        bool fromContent = false;
-        try {
-            actual = page_title_get_actual(factory, fromContent);
-        } catch (...) {
-            for (const auto& [id, made] : factory.Cache()) delete made;
-            throw;
-        }
-        for (const auto& [id, made] : factory.Cache()) delete made;
-    }
-    // A page that gives no title keeps the one it has.
-    if (actual.empty()) return;
-    if (auto own = create_as<JcidPageMetaData>(MSONESTORE::find(kPageMetaDataIndex, page))) {
-        if (own->GetCachedTitleString() != actual) {
-            own->SetCachedTitleString(actual);
-            fixedPage.push_back(own->GetObjectSpaceObject());
-        }
-    }
-    ObjectPtr stored = find_page_metadata_oso(sectionAll, sectionAll, osid);
     // A protected section keeps no titles in the clear.
-    if (!stored || isStoredEncrypted(*stored)) return;
-    auto section = create_as<JcidPageMetaData>(stored);
-    if (section && section->GetCachedTitleString() != actual) {
-        section->SetCachedTitleString(actual);
-        fixedSection.push_back(section->GetObjectSpaceObject());
+    const ObjectPtr stored = find_page_metadata_oso(sectionAll, sectionAll, osid);
+    const bool sectionEncrypted = stored && isStoredEncrypted(*stored);
+    FormatObjectFactory4PageObjectsMap factory(page);
+    auto release = [&] {
+        for (const auto& [id, made] : factory.Cache()) delete made;
+    };
+    try {
+        page_title_update(
+            osid, sectionAll, factory,
+            [&](FormatObject* node) {
+                if (!sectionEncrypted) fixedSection.push_back(node->GetObjectSpaceObject());
+            },
+            [&](FormatObject* node) { fixedPage.push_back(node->GetObjectSpaceObject()); });
+    } catch (...) {
+        release();
+        throw;
     }
+    release();
 }
 
 void _cleanup_page_series(const std::set<UUIDex>& existing, const ObjectMap& sectionAll,
@@ -321,7 +311,7 @@ void _fill_improperly_deleted_pages(const UUIDex& osid, const ObjectMap& page, c
 void _restore_improperly_deleted_pages(const ObjectMap& sectionAll, const ObjectMap& sectionAlive,
                                        const RestoreMap& restore, ObjectsVector& fixed) {
     if (restore.empty()) return;
-    auto series = find_page_series_last(sectionAlive);
+    BoundNode<JcidPageSeriesNode> series(find_page_series_last(sectionAlive), sectionAlive);
     if (!series) throw std::runtime_error("Unable to find a page series to restore pages into");
     for (const auto& [osid, metaOid] : restore) {
         auto old = create_as<JcidPageMetaData>(sectionAll.at(metaOid));

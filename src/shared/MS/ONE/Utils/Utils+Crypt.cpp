@@ -1,6 +1,6 @@
 #include "shared/MS/ONE/ComplexTypes/PageMetaData.h"
 #include "shared/MS/ONE/ComplexTypes/SectionNode.h"
-#include "shared/MS/ONE/Utils/SectionLookup.h"
+#include "shared/MS/ONE/Utils/SectionPageIndex.h"
 #include "shared/MS/ONE/Utils/Utils+Crypt.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/JCID.h"
@@ -35,7 +35,7 @@ UUID mapped(IdentifierMap& ids, const UUID& old) {
 // object written from the node in its place.
 template <class Node, class Change>
 void rewrite(ObjectPtr& object, Change change) {
-    auto node = pageindex::create_as<Node>(object);
+    auto node = create_as<Node>(object);
     if (!node) return;
     change(*node);
     object = node->GetObjectSpaceObject();

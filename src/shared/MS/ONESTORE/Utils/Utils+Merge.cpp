@@ -198,9 +198,11 @@ void Merger::merge() {
     if (!merger->changed()) return;
     // Left by an exception, the transaction is dropped and dst reads as it
     // was last committed.
-    TransactionLogger transaction(dst_);
-    merger->write(dst_);
-    _merge_embedded_files(src_, dst_);
+    write_through([&] {
+        TransactionLogger transaction(dst_);
+        merger->write(dst_);
+        _merge_embedded_files(src_, dst_);
+    });
 }
 
 // ------------------------------------------------------------ free functions

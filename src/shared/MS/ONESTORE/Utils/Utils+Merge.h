@@ -178,6 +178,9 @@ public:
     virtual std::shared_ptr<ObjectSpaceMerger> create_merger(const UUIDex& osid) = 0;
     // Merges dst's root object space and writes the result when it changed.
     virtual void merge();
+    // Runs the write of a changed result; a merger whose dst has a write
+    // hook runs it through that hook.
+    virtual void write_through(const std::function<void()>& write) { write(); }
 
     StreamOS& src() const { return src_; }
     StreamOS& dst() const { return dst_; }

@@ -10,7 +10,6 @@
 #include "../../ONESTORE/Utils/StoreOpsSupport.h"
 #include "shared/MS/ONE/ComplexTypes/PageMetaData.h"
 #include "shared/MS/ONE/ComplexTypes/SectionNode.h"
-#include "shared/MS/ONE/Utils/SectionLookup.h"
 #include "shared/MS/ONE/Utils/SectionPageIndex.h"
 #include "shared/MS/ONE/Utils/SectionRepair.h"
 #include "shared/MS/ONE/Utils/Utils+Crypt.h"
@@ -37,7 +36,7 @@ using TestSupport::openStore;
 const char* const kSection = "onenote/aspose-note-net/Pages/Aspose.one";
 
 std::unique_ptr<ONE::JcidPageMetaData> metaNode(const ONE::ObjectPtr& object) {
-    return ONE::pageindex::create_as<ONE::JcidPageMetaData>(object);
+    return ONE::create_as<ONE::JcidPageMetaData>(object);
 }
 
 // Every page metadata object of the store (section copies and the pages'
@@ -200,7 +199,7 @@ TEST(SectionCrypt, RegeneratedIdentifiersStayConsistent) {
                   meta->GetNotebookManagementEntityGuid());
     const auto hyperlink = [](STORE::StreamOS& store) {
         auto object = STORE::find(49, STORE::objects_alive(store));
-        auto node = ONE::pageindex::create_as<ONE::JcidSectionMetaData>(object);
+        auto node = ONE::create_as<ONE::JcidSectionMetaData>(object);
         return node ? node->GetHyperlinkEntityGuid() : UUID();
     };
     EXPECT_NE(hyperlink(*regen), hyperlink(*original));

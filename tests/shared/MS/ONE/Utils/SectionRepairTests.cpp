@@ -16,7 +16,6 @@
 #include "shared/MS/ONE/ComplexTypes/PageMetaData.h"
 #include "shared/MS/ONE/ComplexTypes/SectionNode.h"
 #include "shared/MS/ONE/Utils/SectionIds.h"
-#include "shared/MS/ONE/Utils/SectionLookup.h"
 #include "shared/MS/ONE/Utils/SectionPageIndex.h"
 #include "shared/MS/ONE/Utils/SectionRepair.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
@@ -39,12 +38,11 @@ void unlistPage(const fs::path& path, const UUIDex& page) {
     auto store = TestSupport::openStore(path, true);
     const UUIDex root = STORE::root_osid(*store);
     const ONE::ObjectMap alive = STORE::objects_alive(*store);
-    auto stored = ONE::pageindex::find_page_series_oso(alive, page, nullptr);
+    auto stored = ONE::find_page_series_oso(alive, page, nullptr);
     ASSERT_TRUE(stored);
     const UUIDex metaId = ONE::find_page_metadata_id(*stored, page, alive);
     ASSERT_NE(metaId, UUIDex::Empty());
-    ONE::pageindex::BoundNode<ONE::JcidPageSeriesNode> series(
-        ONE::pageindex::create_as<ONE::JcidPageSeriesNode>(stored), alive);
+    ONE::BoundNode<ONE::JcidPageSeriesNode> series(ONE::create_as<ONE::JcidPageSeriesNode>(stored), alive);
     ASSERT_TRUE(series);
     ASSERT_TRUE(series->DeleteChild(metaId));
     MergeSupport::save(*store, root, {series->GetObjectSpaceObject()});
@@ -104,6 +102,47 @@ TEST(SectionRepair, DisagreeingMetadataCopyIsMended) {
         ONE::_fix_page_metadata(*store);
     }
     EXPECT_TRUE(ONE::validate(*TestSupport::openStore(copy)));
+}
+
+TEST(SectionRepair, StaleCachedTitlesFollowThePage) {
+    auto store = TestSupport::openStore(TestSupport::fixture(kSection));
+    const auto listed = ONE::pages(*store);
+    ASSERT_FALSE(listed.empty());
+    const UUIDex page = listed[0].id;
+    ASSERT_FALSE(listed[0].title.empty());
+    const String stale(L"stale title");
+    // Both cached copies of the title say something the page does not show.
+    ONE::ObjectMap pageObjects = STORE::objects_all(*store, page);
+    auto own = ONE::create_as<ONE::JcidPageMetaData>(STORE::find(ONE::kPageMetaDataIndex, pageObjects));
+    ASSERT_TRUE(own);
+    own->SetCachedTitleString(stale);
+    auto ownStored = own->GetObjectSpaceObject();
+    pageObjects[ownStored->GetOID()] = ownStored;
+    ONE::ObjectMap sectionAll = STORE::objects_all(*store);
+    auto copy = ONE::find_page_metadata(sectionAll, page);
+    ASSERT_TRUE(copy);
+    copy->SetCachedTitleString(stale);
+    auto copyStored = copy->GetObjectSpaceObject();
+    sectionAll[copyStored->GetOID()] = copyStored;
+
+    ONE::ObjectsVector fixedSection, fixedPage;
+    ONE::_fix_page_title(page, sectionAll, pageObjects, fixedSection, fixedPage);
+    auto titleOf = [](const ONE::ObjectsVector& objects) {
+        auto meta = ONE::create_as<ONE::JcidPageMetaData>(STORE::find(ONE::kPageMetaDataIndex, objects));
+        return meta ? meta->GetCachedTitleString() : String(L"(none)");
+    };
+    EXPECT_EQ(titleOf(fixedPage), listed[0].title);
+    ASSERT_EQ(fixedSection.size(), 1u);
+    EXPECT_EQ(fixedSection[0]->GetOID(), copyStored->GetOID());
+    EXPECT_EQ(titleOf(fixedSection), listed[0].title);
+
+    // In step already: nothing to write.
+    fixedSection.clear();
+    fixedPage.clear();
+    ONE::_fix_page_title(page, STORE::objects_all(*store), STORE::objects_all(*store, page), fixedSection,
+                         fixedPage);
+    EXPECT_TRUE(fixedSection.empty());
+    EXPECT_TRUE(fixedPage.empty());
 }
 
 TEST(SectionRepair, UnlistedPageFailsAndComesBackAtTheEnd) {

@@ -365,7 +365,12 @@ std::shared_ptr<Korvanth::MSONE::TocObjectSpace> MWSectionGroup::getTocDataCache
         const auto header = MWReadFileHeader(toc);
         if (header.isPackaged) return nullptr;
         if (!header.isToc) throw std::runtime_error("Not a table of contents: " + toc);
-        tocDataCached_ = facadeWithPath(toc)->GetTocData();
+        // The revision is taken from the same open store as the contents.
+        auto facade = facadeWithPath(toc);
+        auto space = facade->GetTocData();
+        tocDataBase_ = {};
+        if (space) tocDataBase_ = {space->GetOSID(), facade->GetPageLatestRevisionID(space->GetOSID())};
+        tocDataCached_ = space;
     }
     return tocDataCached_;
 }

@@ -43,7 +43,8 @@ std::shared_ptr<MWSection> MWSectionGroup::createSectionWithName(const std::stri
 
     bool ok = doExecAndDisplayError([&] {
         if (fileIdentityGuid().isZero() || !fs::exists(findTocInDir(path()))) write();
-        MWCreateEmptySectionFile(file, section->fileIdentityGuid(), fileIdentityGuid());
+        MWCreateEmptySectionFile(*traits, *facadeWithPath(file), section->fileIdentityGuid(),
+                                 fileIdentityGuid());
         section->setHasFile(true);
         section->readCPP();
         _sections_add(section);

@@ -177,7 +177,9 @@ std::shared_ptr<Korvanth::MSONE::TocObjectSpace> MWSectionGroup::nWriteTocFileIf
     auto revision = newRevision();
     revision->AddObject(root->GetObjectSpaceObject());
     revision->AddRootReference(RootReference(root->GetOid(), 1));
-    MWWriteTocRevision(target, ancestorGuid(), fileIdentityGuid(), revision);
+    auto traits = formatTraits();
+    if (!traits) throw KRException("No format traits!");
+    MWCreateTocFile(*traits, *facadeWithPath(target), ancestorGuid(), fileIdentityGuid(), osid, revision);
     {
         std::lock_guard<std::recursive_mutex> guard(syncRoot_);
         cachedPath_ = target;
@@ -226,6 +228,9 @@ void MWSectionGroup::_writeWithEvents(bool events, bool force) {
     auto space = nWriteTocFileIfNeeded();
     if (!space || !space->PropertyContainerForTOC())
         throw std::runtime_error("No table of contents at " + path());
+    // What the new revision builds on, taken before a spare file is set
+    // aside (which lets go of the cached contents).
+    const MWRevisionBase base = tocDataBase_;
     Root& root = *space->PropertyContainerForTOC();
     tidySpareTocs(findTocInDir(path()));
 
@@ -274,7 +279,7 @@ void MWSectionGroup::_writeWithEvents(bool events, bool force) {
     if (revision->HasObjects()) {
         const std::string target = _findTocOrGetDefault();
         MWModelLog(2, "MWSectionGroup.writeWithEvents: writing revision to file " + target);
-        MWWriteTocRevision(target, ancestorGuid(), fileIdentityGuid(), revision);
+        MWWriteTocRevision(*facadeWithPath(target), base, ancestorGuid(), fileIdentityGuid(), revision);
         discardTocDataCached();
     } else {
         MWModelLog(2, "MWSectionGroup.writeWithEvents: nothing to write");
@@ -312,7 +317,7 @@ void MWSectionGroup::removeSectionEntryFromOneToc(const std::shared_ptr<MWSectio
         root.MarkChildElements();
         auto revision = newRevision();
         revision->AddObject(root.GetObjectSpaceObject());
-        MWWriteTocRevision(toc, ancestorGuid(), fileIdentityGuid(), revision);
+        MWWriteTocRevision(*facadeWithPath(toc), tocDataBase_, ancestorGuid(), fileIdentityGuid(), revision);
         discardTocDataCached();
     } catch (...) {
         MWModelLog(1, "removeSectionEntryFromOneToc: failed to prune TOC for '" + section->fileName() +

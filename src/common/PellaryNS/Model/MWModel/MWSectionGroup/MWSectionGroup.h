@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PellaryNS/Model/MWModel/MWStoreFiles.h"
 #include "common/PellaryNS/Model/MWModel/MWTocItem.h"
 
 namespace Korvanth::MSONE {
@@ -187,6 +188,8 @@ private:
     std::vector<std::shared_ptr<MWSection>> sections_;
     std::vector<std::shared_ptr<MWSectionGroup>> groups_;
     std::shared_ptr<Korvanth::MSONE::TocObjectSpace> tocDataCached_;
+    // The revision the cached contents were read at.
+    MWRevisionBase tocDataBase_;
     std::vector<std::string> setAside_;
 };
 

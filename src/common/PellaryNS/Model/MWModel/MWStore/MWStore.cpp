@@ -328,5 +328,18 @@ bool MWStore::changeLocationOfNotebook(const std::shared_ptr<MWNotebook>& notebo
 }
 
 void MWStore::regenFileGuidForOneFileAtPath(const std::string& path) {
-    MWStampFileHeader(path, KRUUID(), std::nullopt);
+    // Through the file manager of the notebook holding the file, so that the
+    // format's write hooks see the change.
+    std::shared_ptr<MWModelFileManager> manager;
+    for (const auto& notebook : notebooks()) {
+        const std::string folder = notebook->path();
+        if (!folder.empty() && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+            path[folder.size()] == '/') {
+            manager = notebook->fileManager();
+            break;
+        }
+    }
+    auto facade = Korvanth::Store::facade(path, manager, nullptr);
+    if (!facade) throw KRException("Not a notebook file: " + path);
+    MWStampFileHeader(*facade, KRUUID(), std::nullopt);
 }

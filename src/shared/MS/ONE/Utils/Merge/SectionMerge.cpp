@@ -10,7 +10,7 @@
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
 #include "shared/MS/ONE/FundamentalConcepts/PropertySetName.h"
 #include "shared/MS/ONE/Utils/OneStoreFacade.h"
-#include "shared/MS/ONE/Utils/SectionLookup.h"
+#include "shared/MS/ONE/Utils/PageTitles.h"
 #include "shared/MS/ONE/Utils/SectionPageIndex.h"
 #include "shared/MS/ONE/Utils/SectionRepair.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
@@ -29,7 +29,6 @@ using MSONESTORE::ObjectSpaceMergerData;
 using MSONESTORE::ObjectSpaceObject;
 using MSONESTORE::StreamOS;
 using ObjectPtr = std::shared_ptr<ObjectSpaceObject>;
-using namespace pageindex;
 
 namespace {
 
@@ -358,8 +357,7 @@ void PageMerger::write(StreamOS& dst) {
     OneObjectSpaceMerger::write(dst);
 }
 
-void PageMerger::merge_conflicts(ObjectMerger& merger) {
-    OneObjectSpaceMerger::merge_conflicts(merger);
+void PageMerger::_fix_metadata(ObjectMerger& merger) {
     // A page the section lists as present is not deleted.
     auto sectionMeta = create_as<JcidPageMetaData>(find_page_metadata_oso(section_.res().alive, osid()));
     if (!sectionMeta || sectionMeta->GetIsDeletedGraphSpaceContent()) return;
@@ -372,6 +370,20 @@ void PageMerger::merge_conflicts(ObjectMerger& merger) {
     merger.changed(own->GetObjectSpaceObject());
 }
 
+void PageMerger::merge_conflicts(ObjectMerger& merger) {
+    OneObjectSpaceMerger::merge_conflicts(merger);
+    _fix_metadata(merger);
+    // The merged content may show another title than either side cached:
+    // the page's caches and the section's copy of its metadata follow it.
+    merger.format_objects([&] {
+        _FOF factory(&merger);
+        page_title_update(
+            osid(), section_.res().alive, factory,
+            [&](FormatObject* node) { section_.changed(node->GetObjectSpaceObject()); },
+            [&](FormatObject* node) { merger.format_object_changed(node); });
+    });
+}
+
 // ------------------------------------------------------------------ entry points
 
 std::shared_ptr<MSONESTORE::ObjectSpaceMerger> Merger::create_merger(const UUIDex& osid) {
@@ -379,6 +391,13 @@ std::shared_ptr<MSONESTORE::ObjectSpaceMerger> Merger::create_merger(const UUIDe
     if (dst().is_section() && MSONESTORE::is_root_osid(dst(), osid))
         return std::make_shared<SectionMerger>(osid, src(), dst());
     throw std::runtime_error("Unable to merge: unknown file format");
+}
+
+void Merger::write_through(const std::function<void()>& write) {
+    if (writer_)
+        writer_->WriteThroughCallbacks(write);
+    else
+        write();
 }
 
 namespace {
@@ -416,7 +435,8 @@ bool merge(Facade& src, Facade& dst) {
     auto target = dst.fileStream(FileOpenModeRead | FileOpenModeWrite | FileOpenModeBinary,
                                  MSONESTORE::FileReadModeAll);
     if (!source || !target) throw std::runtime_error("Unable to merge: the files cannot be opened");
-    return merge(*source, *target);
+    Merger merger(*source, *target, &dst);
+    return MSONESTORE::merge(*source, *target, merger);
 }
 
 }  // namespace Korvanth::MSONE

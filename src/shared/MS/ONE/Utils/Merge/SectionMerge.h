@@ -8,6 +8,7 @@
 // copies of the changed pages' metadata are brought in line and the first
 // page stands at level 1.
 
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -99,6 +100,10 @@ protected:
     std::shared_ptr<ObjectSpace> make_space() const override;
 
 private:
+    // Clears the deleted mark of the page's own metadata while the section
+    // lists the page as present.
+    void _fix_metadata(ObjectMerger& merger);
+
     SectionMerger& section_;
     bool deletedInSrc_ = false;
     bool deletedInDst_ = false;
@@ -111,12 +116,21 @@ private:
 // "Unable to merge: unknown file format".
 class Merger : public MSONESTORE::Merger {
 public:
-    Merger(MSONESTORE::StreamOS& src, MSONESTORE::StreamOS& dst) : MSONESTORE::Merger(src, dst) {}
+    // `writer`, when given, is the facade of dst: the result is written
+    // through its write callbacks.
+    Merger(MSONESTORE::StreamOS& src, MSONESTORE::StreamOS& dst, Facade* writer = nullptr)
+        : MSONESTORE::Merger(src, dst), writer_(writer) {}
     std::shared_ptr<MSONESTORE::ObjectSpaceMerger> create_merger(const UUIDex& osid) override;
+    void write_through(const std::function<void()>& write) override;
+
+private:
+    Facade* writer_;
 };
 
 // Merges the store at `src` into the one at `dst` (opened for writing).
 // False, writing nothing, when the two do not share their root object space.
+// The facade form writes through dst's write callbacks, and only when the
+// merge changes something.
 bool merge(MSONESTORE::StreamOS& src, MSONESTORE::StreamOS& dst);
 bool merge(Facade& src, Facade& dst);
 

@@ -12,9 +12,10 @@
 #include "StoreFixtures.h"
 #include "shared/MS/ONE/ComplexTypes/PageManifestNode.h"
 #include "shared/MS/ONE/ComplexTypes/PageMetaData.h"
+#include "shared/MS/ONE/ComplexTypes/RichTextOENode.h"
 #include "shared/MS/ONE/ComplexTypes/SectionNode.h"
 #include "shared/MS/ONE/Utils/Merge/SectionMerge.h"
-#include "shared/MS/ONE/Utils/SectionLookup.h"
+#include "shared/MS/ONE/Utils/OneStoreFacade.h"
 #include "shared/MS/ONE/Utils/SectionPageIndex.h"
 #include "shared/MS/ONE/Utils/SectionRepair.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
@@ -24,7 +25,6 @@ namespace {
 
 using namespace MergeSupport;
 namespace ONE = Korvanth::MSONE;
-namespace index = Korvanth::MSONE::pageindex;
 
 const char* const kSection = "onenote/aspose-note-net/Pages/Aspose.one";
 
@@ -57,10 +57,10 @@ UUIDex addPage(StreamOS& store, const UUIDex& from) {
         copy.read(store, store);
         copy.write(store);
     }
-    auto own = index::create_as<ONE::JcidPageMetaData>(ownMetadata(store, page));
+    auto own = ONE::create_as<ONE::JcidPageMetaData>(ownMetadata(store, page));
     EXPECT_TRUE(own);
     const ONE::ObjectMap alive = current(store, root_osid(store));
-    auto series = index::find_page_series_last(alive);
+    ONE::BoundNode<ONE::JcidPageSeriesNode> series(ONE::find_page_series_last(alive), alive);
     EXPECT_TRUE(series);
     if (!own || !series) return page;
     ONE::JcidPageMetaData* meta = series.keep(series->CreatePageMeta(page));
@@ -73,14 +73,13 @@ UUIDex addPage(StreamOS& store, const UUIDex& from) {
 // metadata marked deleted.
 void deletePage(StreamOS& store, const UUIDex& page) {
     const ONE::ObjectMap alive = current(store, root_osid(store));
-    auto stored = index::find_page_series_oso(alive, page, nullptr);
+    auto stored = ONE::find_page_series_oso(alive, page, nullptr);
     ASSERT_TRUE(stored);
     const UUIDex metaId = ONE::find_page_metadata_id(*stored, page, alive);
-    index::BoundNode<ONE::JcidPageSeriesNode> series(index::create_as<ONE::JcidPageSeriesNode>(stored),
-                                                     alive);
+    ONE::BoundNode<ONE::JcidPageSeriesNode> series(ONE::create_as<ONE::JcidPageSeriesNode>(stored), alive);
     ASSERT_TRUE(series->DeleteChild(metaId));
     save(store, root_osid(store), {series->GetObjectSpaceObject()});
-    auto own = index::create_as<ONE::JcidPageMetaData>(ownMetadata(store, page));
+    auto own = ONE::create_as<ONE::JcidPageMetaData>(ownMetadata(store, page));
     ASSERT_TRUE(own);
     own->SetIsDeletedGraphSpaceContent(true);
     save(store, page, {own->GetObjectSpaceObject()});
@@ -88,14 +87,36 @@ void deletePage(StreamOS& store, const UUIDex& page) {
 
 // Sets a page's level in its own metadata and in the section's copy.
 void setLevel(StreamOS& store, const UUIDex& page, uint16_t level) {
-    auto own = index::create_as<ONE::JcidPageMetaData>(ownMetadata(store, page));
+    auto own = ONE::create_as<ONE::JcidPageMetaData>(ownMetadata(store, page));
     ASSERT_TRUE(own);
     own->SetPageLevel(level);
     save(store, page, {own->GetObjectSpaceObject()});
-    auto copy = index::find_page_metadata(current(store, root_osid(store)), page);
+    auto copy = ONE::find_page_metadata(current(store, root_osid(store)), page);
     ASSERT_TRUE(copy);
     copy->SetPageLevel(level);
     save(store, root_osid(store), {copy->GetObjectSpaceObject()});
+}
+
+// Changes the text that shows the page's title to another of the same
+// length, leaving both cached copies of the title as they were, as a writer
+// that does not keep them would. The new title and the edited object.
+std::pair<String, UUIDex> retitle(StreamOS& store, const UUIDex& page, const String& title) {
+    if (title.empty()) return {};
+    for (const auto& [oid, object] : current(store, page)) {
+        auto rich = ONE::create_as<ONE::JcidRichTextOENode>(object);
+        if (!rich) continue;
+        const String changed = String(title.substr(0, 1) == String(L"Q") ? L"R" : L"Q") + title.substr(1);
+        // The text is kept as Unicode or as single-byte text.
+        if (rich->GetRichEditTextUnicode() == title)
+            rich->SetRichEditTextUnicode(changed);
+        else if (rich->GetTextExtendedAscii() == title)
+            rich->SetTextExtendedAscii(changed);
+        else
+            continue;
+        save(store, page, {rich->GetObjectSpaceObject()});
+        return {changed, oid};
+    }
+    return {};
 }
 
 struct Bytes {
@@ -185,6 +206,64 @@ TEST(SectionMerge, PageSrcDeletedAndDstEditedStays) {
     EXPECT_TRUE(ONE::validate(*pair.dst));
 }
 
+TEST(SectionMerge, RetitledPageCarriesItsTitleIntoTheSectionIndex) {
+    Pair pair(TestSupport::fixture(kSection));
+    const auto before = ONE::pages(*pair.src);
+    ASSERT_FALSE(before.empty());
+    const UUIDex page = before[0].id;
+    const auto [title, titleText] = retitle(*pair.src, page, before[0].title);
+    ASSERT_FALSE(title.empty()) << "no text of the page shows its cached title";
+    // The destination edits the same page elsewhere: both sides changed it.
+    const auto objects = editable(*pair.dst, page);
+    const auto other =
+        std::find_if(objects.begin(), objects.end(), [&](const UUIDex& oid) { return oid != titleText; });
+    ASSERT_NE(other, objects.end());
+    save(*pair.dst, page, {marked(*current(*pair.dst, page).at(*other), 44)});
+
+    EXPECT_TRUE(ONE::merge(*pair.src, *pair.dst));
+    pair.close();
+    pair.open();
+    EXPECT_TRUE(pageHasMarker(*pair.dst, page, 44));
+    auto copy = ONE::find_page_metadata(current(*pair.dst, root_osid(*pair.dst)), page);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetCachedTitleString(), title);
+    auto own = ONE::create_as<ONE::JcidPageMetaData>(ownMetadata(*pair.dst, page));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->GetCachedTitleString(), title);
+    EXPECT_EQ(ONE::pages(*pair.dst)[0].title, title);
+    EXPECT_TRUE(ONE::validate(*pair.dst));
+}
+
+TEST(SectionMerge, FacadeMergeWritesThroughTheWriteHookOnlyWhenItWrites) {
+    struct Case {
+        bool edit;
+        int writes;
+    };
+    for (const Case& c : {Case{true, 1}, Case{false, 0}}) {
+        Pair pair(TestSupport::fixture(kSection));
+        const auto pages = ONE::pages_ids(*pair.src);
+        ASSERT_FALSE(pages.empty());
+        if (c.edit) ASSERT_NE(markPage(*pair.src, pages[0], 66), UUIDex::Empty());
+        pair.close();
+        int before = 0, after = 0;
+        {
+            ONE::Facade src(String(pair.srcPath.wstring()), nullptr);
+            ONE::Facade dst(String(pair.dstPath.wstring()), nullptr);
+            dst.setOnBeforWriteRevision([&] { ++before; });
+            dst.setOnAfterWriteRevision([&] {
+                // The hook runs once the result is in the file.
+                EXPECT_EQ(before, after + 1);
+                ++after;
+            });
+            EXPECT_TRUE(ONE::merge(src, dst));
+        }
+        EXPECT_EQ(before, c.writes) << c.edit;
+        EXPECT_EQ(after, c.writes) << c.edit;
+        pair.open();
+        EXPECT_EQ(pageHasMarker(*pair.dst, pages[0], 66), c.edit);
+    }
+}
+
 TEST(SectionMerge, FirstPageEndsAtLevelOne) {
     Pair pair(TestSupport::fixture(kSection));
     const auto pages = ONE::pages_ids(*pair.src);
@@ -196,7 +275,7 @@ TEST(SectionMerge, FirstPageEndsAtLevelOne) {
     pair.close();
     pair.open();
     EXPECT_EQ(ONE::pages(*pair.dst)[0].level, 1);
-    auto own = index::create_as<ONE::JcidPageMetaData>(ownMetadata(*pair.dst, pages[0]));
+    auto own = ONE::create_as<ONE::JcidPageMetaData>(ownMetadata(*pair.dst, pages[0]));
     ASSERT_TRUE(own);
     EXPECT_EQ(own->GetPageLevel(), 1);
     EXPECT_TRUE(ONE::validate(*pair.dst));
