@@ -179,6 +179,10 @@ std::shared_ptr<KRProgressOperation> MWArchive::extractPackageAtPath(
     return nullptr;
 }
 
+MWImage MWArchive::icon() const {
+    return MWResources::imageNamed("AA_BaseNS_OSX", "ico_arc@2x");
+}
+
 std::shared_ptr<MWOnePkg> MWOnePkg::Archive() {
     static const auto shared = std::make_shared<MWOnePkg>();
     return shared;

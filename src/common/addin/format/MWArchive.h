@@ -60,6 +60,8 @@ class MWArchive {
 public:
     virtual ~MWArchive() = default;
     virtual std::string name() const { return {}; }
+    // The package icon, the same for every kind; empty when missing.
+    MWImage icon() const;
     virtual std::shared_ptr<MWArchiveTraits> traits() const { return nullptr; }
     // An operation that unpacks the package into the target folder when it
     // runs; it throws when the package cannot be unpacked whole. The file

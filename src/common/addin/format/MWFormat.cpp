@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/addin/format/MWStorageIds.h"
 #include "common/pellvoir/Facade.h"
 #include "shared/UtilsNS/FileSystem/KRDirMonitoringFileManager.h"
 #include "shared/UtilsNS/KRFileManager.h"
@@ -188,6 +189,19 @@ KRTreeStrategyPtr MWOneNote::strategy() const {
     return strategy_;
 }
 
+MWImage MWOneNote::logo() const {
+    return MWResources::imageNamed(traits()->resourceProject(), "pic_logo");
+}
+
+MWImage MWOneNote::icon() const {
+    return MWResources::imageNamed(traits()->resourceProject(), "ico_bar");
+}
+
+std::set<std::string> MWOneNote::supportedStorages() const {
+    return {MWStorageId::AppleCloud, MWStorageId::WebDAV,    MWStorageId::SkyDrive,
+            MWStorageId::SharePoint, MWStorageId::Office365, MWStorageId::OnlineSP};
+}
+
 MWPellary::MWPellary() : MWOneNote(std::make_shared<MWPellaryTraits>()) {}
 
 MWFormatPtr MWPellary::Format() {
@@ -198,6 +212,10 @@ MWFormatPtr MWPellary::Format() {
 KRTreeStrategyPtr MWPellary::strategy() const {
     std::call_once(strategyOnce_, [this] { strategy_ = std::make_shared<MWPellaryStrategy>(); });
     return strategy_;
+}
+
+std::set<std::string> MWPellary::supportedStorages() const {
+    return {MWStorageId::AppleCloud, MWStorageId::WebDAV};
 }
 
 MWFormatPtr MWPellary::formatForDirAtPath(const std::string& folder) {
@@ -333,7 +351,7 @@ bool MWFormatManager::isNotebookAtPath(const std::string& folder) const {
 
 // ---- links ----
 
-std::string MWOneNoteStorage::stripOneNoteURL(const std::string& url) {
+std::string MWOneNoteLink::stripOneNoteURL(const std::string& url) {
     for (const char* prefix : {"onenote:///", "onenote://", "onenote:/", "onenote:"}) {
         const std::string p(prefix);
         if (url.compare(0, p.size(), p) == 0) return url.substr(p.size());
@@ -341,6 +359,6 @@ std::string MWOneNoteStorage::stripOneNoteURL(const std::string& url) {
     return url;
 }
 
-bool MWOneNoteStorage::canOpenURL(const std::string& url) {
+bool MWOneNoteLink::canOpenURL(const std::string& url) {
     return stripOneNoteURL(url) != url;
 }

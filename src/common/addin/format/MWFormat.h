@@ -11,9 +11,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "common/addin/format/MWImage.h"
 #include "shared/UtilsNS/Tree/KRTreeWalker.h"
 
 class KRFileManager;
@@ -41,6 +43,8 @@ public:
 
     virtual std::string fileExtensionForSection() const { return "one"; }
     virtual std::string fileExtensionForTOC() const { return "onetoc2"; }
+    // The resource project that holds the format's images.
+    virtual std::string resourceProject() const { return "AF_OneNoteNS_OSX"; }
 
     std::string fileNameForSection(const std::string& name) const;
     std::string fileNameForTOC(const std::string& name) const;
@@ -95,6 +99,7 @@ class MWPellaryTraits : public MWOneNoteTraits {
 public:
     std::string fileExtensionForSection() const override { return "pyldoc"; }
     std::string fileExtensionForTOC() const override { return "pyltoc"; }
+    std::string resourceProject() const override { return "AF_PellaryNS_OSX"; }
     std::string filesSuffix() const { return "__files"; }
     std::string filesSuffixEx() const { return ".pyldoc__files"; }
 
@@ -130,6 +135,11 @@ public:
     virtual std::string name() const { return "OneNote"; }
     virtual std::shared_ptr<MWOneNoteTraits> traits() const { return traits_; }
     virtual KRTreeStrategyPtr strategy() const;
+    // Loaded from the format's resources at each call; empty when missing.
+    MWImage logo() const;
+    MWImage icon() const;
+    // The identifiers of the storages a notebook of this format may live on.
+    virtual std::set<std::string> supportedStorages() const;
 
     static bool isFileAtPath(const std::string& path, const std::vector<MWFormatPtr>& formats);
     static bool isSectionAtPath(const std::string& path, const std::vector<MWFormatPtr>& formats);
@@ -163,6 +173,7 @@ public:
 
     std::string name() const override { return "Pellary"; }
     KRTreeStrategyPtr strategy() const override;
+    std::set<std::string> supportedStorages() const override;
 
     // The product container when its traits accept the folder (or file),
     // else OneNote.
@@ -213,10 +224,11 @@ private:
     MWFormatList formats_;
 };
 
-// Links of the "onenote" scheme name a web address behind the scheme.
-namespace MWOneNoteStorage {
+// Links of the "onenote" scheme name a web address behind the scheme. The
+// storages reached through such links (MWOneNoteStorage) strip them with this.
+namespace MWOneNoteLink {
 // The address less the first of "onenote:///", "onenote://", "onenote:/",
 // "onenote:" it starts with; unchanged when none.
 std::string stripOneNoteURL(const std::string& url);
 bool canOpenURL(const std::string& url);
-}  // namespace MWOneNoteStorage
+}  // namespace MWOneNoteLink

@@ -30,6 +30,12 @@ public:
     virtual MWFormatPtr format() const { return MWOneNote::Format(); }
     std::string pathToTocIconClosed() const { return "nb-grey"; }
     std::string pathToTocIconOpened() const { return "nb-grey-opened"; }
+    // The section icon's file in the format's resources; "" when missing.
+    std::string pathToSectionIcon() const;
+    // The target's entry, marked as a notebook of this format when it is a
+    // folder holding a table of contents, or as a section when the format
+    // takes it for one.
+    KRTreeNodePtr node() const override;
     KRTreeStrategyPtr stgategyWithStrategy(KRTreeStrategyPtr strategy) const override;
     KRTreeIter copy() const override;
 };
@@ -44,12 +50,23 @@ public:
     KRTreeIter copy() const override;
 };
 
+// Marks a file entry (not a notebook) at a path the kind accepts.
+void markPackageNode(const KRTreeNodePtr& node, const std::string& path,
+                     const std::shared_ptr<MWArchive>& archive);
+
 // Package explorers: the kind and its visiting rule.
 template <class Strategy>
 class MWArchiveExplorer : public MWStorageExplorer {
 public:
     using MWStorageExplorer::MWStorageExplorer;
     std::shared_ptr<MWArchive> archive() const { return Strategy(nullptr).archive(); }
+    // The target's entry, with the package icon and kind when it is a file
+    // this kind takes for a package.
+    KRTreeNodePtr node() const override {
+        KRTreeNodePtr node = MWStorageExplorer::node();
+        if (!isEnd()) markPackageNode(node, path(), archive());
+        return node;
+    }
     KRTreeStrategyPtr stgategyWithStrategy(KRTreeStrategyPtr strategy) const override {
         return MWStorageExplorer::stgategyWithStrategy(std::make_shared<Strategy>(std::move(strategy)));
     }

@@ -223,9 +223,9 @@ TEST(MWFormat, OneNoteLinks) {
         {"onenote:/x", "x"},
         {"https://h/x", "https://h/x"},
     };
-    for (const auto& c : cases) EXPECT_EQ(MWOneNoteStorage::stripOneNoteURL(c.url), c.stripped) << c.url;
-    EXPECT_TRUE(MWOneNoteStorage::canOpenURL("onenote:https://h/x"));
-    EXPECT_FALSE(MWOneNoteStorage::canOpenURL("https://h/x"));
+    for (const auto& c : cases) EXPECT_EQ(MWOneNoteLink::stripOneNoteURL(c.url), c.stripped) << c.url;
+    EXPECT_TRUE(MWOneNoteLink::canOpenURL("onenote:https://h/x"));
+    EXPECT_FALSE(MWOneNoteLink::canOpenURL("https://h/x"));
 }
 
 }  // namespace

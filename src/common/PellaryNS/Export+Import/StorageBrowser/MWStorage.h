@@ -14,35 +14,11 @@
 
 #include "common/addin/format/MWFormat.h"
 #include "common/addin/format/MWStorageExplorer.h"
+#include "common/addin/format/MWStorageNode.h"
 #include "shared/UtilsNS/KRException.h"
 #include "shared/UtilsNS/Tree/KRTree.h"
 class MWStorage;
 class MWViewController;
-
-// An entry of a storage listing: its name, time text, icon, whether it is
-// shared with the user, whether it is a notebook and which format opens it,
-// and free attributes (the sync engine's "isop" marks an open notebook).
-class MWStorageNode : public KRTreeNode {
-public:
-    MWStorageNode(bool isDir, std::string name) : KRTreeNode(isDir), name_(std::move(name)) {}
-    std::optional<std::string> name() const override { return name_; }
-    KRTreeNodePtr copy() const override { return std::make_shared<MWStorageNode>(*this); }
-
-    std::string time;
-    std::string icon;
-    bool isShared = false;
-    bool isNotebook = false;
-    MWFormatPtr handler;
-
-    bool storeIsOpened() const;
-    void setStoreIsOpened(bool opened);
-    std::optional<std::string> attribute(const std::string& key) const;
-    void setAttribute(const std::string& key, const std::string& value);
-
-private:
-    std::string name_;
-    std::vector<std::pair<std::string, std::string>> attributes_;
-};
 
 // A browsing session on one storage.
 class KRSyncStorageSession {
@@ -85,6 +61,10 @@ public:
         std::function<void(const KRSyncStorageSessionPtr& session, const std::optional<KRError>& error)>;
     using SessionMaker =
         std::function<void(const std::shared_ptr<MWStorage>& storage, const SessionHandler& handler)>;
+    // Whether the notebook was opened (or found), and why not when it was not.
+    using OpenCompletion = std::function<void(bool success, const std::optional<KRError>& error)>;
+    using NotebookCheck = std::function<void(const std::shared_ptr<MWStorage>& storage,
+                                             const std::string& url, const OpenCompletion& completion)>;
 
     MWStorage(Kind kind, std::string sid, std::string name, std::string logo)
         : kind_(kind), sid_(std::move(sid)), name_(std::move(name)), logo_(std::move(logo)) {}
@@ -102,28 +82,54 @@ public:
     void setSessionMaker(SessionMaker maker) { sessionMaker_ = std::move(maker); }
     void makeSessionAndHandleResult(const SessionHandler& handler);
 
+    // Whether this storage recognises the address as one of its notebooks.
+    virtual bool canOpenURL(const std::string& url) const;
+    // Opens the notebook at the address through the delegate once the
+    // storage has confirmed it is there; the completion gets the check's
+    // answer otherwise.
+    virtual void openURL(const std::string& url, const OpenCompletion& completion);
+    // Installed by the storage's client, like the session maker; without one
+    // no notebook can be found.
+    void setNotebookCheck(NotebookCheck check) { notebookCheck_ = std::move(check); }
+    virtual void checkNotebookExistsAtURL(const std::string& url, const OpenCompletion& completion);
+
+protected:
+    virtual void onWillOpen() {}
+    virtual void onDidOpen() {}
+
 private:
     Kind kind_;
     std::string sid_, name_, logo_;
     std::weak_ptr<MWStorageDelegate> delegate_;
     SessionMaker sessionMaker_;
+    NotebookCheck notebookCheck_;
 };
 using MWStoragePtr = std::shared_ptr<MWStorage>;
 
+// The Microsoft storages, whose notebooks are also reached through links of
+// the "onenote" scheme: the link names the storage's own address.
+class MWOneNoteStorage : public MWStorage {
+public:
+    using MWStorage::MWStorage;
+    static std::string stripOneNoteURL(const std::string& url) { return MWOneNoteLink::stripOneNoteURL(url); }
+    bool canOpenURL(const std::string& url) const override { return MWOneNoteLink::canOpenURL(url); }
+    void openURL(const std::string& url, const OpenCompletion& completion) override;
+};
+
 // The shared instance of each storage kind.
-#define PELLARY_STORAGE_KIND(Class)                  \
-    class Class : public MWStorage {                 \
+#define PELLARY_STORAGE_KIND(Class, Base)            \
+    class Class : public Base {                      \
     public:                                          \
-        using MWStorage::MWStorage;                  \
+        using Base::Base;                            \
         static std::shared_ptr<MWStorage> Storage(); \
     };
-PELLARY_STORAGE_KIND(MWAppleCloud)
-PELLARY_STORAGE_KIND(MWDropBox)
-PELLARY_STORAGE_KIND(MWBox)
-PELLARY_STORAGE_KIND(MWSkyDrive)
-PELLARY_STORAGE_KIND(MWSharePoint)
-PELLARY_STORAGE_KIND(MWOffice365)
-PELLARY_STORAGE_KIND(MWOnlineSP)
-PELLARY_STORAGE_KIND(MWWebDAV)
-PELLARY_STORAGE_KIND(MWFileSystem)
+PELLARY_STORAGE_KIND(MWAppleCloud, MWStorage)
+PELLARY_STORAGE_KIND(MWDropBox, MWStorage)
+PELLARY_STORAGE_KIND(MWBox, MWStorage)
+PELLARY_STORAGE_KIND(MWSkyDrive, MWOneNoteStorage)
+PELLARY_STORAGE_KIND(MWSharePoint, MWOneNoteStorage)
+PELLARY_STORAGE_KIND(MWOffice365, MWOneNoteStorage)
+PELLARY_STORAGE_KIND(MWOnlineSP, MWOneNoteStorage)
+PELLARY_STORAGE_KIND(MWWebDAV, MWStorage)
+PELLARY_STORAGE_KIND(MWFileSystem, MWStorage)
 #undef PELLARY_STORAGE_KIND

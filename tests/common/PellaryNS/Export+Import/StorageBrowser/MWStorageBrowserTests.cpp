@@ -361,8 +361,9 @@ TEST_F(StorageBrowserTest, NotebooksOpenThroughTheSyncServiceUnlessReservedOrOpe
 
     click(page, "Open");
     click(page, "S.one");
-    EXPECT_EQ(sync->starts,
-              (std::vector<std::string>{"/root/Open|FS|folder|Open|OneNote", "/root/S.one|FS|file|S.one|-"}));
+    // The OneNote explorer names the format that opens the section.
+    EXPECT_EQ(sync->starts, (std::vector<std::string>{"/root/Open|FS|folder|Open|OneNote",
+                                                      "/root/S.one|FS|file|S.one|OneNote"}));
     EXPECT_EQ(shell->closed.size(), 2u);
     EXPECT_EQ(shell->stack.size(), 1u);
     EXPECT_FALSE(page->waiting);
