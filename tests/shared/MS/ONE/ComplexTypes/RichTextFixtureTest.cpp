@@ -66,7 +66,9 @@ Paragraphs readParagraphs(const fs::path& path, LogCapture& log) {
             bool first = true;
             uint32_t previous = 0;
             for (uint32_t cp : cps) {
-                if (!first) EXPECT_GT(cp, previous) << text->GetOid().toString().toUTF8();
+                if (!first) {
+                    EXPECT_GT(cp, previous) << text->GetOid().toString().toUTF8();
+                }
                 previous = cp;
                 first = false;
             }
@@ -115,7 +117,9 @@ TEST(RichTextFixtures, EveryParagraphGivesItsStoredText) {
         EXPECT_EQ(paragraphs.texts.size(), it->second.paragraphs);
         EXPECT_EQ(fnv1a(paragraphs.texts), it->second.digest);
     }
-    if (!print) EXPECT_EQ(files, golden().size());
+    if (!print) {
+        EXPECT_EQ(files, golden().size());
+    }
 }
 
 TEST(RichTextFixtures, The2007SectionGivesItsTextsAndPackedStyles) {

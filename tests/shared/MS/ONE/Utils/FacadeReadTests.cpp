@@ -111,7 +111,9 @@ SectionRead readSection(const fs::path& path) {
     EXPECT_NE(section, nullptr);
     if (!section) return read;
     EXPECT_NE(section->SectionNode(), nullptr);
-    if (section->SectionMetaData()) EXPECT_EQ(section->SectionMetaData()->fileIdentity, facade->GetFileId());
+    if (section->SectionMetaData()) {
+        EXPECT_EQ(section->SectionMetaData()->fileIdentity, facade->GetFileId());
+    }
 
     auto stream = facade->fileStream(MSONESTORE::FileReadModeAll);
     const auto index = pages(*stream);
@@ -163,7 +165,9 @@ TEST_P(FacadeFixtureRead, ReadsWholeFileAndLeavesItUnchanged) {
                 EXPECT_GT(read.pages, 0u);
                 EXPECT_GT(read.counts.content, 0);
             }
-            if (read.counts.elements) EXPECT_GT(read.counts.outlines, 0);
+            if (read.counts.elements) {
+                EXPECT_GT(read.counts.outlines, 0);
+            }
         }
     }
     EXPECT_EQ(TestSupport::readFile(path), before);

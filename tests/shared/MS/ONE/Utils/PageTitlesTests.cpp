@@ -154,7 +154,9 @@ TEST(PageSeriesEntries, BoundSeriesFindsEachPagesMetadata) {
             JcidPageMetaData* meta = find_page_metadata(*series, page);
             ASSERT_NE(meta, nullptr);
             for (const auto& entry : listed)
-                if (entry.id == page) EXPECT_EQ(meta->GetCachedTitleString(), entry.title);
+                if (entry.id == page) {
+                    EXPECT_EQ(meta->GetCachedTitleString(), entry.title);
+                }
             ++found;
         }
     }

@@ -101,7 +101,9 @@ TEST(TableMerge, ColumnsChangedOnBothSidesEndInOneColumnOrder) {
     EXPECT_EQ(merged.widths, mine.widths);
     for (size_t r = 0; r < merged.rows.size(); ++r) {
         ASSERT_EQ(merged.rows[r].size(), base.columns + 1) << "row " << r;
-        if (r < mine.rows.size()) EXPECT_EQ(merged.rows[r], mine.rows[r]) << "row " << r;
+        if (r < mine.rows.size()) {
+            EXPECT_EQ(merged.rows[r], mine.rows[r]) << "row " << r;
+        }
     }
     EXPECT_TRUE(merged.valid);
 }
