@@ -401,6 +401,22 @@ PYShareExtension::Item PYShareExtension::itemForPath(const std::string& path) co
     return Item{{PYShareType::kFileURL, fileURLForPath(path)}};
 }
 
+bool PYShareExtension::deliverSharedFile(const PYShareValue& value, const AttachmentCompletion& completion) {
+    auto url = urlFromItem(value);
+    if (!url) return false;
+    auto path = pathForFileURL(*url);
+    if (!path) return false;
+    if (isFileTooLarge(*path)) {
+        log("Share: " + lastPathComponent(*path) + " is over the size limit");
+        completion(std::nullopt, false, "File is too large!");
+        return true;
+    }
+    auto copied = copyIntoPackage(*path);
+    if (!copied) return false;
+    completion(itemForPath(*copied), false, "");
+    return true;
+}
+
 bool PYShareExtension::isFileTooLarge(const std::string& path) const {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return false;
@@ -647,16 +663,7 @@ bool PYShareExtension::processAsVideo(const std::shared_ptr<PYItemProvider>& pro
     provider->loadItemForTypeIdentifier(
         PYShareType::kMovie,
         [self, provider, completion](const PYShareValue& value, const std::optional<KRError>& error) {
-            if (auto url = urlFromItem(value)) {
-                if (auto path = pathForFileURL(*url)) {
-                    if (self->isFileTooLarge(*path)) {
-                        log("Share: " + lastPathComponent(*path) + " is over the size limit");
-                        return completion(std::nullopt, false, "File is too large!");
-                    }
-                    if (auto copied = self->copyIntoPackage(*path))
-                        return completion(self->itemForPath(*copied), false, "");
-                }
-            }
+            if (self->deliverSharedFile(value, completion)) return;
             if (error) log("Share: could not read the shared video (" + error->localizedDescription() + ")");
             self->processMediaAsFileUrl(provider, "video", completion);
         });
@@ -702,16 +709,7 @@ void PYShareExtension::processMediaAsFileUrl(const std::shared_ptr<PYItemProvide
     provider->loadItemForTypeIdentifier(
         PYShareType::kFileURL,
         [self, message, completion](const PYShareValue& value, const std::optional<KRError>& error) {
-            if (auto url = urlFromItem(value)) {
-                if (auto path = pathForFileURL(*url)) {
-                    if (self->isFileTooLarge(*path)) {
-                        log("Share: " + lastPathComponent(*path) + " is over the size limit");
-                        return completion(std::nullopt, false, "File is too large!");
-                    }
-                    if (auto copied = self->copyIntoPackage(*path))
-                        return completion(self->itemForPath(*copied), false, "");
-                }
-            }
+            if (self->deliverSharedFile(value, completion)) return;
             log("Share: " + message + " (" + describe(error) + ")");
             completion(std::nullopt, false, message);
         });

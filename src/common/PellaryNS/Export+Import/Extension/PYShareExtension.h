@@ -122,6 +122,9 @@ private:
     void processMediaAsFileUrl(const std::shared_ptr<PYItemProvider>& provider, const std::string& kind,
                                const AttachmentCompletion& completion);
     std::optional<std::string> copyIntoPackage(const std::string& sourcePath);
+    // A shared file named by a file URL: refused when too large, else copied
+    // into the package. True when the completion has been called.
+    bool deliverSharedFile(const PYShareValue& value, const AttachmentCompletion& completion);
     std::optional<std::string> writeIntoPackage(const std::string& name, const std::string& bytes);
     bool isFileTooLarge(const std::string& path) const;
     bool writeContents(const std::vector<Item>& items);
