@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <list>
 #include <set>
 #include <vector>
 
@@ -250,18 +251,25 @@ void JcidPageSeriesNode::FixAfterMerge() {
 
 bool JcidPageSeriesNode::merge_children(FormatObjectMerger& merger) {
     merge_list(merger, 0x24003442, 5, m_PagesMetaDataIDs);
-    m_PageOSIdsFile.clear();
+    std::list<UUIDex> pages;
     UUIDex last;
     for (const UUIDex& id : m_PagesMetaDataIDs) {
         if (!merger.format_object_has_osid(id)) continue;
         const UUIDex osid = merger.format_object_ref_osid(id);
         // Runs of metadata of one page name the page once.
         if (osid != last) {
-            m_PageOSIdsFile.push_back(osid);
+            pages.push_back(osid);
             last = osid;
         }
     }
-    MarkPageOSIds();
+    // A series whose pages come out as they were is not changed by the
+    // merge: marking it would stamp it with the current time, and merging
+    // the same copies again would then write a new revision whenever the
+    // clock had moved on to the next second.
+    if (pages != m_PageOSIdsFile) {
+        m_PageOSIdsFile = std::move(pages);
+        MarkPageOSIds();
+    }
     m_PageOSIds = m_PageOSIdsFile;
     return true;
 }
