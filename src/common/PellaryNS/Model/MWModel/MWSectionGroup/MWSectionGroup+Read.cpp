@@ -22,17 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <typename F>
-void guarded(F&& work) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        MWModelLog(1, e.what());
-    } catch (...) {
-        MWModelLog(1, "Unknown failure while reading a section group");
-    }
-}
-
 std::string lastComponent(const std::string& path) {
     return fs::path(path).filename().string();
 }
@@ -144,7 +133,7 @@ void MWSectionGroup::readRecursiveFromFS() {
         group->checkAndFixGuid();
     }
 
-    guarded([&] { _addSectionsBasedOnToc(); });
+    runGuarded([&] { _addSectionsBasedOnToc(); });
 
     for (const auto& section : sections())
         if (!section->hasFile() &&
@@ -169,7 +158,7 @@ void MWSectionGroup::readRecursiveFromFS() {
             }
             continue;
         }
-        guarded([&] {
+        runGuarded([&] {
             auto section = MWSection::newWithParentAndPath(shared_from_this(),
                                                            fs::path(path()) / lastComponent(sectionPath));
             MWModelLog(2, "MWSectionGroup.readRecursiveFromFS: found section (absent from toc) [" +
@@ -215,7 +204,7 @@ std::shared_ptr<MWSectionGroup::Root> MWSectionGroup::_readOneTocCPP(const std::
     setName(lastComponent(folder));
     setPath(folder);
     std::optional<std::string> toc;
-    guarded([&] {
+    runGuarded([&] {
         const std::string found = findTocInDir(folder);
         std::error_code error;
         if (fs::is_regular_file(found, error)) toc = found;
@@ -223,7 +212,7 @@ std::shared_ptr<MWSectionGroup::Root> MWSectionGroup::_readOneTocCPP(const std::
     if (toc) {
         MWFileHeaderInfo header;
         bool headerRead = false;
-        guarded([&] {
+        runGuarded([&] {
             header = MWReadFileHeader(*toc);
             headerRead = true;
         });
@@ -384,7 +373,7 @@ bool MWSectionGroup::wasUpdatedSinceLastWrite() {
 }
 
 void MWSectionGroup::updateLastRevToCurrent() {
-    guarded([&] { currentFileRevision_ = MWReadFileHeader(facadePath()).nFileVersionGeneration; });
+    runGuarded([&] { currentFileRevision_ = MWReadFileHeader(facadePath()).nFileVersionGeneration; });
 }
 
 uint32_t MWSectionGroup::getFirstSectionOrderingIdByToc() {
