@@ -158,6 +158,19 @@ public:
     std::shared_ptr<MWSection> findStubWithPath(const std::string& path);
     void fillStubSections();
     void _addSectionsBasedOnToc();
+    // A section file that arrived in the folder is linked to this group: its
+    // header's ancestor GUID becomes the group's identity.
+    void _updateGuidAncestorForOneFileAtPath(const std::string& path);
+    // Writes a copy of the section at `source` to `destination` with every
+    // identifier renewed and a new file GUID, so that the copy and the
+    // original never meet as one file. The copy is made beside the
+    // destination and renamed into place; an existing destination is refused.
+    void _rebuildIdsInSectionAtPath(const std::string& source, const std::string& destination,
+                                    const std::shared_ptr<MWModelFileManager>& fileManager,
+                                    const std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext>& context);
+    // Logs the table of contents beside the sections the model holds, for
+    // diagnosis. Reads only: a missing file is reported, not made.
+    void _printTocWithMessage(const std::string& message);
 
     void _copyDataToContainerRoot(Root& root) const;
     bool _equalToTocContainerRoot(Root& root) const;
