@@ -131,6 +131,12 @@ std::shared_ptr<MWNotebook> MWStore::makeNotebook(const std::string& folder,
         notebook->setStorageType(record->storageType);
         if (record->isReadonly) notebook->setIsReadonly(true);
     }
+    NotebookHook hook;
+    {
+        std::lock_guard<std::mutex> guard(hooksLock_);
+        hook = onNewNotebook_;
+    }
+    if (hook) hook(notebook);
     return notebook;
 }
 
@@ -244,7 +250,7 @@ std::shared_ptr<MWNotebook> MWStore::createNotebookInCacheWithName(const std::st
 
 std::shared_ptr<MWNotebook> MWStore::openNotebookUsingDTO(const MWImportedNotebookDTO& record) {
     const std::string local = record.localPathFull();
-    if (findNotebookWithShortName(fs::path(local).filename().string())) return nullptr;
+    if (_checkNotebookOpened(fs::path(local).filename().string())) return nullptr;
     if (records_ && !records_->fetchImportedNotebookWithLocalPath(local))
         records_->createImportedNotebook(record);
     std::shared_ptr<MWNotebook> notebook;
