@@ -65,6 +65,7 @@ std::vector<std::string> MWSectionGroup::setAsideFiles() const {
 // ---------------------------------------------------------------- reading
 
 void MWSectionGroup::readFromFS() {
+    if (isNotebook()) recoverLeftoverStages();
     {
         std::lock_guard<std::recursive_mutex> guard(syncRoot_);
         try {
@@ -80,6 +81,7 @@ void MWSectionGroup::readFromFS() {
 }
 
 void MWSectionGroup::readFromCache() {
+    if (isNotebook()) recoverLeftoverStages();
     std::lock_guard<std::recursive_mutex> guard(syncRoot_);
     try {
         readRecursiveFromCache();
@@ -334,7 +336,7 @@ void MWSectionGroup::_readPaths(std::vector<std::string>& sectionPaths,
     // A stable order, whatever order the file system lists in.
     std::sort(names.begin(), names.end());
     for (const auto& name : names) {
-        if (name == "OneNote_RecycleBin") continue;
+        if (name == "OneNote_RecycleBin" || isStageName(name)) continue;
         const std::string full = (fs::path(path()) / name).string();
         std::error_code e;
         if (fs::is_directory(full, e)) {
