@@ -257,8 +257,10 @@ std::shared_ptr<MWSectionGroup::Root> MWSectionGroup::_readOneTocCPP(const std::
     const std::string made = findTocInDir(folder);
     std::error_code error;
     if (!fs::is_regular_file(made, error)) return nullptr;
-    auto space = facadeWithPath(made)->GetTocData();
+    // The entries of the root live in its object space: the group keeps that
+    // alive as its cached contents, as for a file that was already there.
     discardTocDataCached();
+    auto space = getTocDataCached();
     return space ? space->PropertyContainerForTOC() : nullptr;
 }
 
