@@ -106,10 +106,10 @@ public:
     bool _checkNotebookOpened(const std::string& name) const;
     // Appends " copy" while an open notebook has the name.
     void _adjustNotebookNameIfDuplicates(std::string& name) const;
-    // Where the local folder of a notebook at that external location lives:
-    // the location itself on an internal disk (a single section file there
-    // lands in its format's inbox notebook), else a folder of the store
-    // named after the external one.
+    // The folder the model works in for a notebook kept at `externalPath`:
+    // that path itself on a built-in disk (a lone section file there goes
+    // into its format's inbox notebook instead); for anything else, a copy
+    // in the store folder under the external folder's name.
     std::string notebookLocalPathForExternalPath(const std::string& externalPath,
                                                  const std::string& storageType) const;
     // A new notebook at a chosen location ("file://" addresses accepted).
@@ -121,8 +121,8 @@ public:
     // Records and makes a new notebook without reading it; none when a
     // notebook of that name is open.
     std::shared_ptr<MWNotebook> createNotebookInCacheUsingDTO(const MWImportedNotebookDTO& record);
-    // Unpacks the user-guide notebook from a zip archive into the store
-    // folder under a free name, records it and opens it.
+    // The bundled guide ships as a zip archive: it becomes a notebook of the
+    // store, under the archive's name or, when taken, that name plus " copy".
     void importUserGuideFromPath(const std::string& archivePath);
     static MWFormatPtr notebookFormatForPath(const std::string& path);
     std::shared_ptr<MWNotebook> findNotebookWithExternalTocPath(const std::string& tocPath) const;
