@@ -153,7 +153,7 @@ void MWOneNoteFileManager::setOnFSAction(FSAction action) {
         if (self && code == KRFSActionCreated && !isDir && !extra) {
             auto thread = self->fsMonitor()->thread();
             if (thread && thread->isCurrent()) {
-                self->scheduleSelfMove(path);
+                self->scheduleSelfMove(path, action);
                 return;
             }
         }
@@ -161,16 +161,19 @@ void MWOneNoteFileManager::setOnFSAction(FSAction action) {
     });
 }
 
-void MWOneNoteFileManager::scheduleSelfMove(const std::string& path) {
+void MWOneNoteFileManager::scheduleSelfMove(const std::string& path, const FSAction& action) {
     std::weak_ptr<KRFileManager> weak = weak_from_this();
-    KRWork work = [weak, path] {
+    KRWork work = [weak, path, action] {
         auto self = std::static_pointer_cast<MWOneNoteFileManager>(weak.lock());
         // By the time the merge thread gets to it, the file may be gone.
         if (!self || !self->exists(path)) return;
         try {
             self->moveItemAtPath(path, path);
         } catch (const std::exception& failure) {
+            // The file stays where it is: whoever follows the folder must
+            // still hear that it arrived.
             logLine(1, "Added file '" + path + "' left as it is: " + failure.what());
+            if (action) action(path, false, KRFSActionCreated, std::nullopt);
         }
     };
     // The merge writes the section the store thread also writes: it runs

@@ -117,7 +117,7 @@ protected:
     bool isStoreFile(const std::string& path) const;
 
 private:
-    void scheduleSelfMove(const std::string& path);
+    void scheduleSelfMove(const std::string& path, const FSAction& action);
     void mergeOnMove(const std::string& from, const std::string& to, const std::string& into);
     void repairSessionCacheCopies(const std::string& to);
     std::shared_ptr<KRFSMonitor> fsMonitor() const;

@@ -327,6 +327,27 @@ TEST_F(FileManagerTest, FailedMergeKeepsBothFilesAndLeavesATrace) {
     EXPECT_TRUE(pipe->saw("Failed to merge 'Notes.one' files on move."));
 }
 
+// Found by the monitor, a copy that fails to merge stays, and the model
+// still hears that it arrived.
+TEST_F(FileManagerTest, FailedMergeOfAnAddedFileIsStillReported) {
+    const auto notes = TestSupport::copyInto(dir, TestSupport::fixture(kSection), "Book/Notes.one");
+    auto copy = bytesOf(TestSupport::fixture(kOther));
+    const auto own = bytesOf(notes);
+    std::copy(own.begin() + 16, own.begin() + 32, copy.begin() + 16);
+    TestSupport::writeFile(book / "Notes 2.one", copy);
+    KRFSMonitorOptions options;
+    options.events = false;
+    auto monitor = KRFSMonitor::newPrivate({dir.path().string()}, 3600, options);
+    auto fm = manager(monitor);
+    const std::string path = (book / "Notes 2.one").string();
+    monitor->thread()->performAction([&] { fm->onFSAction()(path, false, KRFSActionCreated, std::nullopt); },
+                                     true);
+    EXPECT_EQ(bytesOf(path), copy);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().path, path);
+    EXPECT_EQ(reports.back().code, KRFSActionCreated);
+}
+
 TEST_F(FileManagerTest, MergeTracesAreRotated) {
     std::ofstream(dir / "a.one") << "a";
     for (int i = 0; i < 25; ++i)
