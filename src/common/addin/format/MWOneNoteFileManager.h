@@ -8,9 +8,9 @@
 // - a conflicted copy of a section that a sync client leaves beside it
 //   (moved in, or found by the folder monitor) is merged into the section;
 //   the copy goes only once the merged section is in place and reads back;
-// - the attributes of sections and tables of contents carry the identity
-//   fields of their header;
-// - an earlier state of a file can be restored from another copy.
+// - asked for its attributes, a section or table of contents also answers
+//   with its header's file GUID, generation, length and transaction count;
+// - the sync engine can put a file back as it recorded it, from its stage.
 //
 // A copy that a person made on purpose ("Notes copy.one") is never merged,
 // however alike the files are: only the names sync clients give conflicted
