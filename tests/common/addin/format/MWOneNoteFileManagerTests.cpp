@@ -300,7 +300,14 @@ TEST_F(FileManagerTest, ConflictedCopyMovedInMergesIntoItsSection) {
     const std::string from = (dir / "elsewhere" / "Notes (Anna's conflicted copy).one").string();
     const std::string to = (book / "Notes (Anna's conflicted copy).one").string();
     EXPECT_EQ(fm->resPathIfMergeFileAtPath(from, to), (book / "Notes.one").string());
+    std::vector<std::string> events;
+    MWOneNoteFileManager::setOnMergeEvent(
+        [&](const std::string& event, const std::string& circumstance, const std::string& storage,
+            const MWOneNoteFileManager&) { events.push_back(event + " " + circumstance + " " + storage); });
     EXPECT_TRUE(fm->moveItemAtPath(from, to));
+    MWOneNoteFileManager::setOnMergeEvent(nullptr);
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"section_merge_started auto FS", "section_merge_succeed auto FS"}));
     EXPECT_FALSE(fs::exists(from));
     EXPECT_FALSE(fs::exists(to));
     EXPECT_TRUE(hasMarker(book / "Notes.one", 1, 12));
