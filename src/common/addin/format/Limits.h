@@ -25,4 +25,14 @@ inline constexpr uint64_t kMaxPackageEntryBytes = 4ULL * 1024 * 1024 * 1024;
 // Characters of an entry's name: file systems refuse paths past 4096 bytes.
 inline constexpr size_t kMaxPackageNameBytes = 4096;
 
+// Trace folders kept per kind of failed merge or set-aside restore. Each
+// holds copies of whole sections; a few dozen let a failure that repeats be
+// looked at without the folder growing with every sync run.
+inline constexpr size_t kMaxMergeTraces = 20;
+
+// A file larger than this is not copied into a trace: the trace is for
+// looking at a failure, and a section of hundreds of megabytes copied on
+// every failed run would fill the disk.
+inline constexpr uint64_t kMaxMergeTraceFileBytes = 256ULL * 1024 * 1024;
+
 }  // namespace FormatLimits

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/addin/format/MWPellaryFileManager.h"
 #include "common/addin/format/MWStorageIds.h"
 #include "common/pellvoir/Facade.h"
 #include "shared/UtilsNS/FileSystem/KRDirMonitoringFileManager.h"
@@ -141,6 +142,16 @@ std::shared_ptr<Korvanth::MSONE::Facade> MWOneNoteTraits::makeFacade(
     std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext> context) const {
     return std::make_shared<Korvanth::MSONE::Facade>(
         Korvanth::String(Korvanth::CharBuffer<Korvanth::Encoding::UTF8>(path)), std::move(context));
+}
+
+std::shared_ptr<MWOneNoteFileManager> MWOneNoteTraits::fileManagerAtMonitoredPath(
+    const std::string& folder) const {
+    return MWOneNoteFileManager::newWithMonitoredPath(std::optional<std::string>(folder));
+}
+
+std::shared_ptr<MWOneNoteFileManager> MWPellaryTraits::fileManagerAtMonitoredPath(
+    const std::string& folder) const {
+    return MWPellaryFileManager::newWithMonitoredPath(std::optional<std::string>(folder));
 }
 
 std::shared_ptr<Korvanth::MSONE::Facade> MWPellaryTraits::makeFacade(

@@ -19,6 +19,7 @@
 #include "shared/UtilsNS/Tree/KRTreeWalker.h"
 
 class KRFileManager;
+class MWOneNoteFileManager;
 
 namespace Korvanth::MSONE {
 class Facade;
@@ -84,6 +85,9 @@ public:
         const std::string& path, const std::shared_ptr<KRFileManager>& fileManager,
         std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext> context) const;
 
+    // A new file manager of the format watching the folder.
+    virtual std::shared_ptr<MWOneNoteFileManager> fileManagerAtMonitoredPath(const std::string& folder) const;
+
 protected:
     virtual std::shared_ptr<Korvanth::MSONE::Facade> makeFacade(
         const std::string& path, const std::shared_ptr<KRFileManager>& fileManager,
@@ -111,6 +115,8 @@ public:
     std::string pathToAttachDirForSection(const std::string& sectionPath) const;
     // "" for a folder that is no attachments folder.
     std::string pathToSectionForAttachDir(const std::string& dirPath) const;
+    std::shared_ptr<MWOneNoteFileManager> fileManagerAtMonitoredPath(
+        const std::string& folder) const override;
 
 protected:
     // The product container's facade.

@@ -1,28 +1,8 @@
 #pragma once
-// The file manager of a notebook folder: a monitoring file manager that also
-// knows which notebook format the folder is in.
+// The file manager of a notebook folder is the one its format makes: the
+// merge-aware manager of OneNote folders or of the product container.
+// MWModelFileManager::newWithMonitoredPath(folder, format) asks the format.
 
-#include <memory>
-#include <optional>
-#include <string>
+#include "common/addin/format/MWOneNoteFileManager.h"
 
-#include "common/addin/format/MWFormat.h"
-#include "shared/UtilsNS/FileSystem/KRDirMonitoringFileManager.h"
-
-class MWModelFileManager : public KRDirMonitoringFileManager {
-public:
-    MWModelFileManager(std::optional<std::string> monitoredPath, MWFormatPtr format,
-                       std::shared_ptr<KRFSMonitor> monitor = nullptr)
-        : KRDirMonitoringFileManager(std::move(monitoredPath), std::move(monitor)),
-          format_(std::move(format)) {}
-
-    static std::shared_ptr<MWModelFileManager> newWithMonitoredPath(const std::string& folder,
-                                                                    MWFormatPtr format) {
-        return std::make_shared<MWModelFileManager>(folder, std::move(format));
-    }
-
-    MWFormatPtr format() const { return format_; }
-
-private:
-    MWFormatPtr format_;
-};
+using MWModelFileManager = MWOneNoteFileManager;

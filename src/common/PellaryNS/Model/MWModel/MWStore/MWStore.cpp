@@ -42,6 +42,8 @@ MWStore::MWStore(std::shared_ptr<DataModel> dataModel, std::shared_ptr<ImportedN
       storeFolder_(MWPathConst::toVaultmere()),
       thread_(KRThread::start(kThreadName)) {
     if (records_) dataModel_->setCacheManager(std::make_shared<RecordsCache>(records_));
+    // Conflicted copies the folder monitor finds are merged here, where sections are written.
+    MWModelFileManager::setDefaultMergeThread(thread_);
 }
 
 MWStore::~MWStore() {
