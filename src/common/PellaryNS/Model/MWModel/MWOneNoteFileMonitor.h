@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-class MWModelFileManager;
+class MWOneNoteFileManager;
+using MWModelFileManager = MWOneNoteFileManager;
 class MWStore;
 class MWSection;
 class MWSectionGroup;
