@@ -66,6 +66,14 @@ bool occupiedByOther(const std::string& from, const std::string& to) {
     return !fs::equivalent(from, to, error);
 }
 
+// Removes one operation's folder in the stage, and the stage folder itself
+// once nothing else is in it.
+void removeStage(const std::string& dir) {
+    std::error_code error;
+    fs::remove_all(dir, error);
+    fs::remove(fs::path(dir).parent_path(), error);
+}
+
 std::mutex& confirmLock() {
     static std::mutex lock;
     return lock;
@@ -137,6 +145,43 @@ void MWSectionGroup::recoverLeftoverStages() {
                           (e ? " (failed: " + e.message() + ")" : std::string()));
     }
     fs::remove(stage, error);
+}
+
+MWSectionGroup::TocSnapshot MWSectionGroup::_snapshotToc() {
+    TocSnapshot snapshot;
+    for (const auto& g : sectionGroups()) snapshot.ids.emplace_back(g, g->notebookElementOrderingId());
+    for (const auto& s : sections()) snapshot.ids.emplace_back(s, s->notebookElementOrderingId());
+    snapshot.toc = findTocInDir(path());
+    std::error_code error;
+    snapshot.existed = fs::is_regular_file(snapshot.toc, error);
+    if (snapshot.existed) {
+        snapshot.saved = join(_newStageFor("Undo"), lastComponent(snapshot.toc));
+        fs::copy_file(snapshot.toc, snapshot.saved, error);
+        if (error) throw KRException("Unable to keep a copy of " + snapshot.toc + ": " + error.message());
+    }
+    return snapshot;
+}
+
+void MWSectionGroup::_restoreToc(const TocSnapshot& snapshot) {
+    for (const auto& [item, id] : snapshot.ids) item->setNotebookElementOrderingId(id);
+    undoStep("the table of contents", [&] {
+        std::error_code error;
+        if (snapshot.existed) {
+            // One rename: the file is either the new one or the old one.
+            fs::rename(snapshot.saved, snapshot.toc, error);
+            if (error) throw KRException(error.message());
+        } else if (fs::is_regular_file(snapshot.toc, error)) {
+            fs::remove(snapshot.toc, error);
+        }
+    });
+    discardTocDataCached();
+    updateLastRevToCurrent();
+    _dropSnapshot(snapshot);
+}
+
+void MWSectionGroup::_dropSnapshot(const TocSnapshot& snapshot) {
+    if (snapshot.saved.empty()) return;
+    removeStage(fs::path(snapshot.saved).parent_path().string());
 }
 
 void MWSectionGroup::_writeOrThrow() {
@@ -299,14 +344,17 @@ void MWSectionGroup::updateSection(const std::shared_ptr<MWSection>& section, Do
     group->doExecAsyncAndDisplayError(
         [group, section, oldPath, newPath, oldName, name] {
             KRUUID guid;
+            MWSectionGroup::TocSnapshot snapshot;
             try {
                 guid = MWReadFileHeader(oldPath).guidFile;
+                snapshot = group->_snapshotToc();
                 if (occupiedByOther(oldPath, newPath))
                     throw KRException("A section named \"" + name + "\" already exists.");
                 group->fi1eManager()->moveItemAtPath(UtilsNS::normalizeForFileSystem(oldPath),
                                                      UtilsNS::normalizeForFileSystem(newPath));
             } catch (...) {
                 section->setName(oldName);
+                group->_dropSnapshot(snapshot);
                 MWModelLog(1, "Section writing failed");
                 throw;
             }
@@ -326,10 +374,10 @@ void MWSectionGroup::updateSection(const std::shared_ptr<MWSection>& section, Do
                 section->setPath(oldPath);
                 section->setName(oldName);
                 if (stamped) undoStep("the name checksum", [&] { section->updateCRC(); });
-                group->discardTocDataCached();
-                undoStep("the table of contents", [&] { group->_writeWithEvents(true, false); });
+                group->_restoreToc(snapshot);
                 throw;
             }
+            group->_dropSnapshot(snapshot);
             if (auto cache = group->cacheManager())
                 cache->changeSectionFullNameCascade(oldPath, newPath, guid.osgstring());
             if (auto* model = group->dataModel()) model->raiseSectionChanged(section);
@@ -445,18 +493,17 @@ bool MWSectionGroup::_reorderSection(const std::shared_ptr<MWSection>& section,
     else
         reordered.insert(reordered.begin() + static_cast<std::ptrdiff_t>(place), section);
 
-    std::vector<uint32_t> ids;
-    for (const auto& s : list) ids.push_back(s->notebookElementOrderingId());
+    const TocSnapshot snapshot = _snapshotToc();
     _sections_set(reordered);
     try {
         _writeOrThrow();
     } catch (...) {
         // The table of contents keeps the old order: so does the model.
-        for (size_t i = 0; i < list.size(); ++i) list[i]->setNotebookElementOrderingId(ids[i]);
         _sections_set(list);
-        discardTocDataCached();
+        _restoreToc(snapshot);
         throw;
     }
+    _dropSnapshot(snapshot);
     if (auto cache = cacheManager())
         if (auto nb = notebook()) cache->updateNotebookLastModified(nb->path());
     return true;
@@ -474,17 +521,16 @@ void MWSectionGroup::reorderSectionFrom(uint64_t from, uint64_t to, Done complet
             auto moving = reordered[from];
             reordered.erase(reordered.begin() + static_cast<std::ptrdiff_t>(from));
             reordered.insert(reordered.begin() + static_cast<std::ptrdiff_t>(to), moving);
-            std::vector<uint32_t> ids;
-            for (const auto& s : list) ids.push_back(s->notebookElementOrderingId());
+            const TocSnapshot snapshot = self->_snapshotToc();
             self->_sections_set(reordered);
             try {
                 self->_writeOrThrow();
             } catch (...) {
-                for (size_t i = 0; i < list.size(); ++i) list[i]->setNotebookElementOrderingId(ids[i]);
                 self->_sections_set(list);
-                self->discardTocDataCached();
+                self->_restoreToc(snapshot);
                 throw;
             }
+            self->_dropSnapshot(snapshot);
         },
         completion);
 }
@@ -524,6 +570,14 @@ std::shared_ptr<MWSection> MWSectionGroup::_moveExternalSection(
     const auto sourceList = sourceGroup->sections();
     const auto sourceIndex =
         static_cast<size_t>(std::find(sourceList.begin(), sourceList.end(), section) - sourceList.begin());
+    const TocSnapshot destSnapshot = _snapshotToc();
+    TocSnapshot sourceSnapshot;
+    try {
+        sourceSnapshot = sourceGroup->_snapshotToc();
+    } catch (...) {
+        _dropSnapshot(destSnapshot);
+        throw;
+    }
     section->setIsPendingDelete(true);
     if (destNotebook) destNotebook->setPositioningSectionPath(after ? after->path() : std::string());
     try {
@@ -534,6 +588,8 @@ std::shared_ptr<MWSection> MWSectionGroup::_moveExternalSection(
     } catch (...) {
         section->setIsPendingDelete(false);
         if (destNotebook) destNotebook->setPositioningSectionPath({});
+        _dropSnapshot(destSnapshot);
+        sourceGroup->_dropSnapshot(sourceSnapshot);
         throw;
     }
     std::shared_ptr<MWSection> added;
@@ -553,9 +609,8 @@ std::shared_ptr<MWSection> MWSectionGroup::_moveExternalSection(
         if (added) {
             _sections_remove(added);
             added->setDeleted();
-            discardTocDataCached();
-            undoStep("the destination's table of contents", [&] { _writeWithEvents(true, false); });
         }
+        _restoreToc(destSnapshot);
         undoStep("the section move", [&] {
             sourceManager->moveItemAtPath(UtilsNS::normalizeForFileSystem(destPath),
                                           UtilsNS::normalizeForFileSystem(sourcePath));
@@ -567,10 +622,11 @@ std::shared_ptr<MWSection> MWSectionGroup::_moveExternalSection(
         });
         if (removed) sourceGroup->_sections_insert(section, sourceIndex);
         section->setIsPendingDelete(false);
-        sourceGroup->discardTocDataCached();
-        undoStep("the source's table of contents", [&] { sourceGroup->_writeWithEvents(true, false); });
+        sourceGroup->_restoreToc(sourceSnapshot);
         throw;
     }
+    _dropSnapshot(destSnapshot);
+    sourceGroup->_dropSnapshot(sourceSnapshot);
     section->setDeleted();
     if (auto cache = cacheManager())
         if (destNotebook) cache->updateNotebookLastModified(destNotebook->path());
@@ -722,6 +778,7 @@ void MWSectionGroup::copySection(const std::shared_ptr<MWSection>& section,
             throw KRException("A section named \"" + name + "\" already exists in \"" + self->name() + "\".");
         if (auto nb = self->notebook()) nb->setPositioningSectionPath(after ? after->path() : std::string());
         // Assembled whole in the stage, then put in place with one rename.
+        const TocSnapshot snapshot = self->_snapshotToc();
         const std::string stage = self->_newStageFor("CopyingSectionDST");
         try {
             const std::string staged = join(stage, fileName);
@@ -731,11 +788,12 @@ void MWSectionGroup::copySection(const std::shared_ptr<MWSection>& section,
                 throw KRException("A section named \"" + name + "\" already exists.");
             destManager->moveItemAtPath(staged, UtilsNS::normalizeForFileSystem(destPath));
         } catch (...) {
-            fs::remove_all(stage, error);
+            removeStage(stage);
+            self->_dropSnapshot(snapshot);
             if (auto nb = self->notebook()) nb->setPositioningSectionPath({});
             throw;
         }
-        fs::remove_all(stage, error);
+        removeStage(stage);
         if (auto nb = self->notebook()) nb->setPositioningSectionPath({});
         try {
             self->_attachArrivedSection(destPath, after);
@@ -743,8 +801,10 @@ void MWSectionGroup::copySection(const std::shared_ptr<MWSection>& section,
             // The copy is ours alone: it goes again.
             undoStep("the copy",
                      [&] { destManager->removeItemAtPath(UtilsNS::normalizeForFileSystem(destPath)); });
+            self->_restoreToc(snapshot);
             throw;
         }
+        self->_dropSnapshot(snapshot);
         if (auto cache = self->cacheManager())
             if (auto nb = self->notebook()) cache->updateNotebookLastModified(nb->path());
         *copied = true;
