@@ -406,6 +406,8 @@ void MWSectionGroup::moveSectionGroup(const std::shared_ptr<MWSectionGroup>& gro
         MWModelLog(2, "MWSectionGroup.moveSectionGroup: [" + oldPath + "] -> [" + destPath + "]");
         const auto destSnapshot = self->_snapshotToc();
         const auto sourceSnapshot = sourceParent->_snapshotToc();
+        // The folder's own table of contents gets a new link on arrival.
+        const auto ownSnapshot = group->_snapshotToc();
         const auto marked = markLeaving(group);
         // One rename on one volume; across volumes the whole copy is in
         // place before the source goes. The folder is never parked outside
@@ -417,6 +419,7 @@ void MWSectionGroup::moveSectionGroup(const std::shared_ptr<MWSectionGroup>& gro
             unmark(marked);
             self->_dropSnapshot(destSnapshot);
             sourceParent->_dropSnapshot(sourceSnapshot);
+            group->_dropSnapshot(ownSnapshot);
             throw;
         }
         const auto siblings = sourceParent->sectionGroups();
@@ -441,16 +444,15 @@ void MWSectionGroup::moveSectionGroup(const std::shared_ptr<MWSectionGroup>& gro
                 sourceManager->moveItemAtPath(UtilsNS::normalizeForFileSystem(destPath),
                                               UtilsNS::normalizeForFileSystem(oldPath));
             });
-            if (removed) {
-                sourceParent->_sectionGroups_add(group);
-                undoStep("the folder's link", [&] { group->checkAndFixGuid(); });
-            }
+            group->_restoreToc(ownSnapshot);
+            if (removed) sourceParent->_sectionGroups_add(group);
             unmark(marked);
             sourceParent->_restoreToc(sourceSnapshot);
             throw;
         }
         self->_dropSnapshot(destSnapshot);
         sourceParent->_dropSnapshot(sourceSnapshot);
+        group->_dropSnapshot(ownSnapshot);
         if (auto cache = self->cacheManager()) {
             cache->removeSectionGroup(oldPath);
             if (auto nb = self->notebook()) cache->updateNotebookLastModified(nb->path());

@@ -154,6 +154,10 @@ MWSectionGroup::TocSnapshot MWSectionGroup::_snapshotToc() {
     snapshot.toc = findTocInDir(path());
     std::error_code error;
     snapshot.existed = fs::is_regular_file(snapshot.toc, error);
+    if (auto traits = formatTraits())
+        for (fs::directory_iterator it(path(), error), end; !error && it != end; it.increment(error))
+            if (traits->isPathToTOC(it->path().filename().string()) && it->path().string() != snapshot.toc)
+                snapshot.spares.push_back(it->path().string());
     if (snapshot.existed) {
         snapshot.saved = join(_newStageFor("Undo"), lastComponent(snapshot.toc));
         fs::copy_file(snapshot.toc, snapshot.saved, error);
@@ -174,6 +178,22 @@ void MWSectionGroup::_restoreToc(const TocSnapshot& snapshot) {
             fs::remove(snapshot.toc, error);
         }
     });
+    for (const auto& spare : snapshot.spares) {
+        undoStep("a table of contents set aside", [&] {
+            std::error_code error;
+            if (fs::exists(spare, error)) return;
+            // The newest backup of that name is the one this write made.
+            const std::string prefix = lastComponent(spare) + ".aside-";
+            std::string newest;
+            for (fs::directory_iterator it(folderOf(spare), error), end; !error && it != end;
+                 it.increment(error)) {
+                const std::string name = it->path().filename().string();
+                if (name.rfind(prefix, 0) == 0 && (newest.empty() || name > lastComponent(newest)))
+                    newest = it->path().string();
+            }
+            if (!newest.empty()) fs::rename(newest, spare, error);
+        });
+    }
     discardTocDataCached();
     updateLastRevToCurrent();
     _dropSnapshot(snapshot);

@@ -300,6 +300,8 @@ protected:
         std::string toc;
         std::string saved;
         bool existed = false;
+        // Other tables of contents of the folder, which a write sets aside.
+        std::vector<std::string> spares;
         std::vector<std::pair<std::shared_ptr<MWTocItem>, uint32_t>> ids;
     };
     TocSnapshot _snapshotToc();
