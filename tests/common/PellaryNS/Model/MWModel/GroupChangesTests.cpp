@@ -7,6 +7,10 @@
 #include <filesystem>
 
 #include "OperationsTestSupport.h"
+#include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
+#include "shared/MS/ONE/Utils/OneStoreFacade.h"
+#include "shared/MS/ONE/Utils/SectionRepair.h"
+#include "shared/UtilsNS/NS/KRString.h"
 
 namespace fs = std::filesystem;
 using namespace ModelTest;
@@ -331,4 +335,26 @@ TEST(GroupChanges, LeftoversOfAnInterruptedCopyAreClearedAtOpen) {
     EXPECT_EQ(reopened(folder), tree);  // never read as a group
     EXPECT_FALSE(fs::exists(folder / MWSectionGroup::kStageFolder));
     EXPECT_EQ(digestFolder(folder), before);
+}
+
+TEST(GroupChanges, RealGroupCopiesIntoAnotherNotebook) {
+    TestSupport::TempDir dir;
+    auto store = MWStore::create();
+    fs::path folder;
+    auto book = openCopy(store, dir, &folder);
+    auto group = book->findSectionGroupByShortName("TestingWithFileData");
+    auto other = makeBook(store, dir / "Other", {"O"});
+    const auto before = digestFolder(folder);
+    EXPECT_EQ(await([&](auto done) { other->copySectionGroup(group, false, done); }), true);
+    EXPECT_EQ(digestFolder(folder), before);
+    auto copy = other->findSectionGroupByShortName("TestingWithFileData");
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->sections().size(), 1u);
+    const auto section = copy->sections()[0];
+    EXPECT_EQ(section->fileName(), "testing section2.one");
+    EXPECT_FALSE(section->fileIdentityGuid().sameGuid(group->sections()[0]->fileIdentityGuid()));
+    Korvanth::MSONE::Facade facade(UtilsNS::copyXX(section->path()), nullptr);
+    EXPECT_TRUE(facade.GetSectionData(nullptr));
+    EXPECT_TRUE(Korvanth::MSONE::validate(*Korvanth::MSONE::stream_inp(facade)));
+    EXPECT_EQ(reopened(dir / "Other"), dumpTree(*other));
 }

@@ -10,6 +10,7 @@
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
 #include "shared/MS/ONE/Utils/OneStoreFacade.h"
 #include "shared/MS/ONE/Utils/SectionRepair.h"
+#include "shared/UtilsNS/MWPathConst.h"
 #include "shared/UtilsNS/NS/KRString.h"
 
 namespace fs = std::filesystem;
@@ -334,4 +335,58 @@ TEST(SectionChanges, CopyHasNewIdentitiesAndLeavesTheSourceAlone) {
     }
     EXPECT_EQ(digestWithoutStage(dir / "Target"), targetBefore);
     EXPECT_EQ(names(target->sections()), (std::vector<std::string>{"Real", "X", "Real copy"}));
+}
+
+TEST(SectionChanges, CloudFolderDeletesOnlyAfterAYes) {
+    TestSupport::TempDir dir;
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    ::setenv("HOME", (dir / "home").c_str(), 1);
+    MWPathConst::resetForTesting();
+    PrivateTrash trash(dir / "data");
+    {
+        auto store = MWStore::create();
+        const fs::path folder = dir / "home" / "Library" / "CloudStorage" / "Drive" / "Book";
+        auto book = makeBook(store, folder, {"A", "B"});
+        ASSERT_TRUE(MWPathConst::isCloudStorage(folder.string()));
+
+        // No one to ask: the file stays, and so does the section.
+        MWAlerts::clear();
+        EXPECT_EQ(await([&](auto done) { book->deleteSection(named(book, "A"), done); }), false);
+        EXPECT_TRUE(fs::exists(folder / "A.one"));
+        EXPECT_EQ(names(book->sections()), (std::vector<std::string>{"A", "B"}));
+        EXPECT_EQ(MWAlerts::shown().size(), 1u);
+
+        std::vector<std::string> asked;
+        MWSectionGroup::setConfirmHandler([&](const std::string& question) {
+            asked.push_back(question);
+            return true;
+        });
+        EXPECT_EQ(await([&](auto done) { book->deleteSection(named(book, "A"), done); }), true);
+        MWSectionGroup::setConfirmHandler(nullptr);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].find("Delete it permanently?"), std::string::npos);
+        EXPECT_FALSE(fs::exists(folder / "A.one"));
+        EXPECT_FALSE(fs::exists(dir / "data" / "Trash" / "files" / "A.one"));
+        EXPECT_EQ(names(book->sections()), (std::vector<std::string>{"B"}));
+    }
+    if (oldHome)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    MWPathConst::resetForTesting();
+}
+
+TEST(SectionChanges, RenameMadeOutsideIsTakenIn) {
+    TestSupport::TempDir dir;
+    auto store = MWStore::create();
+    auto book = makeBook(store, dir / "Book", {"A", "B"});
+    auto a = named(book, "A");
+    fs::rename(dir / "Book" / "A.one", dir / "Book" / "Outside.one");
+    a->setName("Outside");
+    book->renameSectionInModel(a);
+    EXPECT_EQ(a->path(), (dir / "Book" / "Outside.one").string());
+    EXPECT_EQ(tocEntries(dir / "Book" / "Open Notebook.onetoc2"),
+              (std::vector<std::string>{"Outside.one", "B.one"}));
+    EXPECT_EQ(dumpTree(*MWStore::create()->openNotebookAtPath((dir / "Book").string())), dumpTree(*book));
 }
