@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "OperationsTestSupport.h"
+#include "common/PellaryNS/Export+Import/Export/MWFormatFileManager.h"
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
 #include "shared/MS/ONE/Utils/OneStoreFacade.h"
 #include "shared/MS/ONE/Utils/SectionRepair.h"
@@ -389,4 +390,45 @@ TEST(SectionChanges, RenameMadeOutsideIsTakenIn) {
     EXPECT_EQ(tocEntries(dir / "Book" / "Open Notebook.onetoc2"),
               (std::vector<std::string>{"Outside.one", "B.one"}));
     EXPECT_EQ(dumpTree(*MWStore::create()->openNotebookAtPath((dir / "Book").string())), dumpTree(*book));
+}
+
+TEST(SectionChanges, MoveIntoTheOtherFormatLosesNothingWhenItCannotFinish) {
+    TestSupport::TempDir dir;
+    // A notebook folder of the product container, seeded with one converted
+    // real section.
+    fs::create_directories(dir / "Native");
+    std::error_code error;
+    auto seed = MWFormatFileManager::newWithSource_AndTarget(KRFileManager::Shared(), MWOneNote::Format(),
+                                                             KRFileManager::Shared(), MWPellary::Format());
+    ASSERT_TRUE(seed->copyItemAtPath_toPath(TestSupport::fixture(kRealSection).string(),
+                                            (dir / "Native" / "Seed.pyldoc").string(), error));
+    auto store = MWStore::create();
+    auto native = store->openNotebookAtPath((dir / "Native").string());
+    ASSERT_EQ(native->format(), MWPellary::Format());
+    auto source = makeBook(store, dir / "Source", {"A", "B"});
+    const auto sourceBefore = digestFolder(dir / "Source");
+    const auto nativeBefore = digestWithoutStage(dir / "Native");
+    const std::string nativeTree = dumpTree(*native);
+
+    // The file is converted on the way, but this model cannot enter it in
+    // the container's table of contents: the move is undone whole.
+    MWAlerts::clear();
+    EXPECT_EQ(await([&](auto done) { native->moveSection(named(source, "A"), nullptr, false, done); }),
+              false);
+    EXPECT_EQ(digestFolder(dir / "Source"), sourceBefore);
+    EXPECT_EQ(digestWithoutStage(dir / "Native"), nativeBefore);
+    EXPECT_EQ(names(source->sections()), (std::vector<std::string>{"A", "B"}));
+    EXPECT_FALSE(named(source, "A")->isPendingDelete());
+    EXPECT_EQ(dumpTree(*native), nativeTree);
+    ASSERT_EQ(MWAlerts::shown().size(), 1u);
+    EXPECT_EQ(MWAlerts::shown()[0].title, "Unable to move section.");
+
+    // Copies between the formats are refused with the format alert.
+    MWAlerts::clear();
+    EXPECT_EQ(await([&](auto done) {
+                  native->copySection(named(source, "B"), std::nullopt, nullptr, false, done);
+              }),
+              false);
+    EXPECT_EQ(MWAlerts::shown().size(), 1u);
+    EXPECT_TRUE(fs::exists(dir / "Source" / "B.one"));
 }

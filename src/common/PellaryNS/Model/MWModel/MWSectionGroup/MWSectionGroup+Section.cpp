@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
+#include "common/PellaryNS/Export+Import/Export/MWFormatFileManager.h"
 #include "common/PellaryNS/Model/MWModel/MWNotebook.h"
 #include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
 #include "common/PellaryNS/Model/MWModel/MWSectionGroup/MWSectionGroup.h"
@@ -64,6 +67,12 @@ bool occupiedByOther(const std::string& from, const std::string& to) {
     std::error_code error;
     if (!fs::exists(fs::symlink_status(to, error))) return false;
     return !fs::equivalent(from, to, error);
+}
+
+// The whole content of a file; empty when it cannot be read.
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Removes one operation's folder in the stage, and the stage folder itself
@@ -154,10 +163,13 @@ MWSectionGroup::TocSnapshot MWSectionGroup::_snapshotToc() {
     snapshot.toc = findTocInDir(path());
     std::error_code error;
     snapshot.existed = fs::is_regular_file(snapshot.toc, error);
-    if (auto traits = formatTraits())
-        for (fs::directory_iterator it(path(), error), end; !error && it != end; it.increment(error))
-            if (traits->isPathToTOC(it->path().filename().string()) && it->path().string() != snapshot.toc)
-                snapshot.spares.push_back(it->path().string());
+    auto traits = formatTraits();
+    for (fs::directory_iterator it(path(), error), end; !error && it != end; it.increment(error)) {
+        snapshot.files.push_back(it->path().string());
+        if (traits && traits->isPathToTOC(it->path().filename().string()) &&
+            it->path().string() != snapshot.toc)
+            snapshot.spares.push_back(it->path().string());
+    }
     if (snapshot.existed) {
         snapshot.saved = join(_newStageFor("Undo"), lastComponent(snapshot.toc));
         fs::copy_file(snapshot.toc, snapshot.saved, error);
@@ -192,6 +204,22 @@ void MWSectionGroup::_restoreToc(const TocSnapshot& snapshot) {
                     newest = it->path().string();
             }
             if (!newest.empty()) fs::rename(newest, spare, error);
+        });
+    }
+    if (snapshot.existed) {
+        // A backup the failed write made of the file just put back holds
+        // the same bytes: it goes, so the folder is as it was.
+        undoStep("a backup of the table of contents", [&] {
+            std::error_code error;
+            const auto restored = fileBytes(snapshot.toc);
+            const std::string prefix = lastComponent(snapshot.toc) + ".aside-";
+            for (fs::directory_iterator it(path(), error), end; !error && it != end; it.increment(error)) {
+                const std::string file = it->path().string();
+                if (it->path().filename().string().rfind(prefix, 0) != 0) continue;
+                if (std::find(snapshot.files.begin(), snapshot.files.end(), file) != snapshot.files.end())
+                    continue;
+                if (fileBytes(file) == restored) fs::remove(file, error);
+            }
         });
     }
     discardTocDataCached();
@@ -258,7 +286,9 @@ std::shared_ptr<MWSection> MWSectionGroup::_attachArrivedSection(const std::stri
     auto section = MWSection::newWithParentAndPath(shared_from_this(), path);
     section->setHasFile(true);
     section->readCPP();
-    if (!fileIdentityGuid().isZero())
+    // Only a plain revision-store file carries the link in a header of its
+    // own; a file of the product container is linked by its container.
+    if (!fileIdentityGuid().isZero() && MWReadFileHeader(path).isSection)
         MWStampFileHeader(*facadeWithPath(path), std::nullopt, fileIdentityGuid());
     const auto list = sections();
     size_t index = 0;
@@ -570,8 +600,6 @@ std::shared_ptr<MWSection> MWSectionGroup::_moveExternalSection(
     auto destManager = fi1eManager();
     if (!sourceManager || !destManager) throw KRException("No file manager for the move.");
     const bool sameFormat = sourceManager->format() == destManager->format();
-    if (!sameFormat)
-        throw KRException("Sections cannot be moved between notebooks of different formats here.");
     auto sourceTraits = sourceManager->format()->traits();
     auto destTraits = destManager->format()->traits();
     const std::string name =
@@ -587,6 +615,12 @@ std::shared_ptr<MWSection> MWSectionGroup::_moveExternalSection(
     if (occupiedByOther(sourcePath, destPath))
         throw KRException("A section named \"" + name + "\" already exists in \"" + this->name() + "\".");
 
+    // The link the file has now, to put back should the move fail.
+    KRUUID originalAncestor = KRUUID::Empty();
+    try {
+        originalAncestor = MWReadFileHeader(sourcePath).guidAncestor;
+    } catch (const std::exception&) {
+    }
     const auto sourceList = sourceGroup->sections();
     const auto sourceIndex =
         static_cast<size_t>(std::find(sourceList.begin(), sourceList.end(), section) - sourceList.begin());
@@ -601,10 +635,21 @@ std::shared_ptr<MWSection> MWSectionGroup::_moveExternalSection(
     section->setIsPendingDelete(true);
     if (destNotebook) destNotebook->setPositioningSectionPath(after ? after->path() : std::string());
     try {
-        // The destination's manager moves it: one rename on one volume;
-        // across volumes the whole copy is in place before the source goes.
-        destManager->moveItemAtPath(UtilsNS::normalizeForFileSystem(sourcePath),
-                                    UtilsNS::normalizeForFileSystem(destPath));
+        if (sameFormat) {
+            // The destination's manager moves it: one rename on one volume;
+            // across volumes the whole copy is in place before the source
+            // goes.
+            destManager->moveItemAtPath(UtilsNS::normalizeForFileSystem(sourcePath),
+                                        UtilsNS::normalizeForFileSystem(destPath));
+        } else {
+            // Converted into the destination; the source stays until the
+            // destination has taken the section in.
+            std::error_code converting;
+            auto converter = MWFormatFileManager::newWithSource_AndTarget(
+                sourceManager, sourceManager->format(), destManager, destManager->format());
+            if (!converter->copyItemAtPath_toPath(sourcePath, destPath, converting))
+                throw KRException("Unable to convert " + sourcePath + ": " + converting.message());
+        }
     } catch (...) {
         section->setIsPendingDelete(false);
         if (destNotebook) destNotebook->setPositioningSectionPath({});
@@ -621,6 +666,7 @@ std::shared_ptr<MWSection> MWSectionGroup::_moveExternalSection(
         sourceGroup->_sections_remove(section);
         removed = true;
         sourceGroup->_writeOrThrow();
+        if (!sameFormat) sourceManager->removeItemAtPath(UtilsNS::normalizeForFileSystem(sourcePath));
     } catch (const std::exception& e) {
         MWModelLog(2, "MWSectionGroup._moveExternalSection: model Exception moving section [" +
                           section->name() + "] srcPath=[" + sourcePath + "] -> dstPath=[" + destPath +
@@ -631,15 +677,21 @@ std::shared_ptr<MWSection> MWSectionGroup::_moveExternalSection(
             added->setDeleted();
         }
         _restoreToc(destSnapshot);
-        undoStep("the section move", [&] {
-            sourceManager->moveItemAtPath(UtilsNS::normalizeForFileSystem(destPath),
-                                          UtilsNS::normalizeForFileSystem(sourcePath));
-        });
-        undoStep("the section's link", [&] {
-            if (!sourceGroup->fileIdentityGuid().isZero())
-                MWStampFileHeader(*sourceGroup->facadeWithPath(sourcePath), std::nullopt,
-                                  sourceGroup->fileIdentityGuid());
-        });
+        if (sameFormat) {
+            undoStep("the section move", [&] {
+                sourceManager->moveItemAtPath(UtilsNS::normalizeForFileSystem(destPath),
+                                              UtilsNS::normalizeForFileSystem(sourcePath));
+            });
+            undoStep("the section's link", [&] {
+                if (!originalAncestor.isZero())
+                    MWStampFileHeader(*sourceGroup->facadeWithPath(sourcePath), std::nullopt,
+                                      originalAncestor);
+            });
+        } else {
+            // The converted copy is ours alone; the source never moved.
+            undoStep("the converted copy",
+                     [&] { destManager->removeItemAtPath(UtilsNS::normalizeForFileSystem(destPath)); });
+        }
         if (removed) sourceGroup->_sections_insert(section, sourceIndex);
         section->setIsPendingDelete(false);
         sourceGroup->_restoreToc(sourceSnapshot);

@@ -302,6 +302,8 @@ protected:
         bool existed = false;
         // Other tables of contents of the folder, which a write sets aside.
         std::vector<std::string> spares;
+        // Files of the folder at that time, to tell what a write added.
+        std::vector<std::string> files;
         std::vector<std::pair<std::shared_ptr<MWTocItem>, uint32_t>> ids;
     };
     TocSnapshot _snapshotToc();
