@@ -152,6 +152,10 @@ TEST(GroupChanges, DeleteGoesToTheTrashOrKeepsTheGroup) {
     EXPECT_EQ(tocEntries(dir / "Book" / "Open Notebook.onetoc2"),
               (std::vector<std::string>{"Keep", "A.one"}));
     EXPECT_EQ(await([&](auto done) { book->deleteSectionGroup(nullptr, done); }), false);
+    // Only a group's own children: a grandchild is not the notebook's to delete.
+    auto deep = keep->createSectionGroupWithName("Deep");
+    EXPECT_EQ(await([&](auto done) { book->deleteSectionGroup(deep, done); }), false);
+    EXPECT_TRUE(fs::exists(dir / "Book" / "Keep" / "Deep"));
 }
 
 TEST(GroupChanges, MoveTakesTheFolderIntoItsNewParent) {

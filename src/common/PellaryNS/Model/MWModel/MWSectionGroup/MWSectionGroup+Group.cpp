@@ -232,7 +232,8 @@ void MWSectionGroup::renameSectionGroup(const std::shared_ptr<MWSectionGroup>& g
 // ---------------------------------------------------------------- deleting
 
 void MWSectionGroup::deleteSectionGroup(const std::shared_ptr<MWSectionGroup>& group, Done completion) {
-    if (!group) return finish(completion, false);
+    // Only a child of this group: its folder is the one this group lists.
+    if (!group || group->parent().get() != this) return finish(completion, false);
     if (isReadonly()) {
         MWModelLog(2, "MWSectionGroup.deleteSectionGroup skipped: " + readonlyReason());
         return finish(completion, false);
