@@ -60,6 +60,12 @@ bool occupiedByOther(const std::string& from, const std::string& to) {
     return !fs::equivalent(from, to, error);
 }
 
+void removeStage(const std::string& dir) {
+    std::error_code error;
+    fs::remove_all(dir, error);
+    fs::remove(fs::path(dir).parent_path(), error);
+}
+
 void finish(const MWSectionGroup::Done& completion, bool ok) {
     if (completion) completion(ok);
 }
@@ -135,6 +141,7 @@ std::shared_ptr<MWSectionGroup> MWSectionGroup::createSectionGroupWithName(const
     group->setFileIdentityGuid(KRUUID());
     _sectionGroups_add(group);
     bool ok = doExecAndDisplayError([&] {
+        const TocSnapshot snapshot = _snapshotToc();
         try {
             group->_writeWithEvents(false, false);
             _writeOrThrow();
@@ -144,10 +151,10 @@ std::shared_ptr<MWSectionGroup> MWSectionGroup::createSectionGroupWithName(const
             group->setDeleted();
             std::error_code e;
             fs::remove_all(folder, e);
-            discardTocDataCached();
-            undoStep("the table of contents", [&] { _writeWithEvents(true, false); });
+            _restoreToc(snapshot);
             throw;
         }
+        _dropSnapshot(snapshot);
     });
     if (auto cache = cacheManager())
         if (auto nb = notebook()) cache->updateNotebookLastModified(nb->path());
@@ -184,12 +191,14 @@ void MWSectionGroup::renameSectionGroup(const std::shared_ptr<MWSectionGroup>& g
                 throw KRException("A section group named \"" + name + "\" already exists.");
             auto manager = group->fi1eManager();
             if (!manager) throw KRException("No file manager for " + oldPath);
+            const auto snapshot = parentGroup->_snapshotToc();
             const auto marked = markLeaving(group);
             try {
                 manager->moveItemAtPath(UtilsNS::normalizeForFileSystem(oldPath),
                                         UtilsNS::normalizeForFileSystem(newPath));
             } catch (...) {
                 unmark(marked);
+                parentGroup->_dropSnapshot(snapshot);
                 throw;
             }
             try {
@@ -208,10 +217,10 @@ void MWSectionGroup::renameSectionGroup(const std::shared_ptr<MWSectionGroup>& g
                                             UtilsNS::normalizeForFileSystem(oldPath));
                 });
                 unmark(marked);
-                parentGroup->discardTocDataCached();
-                undoStep("the table of contents", [&] { parentGroup->_writeWithEvents(true, false); });
+                parentGroup->_restoreToc(snapshot);
                 throw;
             }
+            parentGroup->_dropSnapshot(snapshot);
             unmark(marked);
             if (auto cache = group->cacheManager())
                 cache->changeSectionFullNameCascade(oldPath, newPath, group->fileIdentityGuid().osgstring());
@@ -223,7 +232,8 @@ void MWSectionGroup::renameSectionGroup(const std::shared_ptr<MWSectionGroup>& g
 // ---------------------------------------------------------------- deleting
 
 void MWSectionGroup::deleteSectionGroup(const std::shared_ptr<MWSectionGroup>& group, Done completion) {
-    if (!group) return finish(completion, false);
+    // Only a child of this group: its folder is the one this group lists.
+    if (!group || group->parent().get() != this) return finish(completion, false);
     if (isReadonly()) {
         MWModelLog(2, "MWSectionGroup.deleteSectionGroup skipped: " + readonlyReason());
         return finish(completion, false);
@@ -395,6 +405,10 @@ void MWSectionGroup::moveSectionGroup(const std::shared_ptr<MWSectionGroup>& gro
         auto sourceManager = group->fi1eManager();
         if (!manager || !sourceManager) throw KRException("No file manager for the move.");
         MWModelLog(2, "MWSectionGroup.moveSectionGroup: [" + oldPath + "] -> [" + destPath + "]");
+        const auto destSnapshot = self->_snapshotToc();
+        const auto sourceSnapshot = sourceParent->_snapshotToc();
+        // The folder's own table of contents gets a new link on arrival.
+        const auto ownSnapshot = group->_snapshotToc();
         const auto marked = markLeaving(group);
         // One rename on one volume; across volumes the whole copy is in
         // place before the source goes. The folder is never parked outside
@@ -404,6 +418,9 @@ void MWSectionGroup::moveSectionGroup(const std::shared_ptr<MWSectionGroup>& gro
                                     UtilsNS::normalizeForFileSystem(destPath));
         } catch (...) {
             unmark(marked);
+            self->_dropSnapshot(destSnapshot);
+            sourceParent->_dropSnapshot(sourceSnapshot);
+            group->_dropSnapshot(ownSnapshot);
             throw;
         }
         const auto siblings = sourceParent->sectionGroups();
@@ -422,22 +439,21 @@ void MWSectionGroup::moveSectionGroup(const std::shared_ptr<MWSectionGroup>& gro
             if (added) {
                 self->_sectionGroups_remove(added);
                 added->setDeleted();
-                self->discardTocDataCached();
-                undoStep("the destination's table of contents", [&] { self->_writeWithEvents(true, false); });
             }
+            self->_restoreToc(destSnapshot);
             undoStep("the folder move", [&] {
                 sourceManager->moveItemAtPath(UtilsNS::normalizeForFileSystem(destPath),
                                               UtilsNS::normalizeForFileSystem(oldPath));
             });
-            if (removed) {
-                sourceParent->_sectionGroups_add(group);
-                undoStep("the folder's link", [&] { group->checkAndFixGuid(); });
-            }
+            group->_restoreToc(ownSnapshot);
+            if (removed) sourceParent->_sectionGroups_add(group);
             unmark(marked);
-            sourceParent->discardTocDataCached();
-            undoStep("the source's table of contents", [&] { sourceParent->_writeWithEvents(true, false); });
+            sourceParent->_restoreToc(sourceSnapshot);
             throw;
         }
+        self->_dropSnapshot(destSnapshot);
+        sourceParent->_dropSnapshot(sourceSnapshot);
+        group->_dropSnapshot(ownSnapshot);
         if (auto cache = self->cacheManager()) {
             cache->removeSectionGroup(oldPath);
             if (auto nb = self->notebook()) cache->updateNotebookLastModified(nb->path());
@@ -518,6 +534,7 @@ void MWSectionGroup::copySectionGroup(const std::shared_ptr<MWSectionGroup>& gro
         if (!manager) throw KRException("No file manager for the copy.");
         // The whole tree is assembled in the stage and appears with one
         // rename.
+        const auto snapshot = self->_snapshotToc();
         const std::string stage = self->_newStageFor("CopyingSgSRC");
         try {
             const std::string staged = join(stage, folderName);
@@ -526,10 +543,11 @@ void MWSectionGroup::copySectionGroup(const std::shared_ptr<MWSectionGroup>& gro
                 throw KRException("A section group named \"" + folderName + "\" already exists.");
             manager->moveItemAtPath(staged, UtilsNS::normalizeForFileSystem(destPath));
         } catch (...) {
-            fs::remove_all(stage, error);
+            removeStage(stage);
+            self->_dropSnapshot(snapshot);
             throw;
         }
-        fs::remove_all(stage, error);
+        removeStage(stage);
         try {
             auto added = self->_attachArrivedGroup(destPath);
             added->_sortSectionsBasedOnRecursive(group);
@@ -541,10 +559,10 @@ void MWSectionGroup::copySectionGroup(const std::shared_ptr<MWSectionGroup>& gro
             }
             undoStep("the copy",
                      [&] { manager->removeItemAtPath(UtilsNS::normalizeForFileSystem(destPath)); });
-            self->discardTocDataCached();
-            undoStep("the table of contents", [&] { self->_writeWithEvents(true, false); });
+            self->_restoreToc(snapshot);
             throw;
         }
+        self->_dropSnapshot(snapshot);
         if (auto cache = self->cacheManager())
             if (auto nb = self->notebook()) cache->updateNotebookLastModified(nb->path());
         *copied = true;

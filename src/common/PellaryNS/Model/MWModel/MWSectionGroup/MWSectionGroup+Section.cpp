@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
+#include "common/PellaryNS/Export+Import/Export/MWFormatFileManager.h"
 #include "common/PellaryNS/Model/MWModel/MWNotebook.h"
 #include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
 #include "common/PellaryNS/Model/MWModel/MWSectionGroup/MWSectionGroup.h"
@@ -64,6 +67,20 @@ bool occupiedByOther(const std::string& from, const std::string& to) {
     std::error_code error;
     if (!fs::exists(fs::symlink_status(to, error))) return false;
     return !fs::equivalent(from, to, error);
+}
+
+// The whole content of a file; empty when it cannot be read.
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Removes one operation's folder in the stage, and the stage folder itself
+// once nothing else is in it.
+void removeStage(const std::string& dir) {
+    std::error_code error;
+    fs::remove_all(dir, error);
+    fs::remove(fs::path(dir).parent_path(), error);
 }
 
 std::mutex& confirmLock() {
@@ -139,6 +156,82 @@ void MWSectionGroup::recoverLeftoverStages() {
     fs::remove(stage, error);
 }
 
+MWSectionGroup::TocSnapshot MWSectionGroup::_snapshotToc() {
+    TocSnapshot snapshot;
+    for (const auto& g : sectionGroups()) snapshot.ids.emplace_back(g, g->notebookElementOrderingId());
+    for (const auto& s : sections()) snapshot.ids.emplace_back(s, s->notebookElementOrderingId());
+    snapshot.toc = findTocInDir(path());
+    std::error_code error;
+    snapshot.existed = fs::is_regular_file(snapshot.toc, error);
+    auto traits = formatTraits();
+    for (fs::directory_iterator it(path(), error), end; !error && it != end; it.increment(error)) {
+        snapshot.files.push_back(it->path().string());
+        if (traits && traits->isPathToTOC(it->path().filename().string()) &&
+            it->path().string() != snapshot.toc)
+            snapshot.spares.push_back(it->path().string());
+    }
+    if (snapshot.existed) {
+        snapshot.saved = join(_newStageFor("Undo"), lastComponent(snapshot.toc));
+        fs::copy_file(snapshot.toc, snapshot.saved, error);
+        if (error) throw KRException("Unable to keep a copy of " + snapshot.toc + ": " + error.message());
+    }
+    return snapshot;
+}
+
+void MWSectionGroup::_restoreToc(const TocSnapshot& snapshot) {
+    for (const auto& [item, id] : snapshot.ids) item->setNotebookElementOrderingId(id);
+    undoStep("the table of contents", [&] {
+        std::error_code error;
+        if (snapshot.existed) {
+            // One rename: the file is either the new one or the old one.
+            fs::rename(snapshot.saved, snapshot.toc, error);
+            if (error) throw KRException(error.message());
+        } else if (fs::is_regular_file(snapshot.toc, error)) {
+            fs::remove(snapshot.toc, error);
+        }
+    });
+    for (const auto& spare : snapshot.spares) {
+        undoStep("a table of contents set aside", [&] {
+            std::error_code error;
+            if (fs::exists(spare, error)) return;
+            // The newest backup of that name is the one this write made.
+            const std::string prefix = lastComponent(spare) + ".aside-";
+            std::string newest;
+            for (fs::directory_iterator it(folderOf(spare), error), end; !error && it != end;
+                 it.increment(error)) {
+                const std::string name = it->path().filename().string();
+                if (name.rfind(prefix, 0) == 0 && (newest.empty() || name > lastComponent(newest)))
+                    newest = it->path().string();
+            }
+            if (!newest.empty()) fs::rename(newest, spare, error);
+        });
+    }
+    if (snapshot.existed) {
+        // A backup the failed write made of the file just put back holds
+        // the same bytes: it goes, so the folder is as it was.
+        undoStep("a backup of the table of contents", [&] {
+            std::error_code error;
+            const auto restored = fileBytes(snapshot.toc);
+            const std::string prefix = lastComponent(snapshot.toc) + ".aside-";
+            for (fs::directory_iterator it(path(), error), end; !error && it != end; it.increment(error)) {
+                const std::string file = it->path().string();
+                if (it->path().filename().string().rfind(prefix, 0) != 0) continue;
+                if (std::find(snapshot.files.begin(), snapshot.files.end(), file) != snapshot.files.end())
+                    continue;
+                if (fileBytes(file) == restored) fs::remove(file, error);
+            }
+        });
+    }
+    discardTocDataCached();
+    updateLastRevToCurrent();
+    _dropSnapshot(snapshot);
+}
+
+void MWSectionGroup::_dropSnapshot(const TocSnapshot& snapshot) {
+    if (snapshot.saved.empty()) return;
+    removeStage(fs::path(snapshot.saved).parent_path().string());
+}
+
 void MWSectionGroup::_writeOrThrow() {
     if (isReadonly()) throw KRException(readonlyReason());
     _writeWithEvents(true, false);
@@ -193,7 +286,9 @@ std::shared_ptr<MWSection> MWSectionGroup::_attachArrivedSection(const std::stri
     auto section = MWSection::newWithParentAndPath(shared_from_this(), path);
     section->setHasFile(true);
     section->readCPP();
-    if (!fileIdentityGuid().isZero())
+    // Only a plain revision-store file carries the link in a header of its
+    // own; a file of the product container is linked by its container.
+    if (!fileIdentityGuid().isZero() && MWReadFileHeader(path).isSection)
         MWStampFileHeader(*facadeWithPath(path), std::nullopt, fileIdentityGuid());
     const auto list = sections();
     size_t index = 0;
@@ -299,14 +394,17 @@ void MWSectionGroup::updateSection(const std::shared_ptr<MWSection>& section, Do
     group->doExecAsyncAndDisplayError(
         [group, section, oldPath, newPath, oldName, name] {
             KRUUID guid;
+            MWSectionGroup::TocSnapshot snapshot;
             try {
                 guid = MWReadFileHeader(oldPath).guidFile;
+                snapshot = group->_snapshotToc();
                 if (occupiedByOther(oldPath, newPath))
                     throw KRException("A section named \"" + name + "\" already exists.");
                 group->fi1eManager()->moveItemAtPath(UtilsNS::normalizeForFileSystem(oldPath),
                                                      UtilsNS::normalizeForFileSystem(newPath));
             } catch (...) {
                 section->setName(oldName);
+                group->_dropSnapshot(snapshot);
                 MWModelLog(1, "Section writing failed");
                 throw;
             }
@@ -326,10 +424,10 @@ void MWSectionGroup::updateSection(const std::shared_ptr<MWSection>& section, Do
                 section->setPath(oldPath);
                 section->setName(oldName);
                 if (stamped) undoStep("the name checksum", [&] { section->updateCRC(); });
-                group->discardTocDataCached();
-                undoStep("the table of contents", [&] { group->_writeWithEvents(true, false); });
+                group->_restoreToc(snapshot);
                 throw;
             }
+            group->_dropSnapshot(snapshot);
             if (auto cache = group->cacheManager())
                 cache->changeSectionFullNameCascade(oldPath, newPath, guid.osgstring());
             if (auto* model = group->dataModel()) model->raiseSectionChanged(section);
@@ -445,18 +543,17 @@ bool MWSectionGroup::_reorderSection(const std::shared_ptr<MWSection>& section,
     else
         reordered.insert(reordered.begin() + static_cast<std::ptrdiff_t>(place), section);
 
-    std::vector<uint32_t> ids;
-    for (const auto& s : list) ids.push_back(s->notebookElementOrderingId());
+    const TocSnapshot snapshot = _snapshotToc();
     _sections_set(reordered);
     try {
         _writeOrThrow();
     } catch (...) {
         // The table of contents keeps the old order: so does the model.
-        for (size_t i = 0; i < list.size(); ++i) list[i]->setNotebookElementOrderingId(ids[i]);
         _sections_set(list);
-        discardTocDataCached();
+        _restoreToc(snapshot);
         throw;
     }
+    _dropSnapshot(snapshot);
     if (auto cache = cacheManager())
         if (auto nb = notebook()) cache->updateNotebookLastModified(nb->path());
     return true;
@@ -474,17 +571,16 @@ void MWSectionGroup::reorderSectionFrom(uint64_t from, uint64_t to, Done complet
             auto moving = reordered[from];
             reordered.erase(reordered.begin() + static_cast<std::ptrdiff_t>(from));
             reordered.insert(reordered.begin() + static_cast<std::ptrdiff_t>(to), moving);
-            std::vector<uint32_t> ids;
-            for (const auto& s : list) ids.push_back(s->notebookElementOrderingId());
+            const TocSnapshot snapshot = self->_snapshotToc();
             self->_sections_set(reordered);
             try {
                 self->_writeOrThrow();
             } catch (...) {
-                for (size_t i = 0; i < list.size(); ++i) list[i]->setNotebookElementOrderingId(ids[i]);
                 self->_sections_set(list);
-                self->discardTocDataCached();
+                self->_restoreToc(snapshot);
                 throw;
             }
+            self->_dropSnapshot(snapshot);
         },
         completion);
 }
@@ -504,8 +600,6 @@ std::shared_ptr<MWSection> MWSectionGroup::_moveExternalSection(
     auto destManager = fi1eManager();
     if (!sourceManager || !destManager) throw KRException("No file manager for the move.");
     const bool sameFormat = sourceManager->format() == destManager->format();
-    if (!sameFormat)
-        throw KRException("Sections cannot be moved between notebooks of different formats here.");
     auto sourceTraits = sourceManager->format()->traits();
     auto destTraits = destManager->format()->traits();
     const std::string name =
@@ -521,19 +615,46 @@ std::shared_ptr<MWSection> MWSectionGroup::_moveExternalSection(
     if (occupiedByOther(sourcePath, destPath))
         throw KRException("A section named \"" + name + "\" already exists in \"" + this->name() + "\".");
 
+    // The link the file has now, to put back should the move fail.
+    KRUUID originalAncestor = KRUUID::Empty();
+    try {
+        originalAncestor = MWReadFileHeader(sourcePath).guidAncestor;
+    } catch (const std::exception&) {
+    }
     const auto sourceList = sourceGroup->sections();
     const auto sourceIndex =
         static_cast<size_t>(std::find(sourceList.begin(), sourceList.end(), section) - sourceList.begin());
+    const TocSnapshot destSnapshot = _snapshotToc();
+    TocSnapshot sourceSnapshot;
+    try {
+        sourceSnapshot = sourceGroup->_snapshotToc();
+    } catch (...) {
+        _dropSnapshot(destSnapshot);
+        throw;
+    }
     section->setIsPendingDelete(true);
     if (destNotebook) destNotebook->setPositioningSectionPath(after ? after->path() : std::string());
     try {
-        // The destination's manager moves it: one rename on one volume;
-        // across volumes the whole copy is in place before the source goes.
-        destManager->moveItemAtPath(UtilsNS::normalizeForFileSystem(sourcePath),
-                                    UtilsNS::normalizeForFileSystem(destPath));
+        if (sameFormat) {
+            // The destination's manager moves it: one rename on one volume;
+            // across volumes the whole copy is in place before the source
+            // goes.
+            destManager->moveItemAtPath(UtilsNS::normalizeForFileSystem(sourcePath),
+                                        UtilsNS::normalizeForFileSystem(destPath));
+        } else {
+            // Converted into the destination; the source stays until the
+            // destination has taken the section in.
+            std::error_code converting;
+            auto converter = MWFormatFileManager::newWithSource_AndTarget(
+                sourceManager, sourceManager->format(), destManager, destManager->format());
+            if (!converter->copyItemAtPath_toPath(sourcePath, destPath, converting))
+                throw KRException("Unable to convert " + sourcePath + ": " + converting.message());
+        }
     } catch (...) {
         section->setIsPendingDelete(false);
         if (destNotebook) destNotebook->setPositioningSectionPath({});
+        _dropSnapshot(destSnapshot);
+        sourceGroup->_dropSnapshot(sourceSnapshot);
         throw;
     }
     std::shared_ptr<MWSection> added;
@@ -545,6 +666,7 @@ std::shared_ptr<MWSection> MWSectionGroup::_moveExternalSection(
         sourceGroup->_sections_remove(section);
         removed = true;
         sourceGroup->_writeOrThrow();
+        if (!sameFormat) sourceManager->removeItemAtPath(UtilsNS::normalizeForFileSystem(sourcePath));
     } catch (const std::exception& e) {
         MWModelLog(2, "MWSectionGroup._moveExternalSection: model Exception moving section [" +
                           section->name() + "] srcPath=[" + sourcePath + "] -> dstPath=[" + destPath +
@@ -553,24 +675,30 @@ std::shared_ptr<MWSection> MWSectionGroup::_moveExternalSection(
         if (added) {
             _sections_remove(added);
             added->setDeleted();
-            discardTocDataCached();
-            undoStep("the destination's table of contents", [&] { _writeWithEvents(true, false); });
         }
-        undoStep("the section move", [&] {
-            sourceManager->moveItemAtPath(UtilsNS::normalizeForFileSystem(destPath),
-                                          UtilsNS::normalizeForFileSystem(sourcePath));
-        });
-        undoStep("the section's link", [&] {
-            if (!sourceGroup->fileIdentityGuid().isZero())
-                MWStampFileHeader(*sourceGroup->facadeWithPath(sourcePath), std::nullopt,
-                                  sourceGroup->fileIdentityGuid());
-        });
+        _restoreToc(destSnapshot);
+        if (sameFormat) {
+            undoStep("the section move", [&] {
+                sourceManager->moveItemAtPath(UtilsNS::normalizeForFileSystem(destPath),
+                                              UtilsNS::normalizeForFileSystem(sourcePath));
+            });
+            undoStep("the section's link", [&] {
+                if (!originalAncestor.isZero())
+                    MWStampFileHeader(*sourceGroup->facadeWithPath(sourcePath), std::nullopt,
+                                      originalAncestor);
+            });
+        } else {
+            // The converted copy is ours alone; the source never moved.
+            undoStep("the converted copy",
+                     [&] { destManager->removeItemAtPath(UtilsNS::normalizeForFileSystem(destPath)); });
+        }
         if (removed) sourceGroup->_sections_insert(section, sourceIndex);
         section->setIsPendingDelete(false);
-        sourceGroup->discardTocDataCached();
-        undoStep("the source's table of contents", [&] { sourceGroup->_writeWithEvents(true, false); });
+        sourceGroup->_restoreToc(sourceSnapshot);
         throw;
     }
+    _dropSnapshot(destSnapshot);
+    sourceGroup->_dropSnapshot(sourceSnapshot);
     section->setDeleted();
     if (auto cache = cacheManager())
         if (destNotebook) cache->updateNotebookLastModified(destNotebook->path());
@@ -722,6 +850,7 @@ void MWSectionGroup::copySection(const std::shared_ptr<MWSection>& section,
             throw KRException("A section named \"" + name + "\" already exists in \"" + self->name() + "\".");
         if (auto nb = self->notebook()) nb->setPositioningSectionPath(after ? after->path() : std::string());
         // Assembled whole in the stage, then put in place with one rename.
+        const TocSnapshot snapshot = self->_snapshotToc();
         const std::string stage = self->_newStageFor("CopyingSectionDST");
         try {
             const std::string staged = join(stage, fileName);
@@ -731,11 +860,12 @@ void MWSectionGroup::copySection(const std::shared_ptr<MWSection>& section,
                 throw KRException("A section named \"" + name + "\" already exists.");
             destManager->moveItemAtPath(staged, UtilsNS::normalizeForFileSystem(destPath));
         } catch (...) {
-            fs::remove_all(stage, error);
+            removeStage(stage);
+            self->_dropSnapshot(snapshot);
             if (auto nb = self->notebook()) nb->setPositioningSectionPath({});
             throw;
         }
-        fs::remove_all(stage, error);
+        removeStage(stage);
         if (auto nb = self->notebook()) nb->setPositioningSectionPath({});
         try {
             self->_attachArrivedSection(destPath, after);
@@ -743,8 +873,10 @@ void MWSectionGroup::copySection(const std::shared_ptr<MWSection>& section,
             // The copy is ours alone: it goes again.
             undoStep("the copy",
                      [&] { destManager->removeItemAtPath(UtilsNS::normalizeForFileSystem(destPath)); });
+            self->_restoreToc(snapshot);
             throw;
         }
+        self->_dropSnapshot(snapshot);
         if (auto cache = self->cacheManager())
             if (auto nb = self->notebook()) cache->updateNotebookLastModified(nb->path());
         *copied = true;

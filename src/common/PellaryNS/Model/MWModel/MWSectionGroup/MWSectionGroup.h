@@ -306,6 +306,22 @@ protected:
                                            std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext> context);
     // A fresh folder in the notebook's stage folder for one operation.
     std::string _newStageFor(const std::string& operation);
+    // What an operation needs to put this group back byte for byte: a copy
+    // of its table of contents (in the stage folder) and its children's
+    // ordering ids.
+    struct TocSnapshot {
+        std::string toc;
+        std::string saved;
+        bool existed = false;
+        // Other tables of contents of the folder, which a write sets aside.
+        std::vector<std::string> spares;
+        // Files of the folder at that time, to tell what a write added.
+        std::vector<std::string> files;
+        std::vector<std::pair<std::shared_ptr<MWTocItem>, uint32_t>> ids;
+    };
+    TocSnapshot _snapshotToc();
+    void _restoreToc(const TocSnapshot& snapshot);
+    void _dropSnapshot(const TocSnapshot& snapshot);
     // The table of contents of this group, written now; throws when it
     // cannot be (the plain write only logs).
     void _writeOrThrow();
