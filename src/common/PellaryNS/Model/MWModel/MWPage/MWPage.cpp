@@ -34,7 +34,8 @@ using Korvanth::MSONESTORE::RootReference;
 
 namespace {
 
-const auto kWriteMode = static_cast<Korvanth::FileOpenMode>(Korvanth::FileOpenModeRead | Korvanth::FileOpenModeWrite);
+const auto kWriteMode =
+    static_cast<Korvanth::FileOpenMode>(Korvanth::FileOpenModeRead | Korvanth::FileOpenModeWrite);
 
 Korvanth::String kstring(const std::string& text) {
     return Korvanth::String(Korvanth::CharBuffer<Korvanth::Encoding::UTF8>(text));

@@ -18,7 +18,8 @@
 
 namespace {
 
-const auto kWriteMode = static_cast<Korvanth::FileOpenMode>(Korvanth::FileOpenModeRead | Korvanth::FileOpenModeWrite);
+const auto kWriteMode =
+    static_cast<Korvanth::FileOpenMode>(Korvanth::FileOpenModeRead | Korvanth::FileOpenModeWrite);
 
 DataModel* dataModelOf(MWModelObjectBase& object) {
     auto store = object.modelRoot();

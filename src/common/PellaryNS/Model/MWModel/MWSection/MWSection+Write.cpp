@@ -47,7 +47,8 @@ struct MWSection::WriteState {
 
 namespace {
 
-const auto kWriteMode = static_cast<Korvanth::FileOpenMode>(Korvanth::FileOpenModeRead | Korvanth::FileOpenModeWrite);
+const auto kWriteMode =
+    static_cast<Korvanth::FileOpenMode>(Korvanth::FileOpenModeRead | Korvanth::FileOpenModeWrite);
 
 std::vector<JcidPageSeriesNode*> seriesOf(JcidSectionNode& node) {
     std::vector<JcidPageSeriesNode*> result;
