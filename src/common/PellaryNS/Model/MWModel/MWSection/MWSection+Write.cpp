@@ -155,36 +155,41 @@ bool MWSection::_writeWithoutLockWithExtra(const Done& extra, FacadePtr facade, 
         }
         setHasFile(true);
     }
-    std::shared_ptr<Korvanth::MSONESTORE::StreamOS> stream;
+    std::shared_ptr<Korvanth::MSONESTORE::EncryptionData> encryption;
+    std::shared_ptr<Korvanth::MSONE::SectionObjectSpace> space;
     try {
-        stream = facade->fileStream(kWriteMode, Korvanth::MSONESTORE::FileReadModeAll);
+        space = facade->GetSectionData(&encryption);
     } catch (const std::exception& e) {
         setHasFile(false);
         throw KRException(e.what());
     }
-    std::shared_ptr<Korvanth::MSONESTORE::EncryptionData> encryption;
-    auto space = facade->GetSectionData(&encryption);
     // Nothing is written over a file the model cannot read; the caller
     // hears of it instead of the change vanishing.
     if (!space || !space->SectionNode() || !space->SectionMetaData())
         throw KRException("The section cannot be read, nothing was written: " + path());
-    state.manifest->SetRidDependent(facade->GetPageLatestRevisionID(space->GetOSID()));
 
     _getChangesForMetaNodes(*space->SectionMetaData(), state);
     _getChangesForContentNodes(*space->SectionNode(), state);
     if (extra) extra();
 
-    bool wrote = false;
-    {
-        Korvanth::MSONESTORE::TransactionLogger logger(*stream);
-        if (state.manifest->HasObjects() || state.manifest->HasDependencyOverrides()) {
-            const KRUUID ancestor = ancestorGuid();
-            const KRUUID identity = fileIdentityGuid();
-            facade->WriteRevision(space->GetOSID(), state.manifest,
-                                  ancestor.isZero() ? UUID::Empty() : ancestor.copyXX(),
-                                  identity.isZero() ? UUID::Empty() : identity.copyXX(), kWriteMode);
-            wrote = true;
+    // A write with nothing in it leaves the file alone: opening the store
+    // for writing alone would already change its header.
+    const bool wrote = state.manifest->HasObjects() || state.manifest->HasDependencyOverrides();
+    if (wrote) {
+        std::shared_ptr<Korvanth::MSONESTORE::StreamOS> stream;
+        try {
+            stream = facade->fileStream(kWriteMode, Korvanth::MSONESTORE::FileReadModeAll);
+        } catch (const std::exception& e) {
+            setHasFile(false);
+            throw KRException(e.what());
         }
+        state.manifest->SetRidDependent(facade->GetPageLatestRevisionID(space->GetOSID()));
+        Korvanth::MSONESTORE::TransactionLogger logger(*stream);
+        const KRUUID ancestor = ancestorGuid();
+        const KRUUID identity = fileIdentityGuid();
+        facade->WriteRevision(space->GetOSID(), state.manifest,
+                              ancestor.isZero() ? UUID::Empty() : ancestor.copyXX(),
+                              identity.isZero() ? UUID::Empty() : identity.copyXX(), kWriteMode);
         if (updatePages) _updateMetaInPageOS(state, facade);
     }
     updateLastRevToCurrent(facade);

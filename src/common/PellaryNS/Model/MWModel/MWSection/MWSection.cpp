@@ -655,7 +655,11 @@ void MWSection::_copyDataToSectionMetaRoot(JcidSectionMetaData& meta) const {
 
 bool MWSection::_equalToSectionMetaRoot(JcidSectionMetaData& meta) const {
     const std::string icon = iconName();
+    // A file without a link GUID is linked by its identity: the model's
+    // link taken from there is no change to write.
+    const KRUUID link(meta.GetHyperlinkEntityGuid());
+    const bool linkEqual = link.isZero() ? hyperlinkEntityGuidStr() == fileIdentityGuid().osgstring()
+                                         : link.osgstring() == hyperlinkEntityGuidStr();
     return KRUUID(meta.fileIdentity).sameGuid(fileIdentityGuid()) && meta.GetNotebookColor() == KRColor() &&
-           KRUUID(meta.GetHyperlinkEntityGuid()).osgstring() == hyperlinkEntityGuidStr() && !icon.empty() &&
-           meta.GetSectionIconName().utf8() == icon;
+           linkEqual && meta.GetSectionIconName().utf8() == icon;
 }
