@@ -9,6 +9,7 @@
 #include "ModelTestSupport.h"
 #include "StoreFixtures.h"
 #include "common/PellaryNS/Model/MWModel/MWPage/MWPage.h"
+#include "common/PellaryNS/Model/MWModel/MWPath.h"
 #include "common/PellaryNS/Model/MWModel/MWStore/MWStore.h"
 #include "common/PellaryNS/Model/MWModel/MWStoreFiles.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
@@ -440,4 +441,114 @@ TEST(SectionFailures, CompressAlwaysCompletesAndRepairKeepsTheOriginal) {
     bool compressed = false;
     opened.section->compressWithCompletion([&] { compressed = true; });
     EXPECT_TRUE(compressed);
+}
+
+// ---------------------------------------------------------------- protection state
+
+TEST(SectionPages, ALockedSectionHasNoPagesAndNoWorkFolders) {
+    TestSupport::TempDir dir;
+    auto opened =
+        openCopy(TestSupport::fixture("onenote/interop-testsuites/Resources/Encryption.one"), dir.path());
+    auto& section = *opened.section;
+    EXPECT_TRUE(section.isEncrypted());
+    EXPECT_TRUE(section.isLocked());
+    EXPECT_TRUE(section.pages().empty());
+    EXPECT_EQ(section.fileRevision(), 0u);
+    EXPECT_EQ(section.readonlyReason(), "Section is locked");
+
+    // Work folders made meanwhile go when the section is found locked again.
+    const std::vector<std::string> folders = {
+        MWPath::toSectionAttachmentTemp(section), MWPath::toSectionPictureTemp(section),
+        MWPath::toSectionAttachmentCache(section), MWPath::toSectionPictureCache(section),
+        MWPath::toSectionPDFCache(section)};
+    for (const auto& folder : folders) ASSERT_TRUE(fs::is_directory(folder));
+    section.setSecurityContext(nullptr);
+    section.readCPP();
+    EXPECT_TRUE(section.isLocked());
+    for (const auto& folder : folders) EXPECT_FALSE(fs::exists(folder)) << folder;
+}
+
+// ---------------------------------------------------------------- protocol
+
+TEST(SectionProtocol, IdentityFallsBackAndStaysStable) {
+    auto first = std::make_shared<MWSection>(nullptr);
+    auto second = std::make_shared<MWSection>(nullptr);
+    EXPECT_TRUE(first->objectGuid().sameGuid(first->objectGuid()));
+    EXPECT_FALSE(first->objectGuid().sameGuid(second->objectGuid()));
+    EXPECT_EQ(first->auxId(), "");
+
+    const KRUUID file;
+    first->setAuxId(file.osgstring());
+    EXPECT_TRUE(first->objectGuid().sameGuid(file));
+    const KRUUID link;
+    first->setObjectGuid(link);
+    EXPECT_TRUE(first->objectGuid().sameGuid(link));
+    EXPECT_EQ(first->hyperlinkEntityGuidStr(), link.osgstring());
+
+    EXPECT_FALSE(first->shouldSkipPageReload());
+    first->setShouldSkipPageReload(true);
+    EXPECT_TRUE(first->shouldSkipPageReload());
+    EXPECT_EQ(first->userInfo().count("SkipPageReload"), 1u);
+    first->setShouldSkipPageReload(false);
+    EXPECT_FALSE(first->shouldSkipPageReload());
+
+    EXPECT_EQ(first->readonlyReason(), "");
+    first->setHasFile(false);
+    EXPECT_EQ(first->readonlyReason(), "Section is not available");
+    EXPECT_EQ(first->fileSize(), 0u);
+    EXPECT_EQ(first->lastModificationDate(), 0u);
+}
+
+TEST(PageProtocol, IdentityNamesAndNeighbours) {
+    auto section = std::make_shared<MWSection>(nullptr);
+    section->setName("Notes");
+    std::vector<MWSection::PagePtr> pages;
+    for (uint64_t level : {1, 2, 1}) {
+        auto page = section->initPageWithAuxId(KRUUIDex().toString());
+        page->setLevel(level);
+        section->addPageUnsafe(page);
+        pages.push_back(page);
+    }
+    auto& page = *pages[1];
+    EXPECT_EQ(page.description().substr(page.description().size() - 11), ",  level: 2");
+    EXPECT_EQ(page.displayName(), "Untitled Page");
+    EXPECT_TRUE(page.objectGuid().sameGuid(page.objectGuid()));
+    EXPECT_FALSE(page.objectGuid().sameGuid(pages[0]->objectGuid()));
+    const KRUUID set;
+    page.setObjectGuid(set);
+    EXPECT_TRUE(page.objectGuid().sameGuid(set));
+    EXPECT_EQ(page.hyperlinkEntityGuidStr(), set.osgstring());
+    page.setName("Inner");
+    EXPECT_EQ(page.shortDisplayPathWithSeparator("/"), "Notes/Inner");
+
+    EXPECT_TRUE(pages[0]->hasSubpages());
+    EXPECT_FALSE(pages[1]->hasSubpages());
+    EXPECT_FALSE(pages[2]->hasSubpages());
+    EXPECT_EQ(section->pageBefore(*pages[0]), nullptr);
+    EXPECT_EQ(section->pageAfter(*pages[2]), nullptr);
+    EXPECT_EQ(section->topLevelPageBefore(*pages[0]), nullptr);
+    EXPECT_EQ(section->topLevelPageBefore(*pages[1]), pages[0]);
+    EXPECT_EQ(section->topLevelPageAfter(*pages[1]), pages[2]);
+    EXPECT_EQ(MWPage::page_indexInCollection(page, section->pages()), 1u);
+    auto stranger = MWPage::initWithParent(std::make_shared<MWSection>(nullptr), page.pageID());
+    EXPECT_EQ(MWPage::page_indexInCollection(*stranger, section->pages()), MWPage::kNotFound);
+}
+
+TEST(SectionPages, ChangingTheLevelsOfTwoPagesWritesOnce) {
+    TestSupport::TempDir dir;
+    auto opened = openCopy(TestSupport::fixture(kFourPages), dir.path());
+    auto& section = *opened.section;
+    const size_t start = revisionCount(opened.file, KRUUIDex(KRUUID::Empty(), 0));
+    auto pages = section.pages();
+    bool done = false;
+    section.increasePagesLevel({pages[1], pages[2]}, [&] { done = true; });
+    opened.store->performAndWait([] {});
+    EXPECT_TRUE(done);
+    EXPECT_EQ(levels(section), (std::vector<uint64_t>{1, 2, 2, 1}));
+    EXPECT_EQ(revisionCount(opened.file, KRUUIDex(KRUUID::Empty(), 0)), start + 1);
+    EXPECT_EQ(
+        listingOfFile(opened.file),
+        "1 OneNote keeps track of stuff at Work, Home, or School\n2 OneNote Basics\n2 Top Uses\n1 What's "
+        "New?\n");
+    EXPECT_TRUE(validates(opened.file));
 }

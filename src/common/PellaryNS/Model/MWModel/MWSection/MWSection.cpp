@@ -372,8 +372,8 @@ void MWSection::_loadPageList(JcidSectionNode* node) {
             page->setPagePropertiesUsing(*entry.meta);
             if (encrypted && !isLocked() && !isTempCopy()) {
                 std::weak_ptr<MWPage> weak = page;
-                doExecAsyncAndDisplayError([weak, this] {
-                    if (auto p = weak.lock()) p->fetchSearchIndex(facade());
+                doExecAsyncAndDisplayError([weak] {
+                    if (auto p = weak.lock()) p->fetchSearchIndex(nullptr);
                 });
             }
             fresh.push_back(page);
