@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 
 #include "ModelTestSupport.h"
 #include "StoreFixtures.h"
@@ -441,6 +442,27 @@ TEST(SectionFailures, CompressAlwaysCompletesAndRepairKeepsTheOriginal) {
     bool compressed = false;
     opened.section->compressWithCompletion([&] { compressed = true; });
     EXPECT_TRUE(compressed);
+
+    auto repair = [](MWSection& section) {
+        auto promise = std::make_shared<std::promise<bool>>();
+        auto result = promise->get_future();
+        section.repairWithCompletion([promise](bool ok) { promise->set_value(ok); });
+        EXPECT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        return result.get();
+    };
+    const auto original = digestFolder(opened.file.parent_path()).at(opened.file.filename().string());
+    EXPECT_TRUE(repair(*opened.section));
+    const fs::path backup = opened.file.string() + ".before-repair";
+    ASSERT_TRUE(fs::exists(backup));
+    EXPECT_EQ(digestFolder(opened.file.parent_path()).at(backup.filename().string()), original);
+    EXPECT_TRUE(validates(opened.file));
+    EXPECT_EQ(
+        listingOfFile(opened.file),
+        "1 OneNote keeps track of stuff at Work, Home, or School\n1 OneNote Basics\n1 Top Uses\n1 What's "
+        "New?\n");
+
+    fs::remove(opened.file);
+    EXPECT_FALSE(repair(*opened.section));
 }
 
 // ---------------------------------------------------------------- protection state
@@ -466,6 +488,16 @@ TEST(SectionPages, ALockedSectionHasNoPagesAndNoWorkFolders) {
     section.readCPP();
     EXPECT_TRUE(section.isLocked());
     for (const auto& folder : folders) EXPECT_FALSE(fs::exists(folder)) << folder;
+
+    // Every way of creating a page is refused, and nothing is written.
+    const auto digest = digestFolder(opened.file.parent_path());
+    bool called = false;
+    section.createPageWithName("No", [&](const MWSection::PagePtr&) { called = true; });
+    section.createPageWithName("No", 0, 1, [&](const MWSection::PagePtr&) { called = true; });
+    section.createPageAt(0, {}, [&](const MWSection::PagePtr&) { called = true; });
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(section.pages().empty());
+    EXPECT_EQ(digestFolder(opened.file.parent_path()), digest);
 }
 
 // ---------------------------------------------------------------- protocol

@@ -16,6 +16,7 @@
 #include "common/PellaryNS/Model/MWModel/MWStoreFiles.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
 #include "common/addin/format/MWFormat.h"
+#include "platform/MainQueue.h"
 #include "shared/MS/ONE/ComplexTypes/PageMetaData.h"
 #include "shared/MS/ONE/ComplexTypes/SectionNode.h"
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
@@ -25,6 +26,7 @@
 #include "shared/MS/ONE/Utils/SectionRepair.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
+#include "shared/UtilsNS/MWPathConst.h"
 #include "shared/UtilsNS/Threads/KROperationQueue.h"
 #include "shared/UtilsNS/Threads/KRThread.h"
 
@@ -71,16 +73,7 @@ std::list<UUIDex> idsOf(JcidPageSeriesNode& series) {
 }
 
 std::string stagePath(const std::string& operation, const std::string& file) {
-    // <temp>/FileOps/<operation>/<time>_<counter>/<file name>
-    static std::atomic<unsigned> counter{0};
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    char folder[64];
-    std::snprintf(folder, sizeof folder, "%lld_%04X",
-                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()),
-                  (counter++) & 0xFFFF);
-    const fs::path dir = fs::temp_directory_path() / "FileOps" / operation / folder;
-    fs::create_directories(dir);
-    return (dir / fs::path(file).filename()).string();
+    return MWPathConst::toStageDirForOperation_WithFileAtPath(operation, file);
 }
 
 }  // namespace
@@ -413,7 +406,7 @@ void MWSection::repairWithCompletion(const BoolCompletion& completion) {
             }
             if (copy) fs::remove(copy->path(), error);
         }
-        if (completion) completion(result);
+        if (completion) Platform::MainQueue::post([completion, result] { completion(result); });
     }).detach();
 }
 

@@ -602,7 +602,9 @@ void MWSection::removeCachedSecurityContextForPath(const std::string& path) {
 
 void MWSection::setFileIdentityGuid(const KRUUID& value) {
     const KRUUID old = fileIdentityGuid();
-    if (!old.sameGuid(value) && !isTempCopy()) {
+    // Learning the identity of a section read for the first time is no
+    // change of it.
+    if (!old.isZero() && !old.sameGuid(value) && !isTempCopy()) {
         if (auto store = modelRoot())
             if (auto* model = store->dataModel())
                 model->raiseSectionGUIDChanged(shared_from_this(), old.osgstring(), value.osgstring());
