@@ -584,3 +584,22 @@ TEST(SectionPages, ChangingTheLevelsOfTwoPagesWritesOnce) {
         "New?\n");
     EXPECT_TRUE(validates(opened.file));
 }
+
+TEST(PageGeometry, TitleStyleChangesOnlyWhenItDiffers) {
+    TestSupport::TempDir dir;
+    auto opened = openCopy(TestSupport::fixture(kFourPages), dir.path());
+    MWSection::PagePtr page;
+    opened.section->createPageWithName("Styled", [&](const MWSection::PagePtr& created) { page = created; });
+    ASSERT_TRUE(page);
+    // A new page has its title with date and time.
+    const int kind = page->getTitleStyle().type;
+    EXPECT_NE(kind, 0);
+    const size_t start = revisionCount(opened.file, page->pageID());
+    page->setTitleStyle(PageTitleStyle{kind});
+    EXPECT_EQ(revisionCount(opened.file, page->pageID()), start);
+
+    page->setTitleStyle(PageTitleStyle{0});
+    EXPECT_EQ(page->getTitleStyle().type, 0);
+    EXPECT_EQ(revisionCount(opened.file, page->pageID()), start + 1);
+    EXPECT_TRUE(validates(opened.file));
+}
