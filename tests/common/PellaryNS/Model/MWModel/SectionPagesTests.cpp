@@ -603,3 +603,27 @@ TEST(PageGeometry, TitleStyleChangesOnlyWhenItDiffers) {
     EXPECT_EQ(revisionCount(opened.file, page->pageID()), start + 1);
     EXPECT_TRUE(validates(opened.file));
 }
+
+TEST(SectionPages, AFirstPageGivesANewSectionItsFile) {
+    TestSupport::TempDir dir;
+    auto opened = openCopy(TestSupport::fixture(kFourPages), dir.path());
+    const fs::path file = opened.file.parent_path() / "Fresh.one";
+    auto section = MWSection::newWithParentAndPath(opened.notebook, file.string());
+    section->setHasFile(false);
+    bool ok = false;
+    section->createFirstPageSilentWithUserInfo({}, &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_TRUE(section->hasFile());
+    EXPECT_TRUE(validates(file));
+    const auto header = MWReadFileHeader(file.string());
+    EXPECT_TRUE(header.guidFile.sameGuid(section->fileIdentityGuid()));
+    EXPECT_TRUE(header.guidAncestor.sameGuid(opened.notebook->fileIdentityGuid()));
+    const auto root = revisionsOf(file, KRUUIDex(KRUUID::Empty(), 0));
+    std::vector<int> roles;
+    for (const auto& ref : root.list->GetRevisions().front()->GetRootObjectReferences())
+        roles.push_back(ref.role);
+    std::sort(roles.begin(), roles.end());
+    EXPECT_EQ(roles, (std::vector<int>{1, 2}));
+    EXPECT_EQ(listingOfFile(opened.file.parent_path() / "Fresh.one").substr(0, 2), "1 ");
+}
