@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include "ModelTestSupport.h"
 #include "StoreFixtures.h"
@@ -626,4 +627,23 @@ TEST(SectionPages, AFirstPageGivesANewSectionItsFile) {
     std::sort(roles.begin(), roles.end());
     EXPECT_EQ(roles, (std::vector<int>{1, 2}));
     EXPECT_EQ(listingOfFile(opened.file.parent_path() / "Fresh.one").substr(0, 2), "1 ");
+}
+
+TEST(SectionPages, ReadsFromManyThreadsMeetOnTheStoreThread) {
+    TestSupport::TempDir dir;
+    auto opened = openCopy(TestSupport::fixture(kFourPages), dir.path());
+    // Another model adds a page behind this one's back.
+    {
+        auto other = MWStore::create()->openNotebookAtPath(opened.file.parent_path().string());
+        other->sections().front()->createPageWithName("From elsewhere", nullptr);
+    }
+    const auto before = opened.section->pages();
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i) readers.emplace_back([&] { opened.section->readCPP(); });
+    for (auto& reader : readers) reader.join();
+    const auto after = opened.section->pages();
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_EQ(after.back()->name(), "From elsewhere");
+    // The pages that stayed keep their objects.
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]);
 }
