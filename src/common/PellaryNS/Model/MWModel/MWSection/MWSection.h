@@ -125,6 +125,8 @@ public:
     // ------------------------------------------------------------ revision
     bool wasUpdatedSinceLastWrite();
     void updateLastRevToCurrent();
+    // The same from a facade whose store is open: its header is current.
+    void updateLastRevToCurrent(const FacadePtr& facade);
     void updateLastRevToUndefined();
     uint64_t touchFile();
     uint64_t fileSize();
@@ -242,11 +244,12 @@ public:
     void addPageUnsafe(const PagePtr& page);
     bool shouldSkipPageReload();
     void setShouldSkipPageReload(bool value);
-    void createPageWithName(const std::string& name, int64_t index, const PageCompletion& handler);
-    void createPageWithName(const std::string& name, int64_t index, int64_t level,
-                            const PageCompletion& handler);
-    void createPageWithName(const std::string& name, int64_t index, bool resetIndent,
-                            const PageCompletion& handler);
+    void createPageWithNameAtIndex(const std::string& name, int64_t index, const PageCompletion& handler);
+    void createPageWithNameAtIndexLevel(const std::string& name, int64_t index, int64_t level,
+                                        const PageCompletion& handler);
+    // The name is not used: the page gets the empty name.
+    void createPageWithNameAtIndexResetIndent(const std::string& name, int64_t index, bool resetIndent,
+                                              const PageCompletion& handler);
     void deletePage(const std::shared_ptr<MWModelObjectBase>& page);
     void deletePagesCompletionHandler(const std::vector<std::shared_ptr<MWModelObjectBase>>& objects,
                                       const BoolCompletion& handler);
@@ -261,11 +264,14 @@ private:
     void _getChangesForContentNodes(Korvanth::MSONE::JcidSectionNode& node, WriteState& state);
     void _updateMetaInPageOS(WriteState& state, const FacadePtr& facade);
     void readHeader();
+    bool _removePage(const MWPage& page);
+    bool _refusesWritesOnlyForMissingFile() const;
     void runOnStoreThread(const std::function<void()>& work);
 
     mutable std::recursive_mutex pagesLock_;
     PageList pages_;
     bool settingPagesInProgress_ = false;
+    std::mutex mergeLock_;
 
     std::atomic<bool> stopEncrypting_{false};
     std::atomic<bool> locked_{false};
