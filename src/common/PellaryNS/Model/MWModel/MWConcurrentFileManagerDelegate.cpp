@@ -1,0 +1,29 @@
+#include "common/PellaryNS/Model/MWModel/MWConcurrentFileManagerDelegate.h"
+
+#include "common/PellaryNS/Model/MWModel/MWOneNoteFileMonitor.h"
+
+void MWFileMonitorDelegate::beforeAddTocFrom(const Manager&, const Source& from, const std::string& to) {
+    monitor_->beforeAddTocFrom(from, to);
+}
+void MWFileMonitorDelegate::beforeUpdateTocFrom(const Manager&, const Source& from, const std::string& to) {
+    monitor_->beforeUpdateTocFrom(from, to);
+}
+void MWFileMonitorDelegate::afterAddTocFrom(const Manager&, const Source& from, const std::string& to) {
+    monitor_->afterAddTocFrom(from, to);
+}
+void MWFileMonitorDelegate::afterUpdateTocFrom(const Manager&, const Source& from, const std::string& to) {
+    monitor_->afterUpdateTocFrom(from, to);
+}
+void MWFileMonitorDelegate::afterRemoveTocFrom(const Manager&, const std::string& path) {
+    monitor_->afterRemoveTocFrom(path);
+}
+void MWFileMonitorDelegate::afterAddSectionFrom(const Manager&, const Source& from, const std::string& to) {
+    monitor_->afterAddSectionFrom(from, to);
+}
+void MWFileMonitorDelegate::afterAddSectionFrom(const Manager&, const Source& from, const std::string& to,
+                                                const std::string& afterPath) {
+    monitor_->afterAddSectionFrom(from, to, afterPath);
+}
+void MWFileMonitorDelegate::afterRemoveSectionFrom(const Manager&, const std::string& path) {
+    monitor_->afterRemoveSectionFrom(path);
+}
