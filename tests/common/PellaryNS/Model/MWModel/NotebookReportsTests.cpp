@@ -11,7 +11,9 @@
 
 #include "ModelTestSupport.h"
 #include "common/PellaryNS/Model/MWModel/MWConcurrentFileManagerDelegate.h"
+#include "common/PellaryNS/Model/MWModel/MWOneNoteFileMonitor.h"
 #include "common/PellaryNS/Model/MWModel/MWStore/MWStore.h"
+#include "common/PellaryNS/Model/MWModel/MWStoreFiles.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWShell.h"
 #include "shared/UtilsNS/MWPathConst.h"
@@ -435,4 +437,26 @@ TEST(NotebookState, ColourIsSavedToTheTableOfContentsUnlessReadOnly) {
     EXPECT_EQ(r.notebook->KRColor(), 0x00336699u);
     EXPECT_EQ(digestFolder(r.notebook->path()), before);
     tap->detach();
+}
+
+TEST(NotebookReports, SectionCopiedInThroughTheManagerJoinsTheTreeAndLeavesWhenMovedOut) {
+    TestSupport::TempDir dir;
+    fs::create_directories(dir / "Source");
+    fs::create_directories(dir / "Target");
+    auto store = MWStore::create();
+    auto source = store->openNotebookAtPath((dir / "Source").string());
+    auto made = source->createSection(0);
+    auto target = store->openNotebookAtPath((dir / "Target").string());
+    target->setDelegateFM(
+        std::make_shared<MWFileMonitorDelegate>(std::make_shared<MWOneNoteFileMonitor>(store)));
+
+    auto manager = target->fileManager();
+    const std::string arrived = (dir / "Target" / "Copied.one").string();
+    ASSERT_TRUE(manager->copyItemAtPath(made->path(), arrived));
+    ASSERT_EQ(target->sections().size(), 1u);
+    EXPECT_EQ(target->sections()[0]->path(), arrived);
+    EXPECT_TRUE(MWReadFileHeader(arrived).guidAncestor.sameGuid(target->fileIdentityGuid()));
+
+    ASSERT_TRUE(manager->moveItemAtPath(arrived, (dir / "Away.one").string()));
+    EXPECT_TRUE(target->sections().empty());
 }
