@@ -328,8 +328,9 @@ void MWNotebook::setFileIdentityGuid(const KRUUID& value) {
         std::weak_ptr<MWModelObjectBase> self = weak_from_this();
         const std::string oldText = old.osgstring();
         Platform::MainQueue::post([self, oldText] {
-            if (self.lock())
-                MWNotificationCenter::defaultCenter().post("NotebookGuidChanged", {{"oldGuid", oldText}});
+            if (auto notebook = self.lock())
+                MWNotificationCenter::defaultCenter().postWithObject("NotebookGuidChanged", notebook,
+                                                                     {{"oldGuid", oldText}});
         });
     }
 }
@@ -378,7 +379,11 @@ void MWNotebook::changeFlag(bool& flag, bool value) {
         after = effectiveReadonly();
         if (before != after) announced_ = after;
     }
-    if (before != after) MWNotificationCenter::defaultCenter().post("NotebookReadonlyChanged", {});
+    if (before != after) postReadonlyChanged();
+}
+
+void MWNotebook::postReadonlyChanged() {
+    MWNotificationCenter::defaultCenter().postWithObject("NotebookReadonlyChanged", weak_from_this().lock());
 }
 
 void MWNotebook::setIsReadonly(bool value) {
@@ -412,7 +417,7 @@ void MWNotebook::announceReadonlyState() {
         post = announced_.value_or(false) != now;
         announced_ = now;
     }
-    if (post) MWNotificationCenter::defaultCenter().post("NotebookReadonlyChanged", {});
+    if (post) postReadonlyChanged();
 }
 
 // ---------------------------------------------------------------- plain state

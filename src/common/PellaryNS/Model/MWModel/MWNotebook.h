@@ -125,6 +125,7 @@ public:
 private:
     bool effectiveReadonly();
     void changeFlag(bool& flag, bool value);
+    void postReadonlyChanged();
     bool onStoreThread();
     static bool onMonitorThread();
     void react(int32_t action, const std::string& path, bool isDir, const std::optional<std::string>& extra,

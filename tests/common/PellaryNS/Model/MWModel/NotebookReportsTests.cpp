@@ -400,8 +400,15 @@ TEST(NotebookState, ClosingChangesTheStateOnlyOfAWritableNotebook) {
     const int token = MWNotificationCenter::defaultCenter().addObserver(
         "NotebookReadonlyChanged",
         [&](const std::string&, const MWNotificationCenter::UserInfo&) { ++posted; });
+    std::vector<std::shared_ptr<void>> objects;
+    const int objectToken = MWNotificationCenter::defaultCenter().addObjectObserver(
+        "NotebookReadonlyChanged", [&](const std::string&, const std::shared_ptr<void>& object,
+                                       const MWNotificationCenter::UserInfo&) { objects.push_back(object); });
     r.notebook->setIsClosing(true);
     EXPECT_EQ(posted, 1);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0], r.notebook);
+    MWNotificationCenter::defaultCenter().removeObserver(objectToken);
     EXPECT_EQ(r.notebook->readonlyReason(), "\"Book\" notebook is syncing before close");
     r.notebook->setIsClosing(false);
     EXPECT_EQ(posted, 2);
