@@ -467,3 +467,29 @@ TEST(NotebookReports, SectionCopiedInThroughTheManagerJoinsTheTreeAndLeavesWhenM
     ASSERT_TRUE(manager->moveItemAtPath(arrived, (dir / "Away.one").string()));
     EXPECT_TRUE(target->sections().empty());
 }
+
+TEST(NotebookState, LegacySectionInsideAGroupLeavesTheNotebookWritable) {
+    TestSupport::TempDir dir;
+    fs::create_directories(dir / "Book" / "Old");
+    fs::copy_file(TestSupport::fixture("onenote/aspose-note-net/Loading-and-Saving/OneNote2007.one"),
+                  dir / "Book" / "Old" / "Legacy.one");
+    auto store = MWStore::create();
+    auto notebook = store->openNotebookAtPath((dir / "Book").string());
+    ASSERT_EQ(notebook->sectionGroups().size(), 1u);
+    ASSERT_EQ(notebook->sectionGroups()[0]->sections().size(), 1u);
+    EXPECT_TRUE(notebook->sectionGroups()[0]->sections()[0]->is2007());
+    EXPECT_FALSE(notebook->is2007());
+    EXPECT_FALSE(notebook->isReadonly());
+    EXPECT_EQ(notebook->readonlyReason(), "");
+
+    // The same file directly in the notebook makes it read-only, and the
+    // user's flag takes the first place in the reason.
+    fs::create_directories(dir / "Second");
+    fs::copy_file(TestSupport::fixture("onenote/aspose-note-net/Loading-and-Saving/OneNote2007.one"),
+                  dir / "Second" / "Legacy.one");
+    auto second = store->openNotebookAtPath((dir / "Second").string());
+    EXPECT_TRUE(second->isReadonly());
+    EXPECT_EQ(second->readonlyReason(), "\"Second\" notebook is read-only (legacy format)");
+    second->setIsReadonly(true);
+    EXPECT_EQ(second->readonlyReason(), "\"Second\" notebook is read-only");
+}
