@@ -95,7 +95,12 @@ void MWNotebook::setFileManager(std::shared_ptr<MWModelFileManager> manager) {
         }
         // The reporting thread waits for the model; whatever the reaction
         // throws stays on the store thread.
-        thread->performAction([work] { runGuarded(work, false, "MWNotebook.onFSAction"); }, true);
+        try {
+            thread->performAction([work] { runGuarded(work, false, "MWNotebook.onFSAction"); }, true);
+        } catch (const std::exception& e) {
+            MWModelLog(
+                1, "MWNotebook.onFSAction: the store thread refused the report of " + path + ": " + e.what());
+        }
     });
     if (hook) hook(manager);
 }

@@ -1,9 +1,8 @@
 #pragma once
-// The model protocols: how the features outside the two notebook models
-// (windows, the notebook tree, search, tags, recents, properties) see a
-// notebook, section group, section or page of either model. The features
-// hold these interfaces only, so one tree, one clipboard and one search work
-// for both models.
+// Interfaces through which application features reach notebooks, groups,
+// sections and pages without knowing which notebook model holds them: the
+// tree view, the clipboard and search keep these types only, so a single
+// implementation of each serves OneNote-backed and native notebooks alike.
 //
 // Section and page protocols carry only what their callers here need so far;
 // the section and page models add their members beside these.
