@@ -104,8 +104,11 @@ public:
     std::map<std::string, std::string>& userInfo() { return userInfo_; }
 
 protected:
-    // Runs the work and reports what it threw; true when it returned.
-    static bool runGuarded(const Work& work, bool display, const char* function);
+    // Runs the work and reports what it threw; true when it returned. The
+    // steps that go on after a failed part use it as it stands (logged, not
+    // shown).
+    static bool runGuarded(const Work& work, bool display = false,
+                           const char* function = __builtin_FUNCTION());
 
 private:
     std::weak_ptr<MWModelObjectBase> parent_;

@@ -13,19 +13,6 @@ using namespace UtilsNS;
 
 namespace {
 
-// Failures of the file work here never stop the model: it goes on with the
-// GUID it has.
-template <typename F>
-void guarded(F&& work) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        MWModelLog(1, e.what());
-    } catch (...) {
-        MWModelLog(1, "Unknown failure while checking a file's identity");
-    }
-}
-
 std::wstring wide(const std::string& text) {
     return std::wstring(copyXX(text));
 }
@@ -132,7 +119,7 @@ bool MWTocItem::fileExists() {
 
 void MWTocItem::quickReadGuid() {
     if (!fileExists()) return;
-    guarded([&] { setFileIdentityGuid(MWReadFileHeader(facadePath()).guidFile); });
+    runGuarded([&] { setFileIdentityGuid(MWReadFileHeader(facadePath()).guidFile); });
 }
 
 void MWTocItem::updateCRC() {
@@ -144,7 +131,7 @@ void MWTocItem::updateCRC() {
 
 void MWTocItem::regenerateGuid() {
     if (!fileExists()) return;
-    guarded([&] {
+    runGuarded([&] {
         // The item keeps its GUID until the file carries the new one, so
         // the two never disagree.
         const KRUUID fresh;
@@ -185,7 +172,7 @@ void MWTocItem::checkAndFixGuid() {
 void MWTocItem::_checkAndUpdateGuidAncestor() {
     auto p = parentTocItem();
     if (!p || !fileExists()) return;
-    guarded([&] {
+    runGuarded([&] {
         const KRUUID expected = p->fileIdentityGuid();
         if (expected.isZero() || MWReadFileHeader(facadePath()).guidAncestor.sameGuid(expected)) return;
         if (isReadingFolder()) {

@@ -111,3 +111,49 @@ TEST(Store, ChangingLocationNeverLosesTheNotebook) {
     EXPECT_EQ(record.storageType, MWStorageTypeConst::LocalFS());
     EXPECT_EQ(notebook->sections().at(0)->path(), (target / "InvalidData.one").string());
 }
+
+TEST(Store, ChangingLocationCopiesOnlyWhereTheLocalFolderMoves) {
+    StoreFixture f;
+    const std::string local = MWStorageTypeConst::LocalFS();
+    fs::create_directories(f.dir / "user");
+    const fs::path user = copyFolder(TestSupport::fixture("onenote/interop-testsuites/SUT"), f.dir / "user");
+    auto record = MWImportedNotebookDTO::forLocalPath(user.string(), local);
+    record.externalPathNormalized = user.string();
+    auto notebook = f.store->openNotebookUsingDTO(record);
+    ASSERT_TRUE(notebook);
+    const auto before = digestFolder(user);
+
+    // A folder of the user's on a local disk moves to another local place:
+    // copied there, and the user's folder is left as it was.
+    const fs::path moved = f.dir / "other" / "SUT";
+    fs::create_directories(moved.parent_path());
+    ASSERT_TRUE(f.store->changeLocationOfNotebook(notebook, local, moved.string()));
+    EXPECT_EQ(notebook->path(), moved.string());
+    EXPECT_EQ(digestFolder(moved), before);
+    EXPECT_EQ(digestFolder(user), before);
+    EXPECT_EQ(f.records->fetchImportedNotebookWithLocalPath(moved.string())->externalPathNormalized,
+              moved.string());
+
+    // Off to remote storage: the local copy goes to the store folder, named
+    // after the remote folder; the local folder it came from stays.
+    ASSERT_TRUE(
+        f.store->changeLocationOfNotebook(notebook, MWStorageTypeConst::GDrive(), "/remote/Team SUT"));
+    EXPECT_EQ(notebook->path(), (f.vault() / "Team SUT").string());
+    EXPECT_EQ(notebook->externalPath(), "/remote/Team SUT");
+    EXPECT_EQ(digestFolder(f.vault() / "Team SUT"), before);
+    EXPECT_EQ(digestFolder(moved), before);
+    auto stored = f.records->fetchImportedNotebookWithLocalPath((f.vault() / "Team SUT").string());
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->storageType, MWStorageTypeConst::GDrive());
+
+    // From the store to other remote storage: the local copy stays put.
+    ASSERT_TRUE(
+        f.store->changeLocationOfNotebook(notebook, MWStorageTypeConst::OneDrive_Personal(), "/od/SUT"));
+    EXPECT_EQ(notebook->path(), (f.vault() / "Team SUT").string());
+    EXPECT_EQ(notebook->storageType(), MWStorageTypeConst::OneDrive_Personal());
+    EXPECT_EQ(f.records->fetchImportedNotebooks().size(), 1u);
+
+    // The same place again: nothing to do.
+    EXPECT_FALSE(
+        f.store->changeLocationOfNotebook(notebook, MWStorageTypeConst::OneDrive_Personal(), "/od/SUT"));
+}

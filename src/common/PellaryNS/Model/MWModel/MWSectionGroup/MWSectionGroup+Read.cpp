@@ -22,17 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <typename F>
-void guarded(F&& work) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        MWModelLog(1, e.what());
-    } catch (...) {
-        MWModelLog(1, "Unknown failure while reading a section group");
-    }
-}
-
 std::string lastComponent(const std::string& path) {
     return fs::path(path).filename().string();
 }
@@ -76,6 +65,7 @@ std::vector<std::string> MWSectionGroup::setAsideFiles() const {
 // ---------------------------------------------------------------- reading
 
 void MWSectionGroup::readFromFS() {
+    if (isNotebook()) recoverLeftoverStages();
     {
         std::lock_guard<std::recursive_mutex> guard(syncRoot_);
         try {
@@ -91,6 +81,7 @@ void MWSectionGroup::readFromFS() {
 }
 
 void MWSectionGroup::readFromCache() {
+    if (isNotebook()) recoverLeftoverStages();
     std::lock_guard<std::recursive_mutex> guard(syncRoot_);
     try {
         readRecursiveFromCache();
@@ -144,7 +135,7 @@ void MWSectionGroup::readRecursiveFromFS() {
         group->checkAndFixGuid();
     }
 
-    guarded([&] { _addSectionsBasedOnToc(); });
+    runGuarded([&] { _addSectionsBasedOnToc(); });
 
     for (const auto& section : sections())
         if (!section->hasFile() &&
@@ -169,7 +160,7 @@ void MWSectionGroup::readRecursiveFromFS() {
             }
             continue;
         }
-        guarded([&] {
+        runGuarded([&] {
             auto section = MWSection::newWithParentAndPath(shared_from_this(),
                                                            fs::path(path()) / lastComponent(sectionPath));
             MWModelLog(2, "MWSectionGroup.readRecursiveFromFS: found section (absent from toc) [" +
@@ -215,7 +206,7 @@ std::shared_ptr<MWSectionGroup::Root> MWSectionGroup::_readOneTocCPP(const std::
     setName(lastComponent(folder));
     setPath(folder);
     std::optional<std::string> toc;
-    guarded([&] {
+    runGuarded([&] {
         const std::string found = findTocInDir(folder);
         std::error_code error;
         if (fs::is_regular_file(found, error)) toc = found;
@@ -223,7 +214,7 @@ std::shared_ptr<MWSectionGroup::Root> MWSectionGroup::_readOneTocCPP(const std::
     if (toc) {
         MWFileHeaderInfo header;
         bool headerRead = false;
-        guarded([&] {
+        runGuarded([&] {
             header = MWReadFileHeader(*toc);
             headerRead = true;
         });
@@ -266,8 +257,10 @@ std::shared_ptr<MWSectionGroup::Root> MWSectionGroup::_readOneTocCPP(const std::
     const std::string made = findTocInDir(folder);
     std::error_code error;
     if (!fs::is_regular_file(made, error)) return nullptr;
-    auto space = facadeWithPath(made)->GetTocData();
+    // The entries of the root live in its object space: the group keeps that
+    // alive as its cached contents, as for a file that was already there.
     discardTocDataCached();
+    auto space = getTocDataCached();
     return space ? space->PropertyContainerForTOC() : nullptr;
 }
 
@@ -345,7 +338,7 @@ void MWSectionGroup::_readPaths(std::vector<std::string>& sectionPaths,
     // A stable order, whatever order the file system lists in.
     std::sort(names.begin(), names.end());
     for (const auto& name : names) {
-        if (name == "OneNote_RecycleBin") continue;
+        if (name == "OneNote_RecycleBin" || isStageName(name)) continue;
         const std::string full = (fs::path(path()) / name).string();
         std::error_code e;
         if (fs::is_directory(full, e)) {
@@ -384,7 +377,7 @@ bool MWSectionGroup::wasUpdatedSinceLastWrite() {
 }
 
 void MWSectionGroup::updateLastRevToCurrent() {
-    guarded([&] { currentFileRevision_ = MWReadFileHeader(facadePath()).nFileVersionGeneration; });
+    runGuarded([&] { currentFileRevision_ = MWReadFileHeader(facadePath()).nFileVersionGeneration; });
 }
 
 uint32_t MWSectionGroup::getFirstSectionOrderingIdByToc() {

@@ -16,7 +16,11 @@
 #include "shared/MS/ONE/FundamentalConcepts/FormatObjectFactory.h"
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
 #include "shared/MS/ONE/Utils/OneStoreFacade.h"
+#include "shared/MS/ONE/Utils/SectionIds.h"
+#include "shared/MS/ONE/Utils/Utils+Crypt.h"
+#include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
+#include "shared/MS/ONESTORE/Utils/Utils+IDs.h"
 #include "shared/UtilsNS/NS/KRString.h"
 
 using namespace UtilsNS;
@@ -413,4 +417,100 @@ void MWSectionGroup::_addSectionsBasedOnToc() {
                                     KRUUID(entry->GetFileIdentityGuid()));
     }
     _rebuildChildOrderUsingToc(!_isReading());
+}
+
+// ---------------------------------------------------------------- file services
+
+void MWSectionGroup::_updateGuidAncestorForOneFileAtPath(const std::string& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return;
+    const KRUUID own = fileIdentityGuid();
+    // A group without an identity has nothing to link the file to yet; the
+    // link is made when the group gets one and writes.
+    if (own.isZero()) return;
+    if (isReadonly()) {
+        MWModelLog(2, "MWSectionGroup.updateGuidAncestor skipped: " + readonlyReason());
+        return;
+    }
+    if (MWReadFileHeader(path).guidAncestor.osgstring() == own.osgstring()) return;
+    MWStampFileHeader(*facadeWithPath(path), std::nullopt, own);
+}
+
+void MWSectionGroup::_rebuildIdsInSectionAtPath(
+    const std::string& source, const std::string& destination,
+    const std::shared_ptr<MWModelFileManager>& fileManager,
+    const std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext>& context) {
+    auto from = Korvanth::Store::facade(source, fileManager, context);
+    auto to = Korvanth::Store::facade(destination, fileManager, context);
+    if (!from || !to) throw KRException("Not a section file: " + (from ? destination : source));
+    std::error_code error;
+    if (fs::exists(destination, error)) throw KRException("A file is already there: " + destination);
+    // Built whole under a name no reader takes for a section, then renamed
+    // into place inside one write of the destination.
+    const std::string temp = destination + ".new-" + newGuidString();
+    try {
+        {
+            auto input = Korvanth::MSONE::stream_inp(*from);
+            Korvanth::MSONE::Facade staging(copyXX(temp), context);
+            auto output = Korvanth::MSONE::stream_new(staging);
+            Korvanth::MSONESTORE::ids_rebuild_on_write(*output, Korvanth::MSONE::ids_src_section(*input));
+            Korvanth::MSONE::copy_regen_all_nmeg_and_compress(*input, *output);
+        }
+        to->WriteThroughCallbacks([&] {
+            if (fs::exists(destination, error))
+                throw KRException("A file appeared meanwhile: " + destination);
+            fs::rename(temp, destination);
+        });
+    } catch (...) {
+        fs::remove(temp, error);
+        throw;
+    }
+    // The copy must not share the original's file identity.
+    if (auto store = modelRoot())
+        store->regenFileGuidForOneFileAtPath(destination);
+    else
+        MWStampFileHeader(*to, KRUUID(), std::nullopt);
+}
+
+void MWSectionGroup::_printTocWithMessage(const std::string& message) {
+    std::shared_ptr<Korvanth::MSONE::TocObjectSpace> space;
+    try {
+        space = getTocDataCached();
+    } catch (const std::exception& e) {
+        MWModelLog(2,
+                   "------------------" + message + "---------------------------- unreadable: " + e.what());
+        return;
+    }
+    Root* root = space ? space->PropertyContainerForTOC().get() : nullptr;
+    MWModelLog(2, "------------------" + message + "----------------------------");
+    if (!root) {
+        MWModelLog(2, "No table of contents at " + path());
+    } else {
+        MWModelLog(2, "FileIdentityGuid: " + KRUUID(root->GetFileIdentityGuid()).osgstring());
+        MWModelLog(2, "NotebookColor: " + std::to_string(root->GetNotebookColor()));
+        const auto* entries = root->GetChildElements();
+        MWModelLog(2, "-----Children-(" + std::to_string(entries ? entries->size() : 0) +
+                          ")---------------------------");
+        if (entries)
+            for (auto* entry : *entries) {
+                MWModelLog(2, "   FolderChildFilename: " + entry->GetFolderChildFilename().utf8());
+                MWModelLog(2, "   FileIdentityGuid: " + KRUUID(entry->GetFileIdentityGuid()).osgstring());
+                MWModelLog(2, "   SectionColor: " + std::to_string(entry->GetNotebookColor()));
+                MWModelLog(2, "   NotebookElementOrderingId: " +
+                                  std::to_string(entry->GetNotebookElementOrderingId()));
+                MWModelLog(2, "----------------------");
+            }
+    }
+    const auto own = sections();
+    MWModelLog(
+        2, "----Sections in model-(" + std::to_string(own.size()) + ")----------------------------------");
+    for (const auto& section : own) {
+        MWModelLog(2, "   Name: [" + section->name() + "]");
+        MWModelLog(2, "   FileIdentityGuid: " + section->fileIdentityGuid().osgstring());
+        MWModelLog(2, "   SectionColor: " + std::to_string(section->KRColor()));
+        MWModelLog(2,
+                   "   NotebookElementOrderingId: " + std::to_string(section->notebookElementOrderingId()));
+        MWModelLog(2, "----------------------");
+    }
+    MWModelLog(2, "----------------------------------------------------------");
 }

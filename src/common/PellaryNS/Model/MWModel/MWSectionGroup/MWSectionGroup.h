@@ -10,6 +10,7 @@
 // and an existing file is only rewritten when the model changes it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -158,7 +159,158 @@ public:
     std::shared_ptr<MWSection> findStubWithPath(const std::string& path);
     void fillStubSections();
     void _addSectionsBasedOnToc();
+    // A section file that arrived in the folder is linked to this group: its
+    // header's ancestor GUID becomes the group's identity.
+    void _updateGuidAncestorForOneFileAtPath(const std::string& path);
+    // Writes a copy of the section at `source` to `destination` with every
+    // identifier renewed and a new file GUID, so that the copy and the
+    // original never meet as one file. The copy is made beside the
+    // destination and renamed into place; an existing destination is refused.
+    void _rebuildIdsInSectionAtPath(const std::string& source, const std::string& destination,
+                                    const std::shared_ptr<MWModelFileManager>& fileManager,
+                                    const std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext>& context);
+    // Logs the table of contents beside the sections the model holds, for
+    // diagnosis. Reads only: a missing file is reported, not made.
+    void _printTocWithMessage(const std::string& message);
 
+    // ============================================================ changes to sections and groups
+    // File steps run on the store thread through the notebook's file
+    // manager; each operation either completes or puts files and model back
+    // as they were (see MWSectionGroup+Section.cpp and +Group.cpp).
+    using Done = std::function<void(bool)>;
+    using DoneWithSection = std::function<void(bool, std::shared_ptr<MWSection>)>;
+    using DoneWithGroup = std::function<void(bool, std::shared_ptr<MWSectionGroup>)>;
+    // Asked before anything is deleted for good (no trash there); no
+    // handler, or a "no", keeps the item.
+    using Confirm = std::function<bool(const std::string& question)>;
+    static void setConfirmHandler(Confirm handler);
+    static bool confirm(const std::string& question);
+
+    // The hidden folder of a notebook where copies and cross-volume moves
+    // are assembled before they appear under their final name; never read
+    // as a group.
+    static constexpr char kStageFolder[] = ".pellary-stage";
+    static bool isStageName(const std::string& name);
+    std::string stageFolder();
+    // Puts back or clears what an interrupted operation left in the stage
+    // folder of this notebook; nothing on a folder that cannot be changed.
+    void recoverLeftoverStages();
+
+    std::optional<KRError> validateSection(const std::shared_ptr<MWSection>& section,
+                                           const std::string& name) const;
+    // The section's name already holds the new one: the file follows it.
+    void updateSection(const std::shared_ptr<MWSection>& section, Done completion = nullptr);
+    // A rename that already happened on disk (the section holds the new name).
+    void renameSectionInModel(const std::shared_ptr<MWSection>& section);
+    void deleteSection(const std::shared_ptr<MWSection>& section, Done completion = nullptr);
+    void deleteSectionWithoutDeletingFromFileSystem(const std::shared_ptr<MWSection>& section,
+                                                    Done completion = nullptr);
+    void _deleteSectionFromFileSystem(const std::shared_ptr<MWSection>& section);
+    void _deleteSectionWithoutDeletingFromFileSystem(const std::shared_ptr<MWSection>& section);
+    bool _reorderSection(const std::shared_ptr<MWSection>& section, const std::shared_ptr<MWSection>& after);
+    void reorderSectionFrom(uint64_t from, uint64_t to, Done completion = nullptr);
+    std::shared_ptr<MWSection> _moveExternalSection(const std::shared_ptr<MWSection>& section,
+                                                    const std::optional<std::string>& newSectionName,
+                                                    const std::shared_ptr<MWSection>& after);
+
+    void moveSection(const std::shared_ptr<MWSection>& section, Done completion);
+    void moveSection(const std::shared_ptr<MWSection>& section, bool showProgress, Done completion);
+    void moveSection(const std::shared_ptr<MWSection>& section, const std::shared_ptr<MWSection>& after,
+                     Done completion);
+    void moveSection(const std::shared_ptr<MWSection>& section, const std::shared_ptr<MWSection>& after,
+                     bool showProgress, Done completion);
+    void moveSection(const std::shared_ptr<MWSection>& section,
+                     const std::optional<std::string>& newSectionName,
+                     const std::shared_ptr<MWSection>& after, bool showProgress, Done completion);
+    void moveSectionAndKeepBoth(const std::shared_ptr<MWSection>& section, bool showProgress,
+                                DoneWithSection completion);
+    void moveSectionAndKeepBoth(const std::shared_ptr<MWSection>& section,
+                                const std::shared_ptr<MWSection>& after, bool showProgress,
+                                DoneWithSection completion);
+    void moveSectionAndReplace(const std::shared_ptr<MWSection>& section,
+                               const std::shared_ptr<MWSection>& after, bool showProgress, Done completion);
+
+    void copySection(const std::shared_ptr<MWSection>& section, bool showProgress,
+                     DoneWithSection completion);
+    void copySection(const std::shared_ptr<MWSection>& section, const std::shared_ptr<MWSection>& after,
+                     bool showProgress, DoneWithSection completion);
+    void copySection(const std::shared_ptr<MWSection>& section,
+                     const std::optional<std::string>& newSectionName,
+                     const std::shared_ptr<MWSection>& after, bool showProgress, Done completion);
+    void copySectionAndKeepBoth(const std::shared_ptr<MWSection>& section, bool showProgress,
+                                DoneWithSection completion);
+    void copySectionAndKeepBoth(const std::shared_ptr<MWSection>& section,
+                                const std::shared_ptr<MWSection>& after, bool showProgress,
+                                DoneWithSection completion);
+    void copySectionAndReplace(const std::shared_ptr<MWSection>& section,
+                               const std::shared_ptr<MWSection>& after, bool showProgress, Done completion);
+
+    // ------------------------------------------------------------ section groups
+    std::shared_ptr<MWSectionGroup> createSectionGroupSilently();
+    std::shared_ptr<MWSectionGroup> createSectionGroupWithName(const std::string& name);
+    void renameSectionGroupTo(const std::string& name, Done completion = nullptr);
+    void renameSectionGroup(const std::shared_ptr<MWSectionGroup>& group, const std::string& name,
+                            Done completion);
+    void deleteSectionGroup(const std::shared_ptr<MWSectionGroup>& group, Done completion = nullptr);
+    std::optional<KRError> validateSectionGroup(const std::shared_ptr<MWSectionGroup>& group,
+                                                const std::string& name) const;
+    bool _checkCopyOrMoveIntoSelf(const std::shared_ptr<MWSectionGroup>& group) const;
+    bool canCopyOrMoveIntoSelf(const std::shared_ptr<MWSectionGroup>& group) const {
+        return !_checkCopyOrMoveIntoSelf(group);
+    }
+    bool _checkReplaceIntoParent(const std::shared_ptr<MWSectionGroup>& group) const;
+    bool _checkLockedSections(const std::shared_ptr<MWSectionGroup>& group) const;
+
+    void moveSectionGroup(const std::shared_ptr<MWSectionGroup>& group, Done completion);
+    void moveSectionGroup(const std::shared_ptr<MWSectionGroup>& group, bool showProgress, Done completion);
+    void moveSectionGroup(const std::shared_ptr<MWSectionGroup>& group,
+                          const std::optional<std::string>& newSectionGroupName, bool showProgress,
+                          Done completion);
+    void moveSectionGroupAndKeepBoth(const std::shared_ptr<MWSectionGroup>& group, bool showProgress,
+                                     DoneWithGroup completion);
+    void moveSectionGroupAndReplace(const std::shared_ptr<MWSectionGroup>& group, bool showProgress,
+                                    Done completion);
+    void copySectionGroup(const std::shared_ptr<MWSectionGroup>& group, Done completion);
+    void copySectionGroup(const std::shared_ptr<MWSectionGroup>& group, bool showProgress, Done completion);
+    void copySectionGroup(const std::shared_ptr<MWSectionGroup>& group,
+                          const std::optional<std::string>& newSectionGroupName, bool showProgress,
+                          Done completion);
+    void copySectionGroupAndKeepBoth(const std::shared_ptr<MWSectionGroup>& group, bool showProgress,
+                                     DoneWithGroup completion);
+    void copySectionGroupAndReplace(const std::shared_ptr<MWSectionGroup>& group, bool showProgress,
+                                    Done completion);
+    // Gives the new group's sections (and its groups' sections, below) the
+    // order their namesakes have in the source group.
+    void _sortSectionsBasedOnRecursive(const std::shared_ptr<MWSectionGroup>& source);
+    // Builds a copy of the group's folder at `dir` in which every file has
+    // new identifiers; `ancestor` is the identity of the table of contents
+    // that will list the copy.
+    void _copySGToTmpRecursive(const std::shared_ptr<MWSectionGroup>& group, const std::string& dir,
+                               const KRUUID& ancestor);
+
+protected:
+    // Runs an operation's work on the store thread with the progress
+    // overlay when asked; failures go to `onError`.
+    void runOperation(bool showProgress, const std::string& status, const std::function<void()>& work,
+                      const std::function<void(const std::exception_ptr&)>& onError);
+    // Takes a section file that arrived at `path` into the group, after
+    // `after` (first when none); its header is linked to this group.
+    std::shared_ptr<MWSection> _attachArrivedSection(const std::string& path,
+                                                     const std::shared_ptr<MWSection>& after);
+    // Takes a group folder that arrived at `path` into the tree.
+    std::shared_ptr<MWSectionGroup> _attachArrivedGroup(const std::string& path);
+    // Writes at `to` a copy of the section file `from` in which every
+    // identifier is new, linked to the table of contents `ancestor`.
+    static void _copySectionFileWithNewIds(const std::string& from, const std::string& to,
+                                           const KRUUID& ancestor,
+                                           std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext> context);
+    // A fresh folder in the notebook's stage folder for one operation.
+    std::string _newStageFor(const std::string& operation);
+    // The table of contents of this group, written now; throws when it
+    // cannot be (the plain write only logs).
+    void _writeOrThrow();
+
+public:
     void _copyDataToContainerRoot(Root& root) const;
     bool _equalToTocContainerRoot(Root& root) const;
     bool _addOrUpdateTocModelItem(MWTocItem& item, Root& root,

@@ -131,6 +131,12 @@ std::shared_ptr<MWNotebook> MWStore::makeNotebook(const std::string& folder,
         notebook->setStorageType(record->storageType);
         if (record->isReadonly) notebook->setIsReadonly(true);
     }
+    NotebookHook hook;
+    {
+        std::lock_guard<std::mutex> guard(hooksLock_);
+        hook = onNewNotebook_;
+    }
+    if (hook) hook(notebook);
     return notebook;
 }
 
@@ -244,7 +250,7 @@ std::shared_ptr<MWNotebook> MWStore::createNotebookInCacheWithName(const std::st
 
 std::shared_ptr<MWNotebook> MWStore::openNotebookUsingDTO(const MWImportedNotebookDTO& record) {
     const std::string local = record.localPathFull();
-    if (findNotebookWithShortName(fs::path(local).filename().string())) return nullptr;
+    if (_checkNotebookOpened(fs::path(local).filename().string())) return nullptr;
     if (records_ && !records_->fetchImportedNotebookWithLocalPath(local))
         records_->createImportedNotebook(record);
     std::shared_ptr<MWNotebook> notebook;
@@ -285,22 +291,43 @@ bool MWStore::changeLocationOfNotebook(const std::shared_ptr<MWNotebook>& notebo
     if (target.rfind("file://", 0) == 0)
         target = UtilsNS::stringByURLPercentRemovingUsingUTF8(target.substr(7)).value_or(target.substr(7));
     const std::string current = notebook->path();
+    const std::string currentStorage = notebook->storageType();
     auto record = records_ ? records_->fetchImportedNotebookWithLocalPath(current) : std::nullopt;
     if (notebook->externalPath() == target && record && record->storageType == storageType) return false;
+
+    // Where the local folder goes, and whether it is copied there.
+    const bool newInternal =
+        MWStorageTypeConst::isInternalVolumeAtPath(fs::path(target).parent_path().string(), storageType);
+    const bool inStore = UtilsNS::pathIsInFolder(current, storeFolder_);
+    std::string local = current;
+    bool copy = false;
+    if (newInternal && (inStore || MWStorageTypeConst::isInternalVolumeAtPath(current, currentStorage))) {
+        local = target;
+        copy = true;
+    } else if (!newInternal && !inStore) {
+        local = notebookLocalPathForExternalPath(target, storageType);
+        copy = true;
+    }
+    if (local == current) copy = false;
+
     return doExecAndDisplayError([&] {
         std::error_code error;
-        const bool move = target != current;
-        if (move) {
+        if (storageType == MWStorageTypeConst::LocalFS() && target != local) {
+            fs::create_directories(target, error);
+            if (error) throw KRException("Unable to create the notebook folder: " + error.message());
+        }
+        if (copy) {
             // Never copied over whatever is already there.
-            if (fs::exists(target, error)) throw KRException("The destination is not empty: " + target);
-            fs::create_directories(fs::path(target).parent_path(), error);
-            const std::string staged = target + ".moving-" + UtilsNS::newGuidString();
+            if (fs::exists(local, error)) throw KRException("The destination is not empty: " + local);
+            fs::create_directories(fs::path(local).parent_path(), error);
+            const std::string staged = local + ".moving-" + UtilsNS::newGuidString();
             fs::copy(current, staged, fs::copy_options::recursive, error);
             if (error) {
-                fs::remove_all(staged, error);
+                std::error_code ignored;
+                fs::remove_all(staged, ignored);
                 throw KRException("Unable to copy the notebook: " + error.message());
             }
-            fs::rename(staged, target, error);
+            fs::rename(staged, local, error);
             if (error) {
                 std::error_code ignored;
                 fs::remove_all(staged, ignored);
@@ -310,16 +337,23 @@ bool MWStore::changeLocationOfNotebook(const std::shared_ptr<MWNotebook>& notebo
         // The record follows the copy before the old folder goes, so a
         // failure from here on leaves a notebook the next start still finds.
         if (records_) {
-            if (!records_->changeNotebookExternalLocation(current, target, storageType, target, {}))
-                records_->createImportedNotebook(MWImportedNotebookDTO::forLocalPath(target, storageType));
+            if (!records_->changeNotebookExternalLocation(current, target, storageType, local, {})) {
+                auto fresh = MWImportedNotebookDTO::forLocalPath(local, storageType);
+                fresh.externalPathNormalized = target;
+                records_->createImportedNotebook(fresh);
+            }
         }
         notebook->setExternalPath(target);
         notebook->setStorageType(storageType);
-        if (move) {
-            if (auto cache = cacheManager()) cache->changeSectionFullNameCascade(current, target, {});
-            notebook->setPath(target);
-            notebook->setFileManager(MWModelFileManager::newWithMonitoredPath(target, notebook->format()));
+        if (local != current) {
+            if (auto cache = cacheManager()) cache->changeSectionFullNameCascade(current, local, {});
+            notebook->setPath(local);
+            notebook->setFileManager(MWModelFileManager::newWithMonitoredPath(local, notebook->format()));
             notebook->updateChildrenPathsCascade();
+        }
+        // Only the application's own copy goes; a folder of the user's
+        // stays where it was.
+        if (copy && inStore) {
             fs::remove_all(current, error);
             if (error)
                 MWModelLog(1, "The old notebook folder stays: " + current + " (" + error.message() + ")");

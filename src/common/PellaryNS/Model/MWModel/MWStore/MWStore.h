@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,8 @@ class ImportedNotebookDataAccess;
 struct MWImportedNotebookDTO;
 class KRThread;
 class MWNotebook;
+class MWOneNoteFileMonitor;
+class MWSectionGroup;
 class MWTocItem;
 
 class MWStore : public MWModelObjectBase {
@@ -88,6 +93,55 @@ public:
     // Runs the work on the store thread and waits (inline when already there).
     void performAndWait(const std::function<void()>& work);
 
+    // ------------------------------------------------------------ locations and imports
+    // What a create at a chosen location gives: the notebook (none after a
+    // failure) and whether a failure was reported.
+    struct NotebookResult {
+        std::shared_ptr<MWNotebook> result;
+        bool isErrorOccurred = false;
+    };
+    // False, with an alert, for the reserved inbox name.
+    static bool checkOpenSystemReserved(const std::string& name);
+    // True, with an alert, when an open notebook has the name.
+    bool _checkNotebookOpened(const std::string& name) const;
+    // Appends " copy" while an open notebook has the name.
+    void _adjustNotebookNameIfDuplicates(std::string& name) const;
+    // The folder the model works in for a notebook kept at `externalPath`:
+    // that path itself on a built-in disk (a lone section file there goes
+    // into its format's inbox notebook instead); for anything else, a copy
+    // in the store folder under the external folder's name.
+    std::string notebookLocalPathForExternalPath(const std::string& externalPath,
+                                                 const std::string& storageType) const;
+    // A new notebook at a chosen location ("file://" addresses accepted).
+    // None when the name is refused (open already, or unusable as a folder
+    // name of the store), with an alert.
+    std::optional<NotebookResult> createNewNotebookWithExternalPath(const std::string& externalPath,
+                                                                    const std::string& storageType,
+                                                                    uint32_t color);
+    // Records and makes a new notebook without reading it; none when a
+    // notebook of that name is open.
+    std::shared_ptr<MWNotebook> createNotebookInCacheUsingDTO(const MWImportedNotebookDTO& record);
+    // The bundled guide ships as a zip archive: it becomes a notebook of the
+    // store, under the archive's name or, when taken, that name plus " copy".
+    void importUserGuideFromPath(const std::string& archivePath);
+    static MWFormatPtr notebookFormatForPath(const std::string& path);
+    std::shared_ptr<MWNotebook> findNotebookWithExternalTocPath(const std::string& tocPath) const;
+    std::shared_ptr<MWSectionGroup> findSectionGroupWithExternalTocPath(const std::string& tocPath) const;
+    bool validateModel() { return true; }
+
+    // The monitor that every notebook of the store reports outside file
+    // operations to; made on first use.
+    std::shared_ptr<MWOneNoteFileMonitor> fileMonitor();
+    // Called by the monitor before a section file is replaced; none by
+    // default.
+    using SectionUpdateHook =
+        std::function<void(const std::string& path, const std::shared_ptr<MWModelFileManager>& fileManager)>;
+    SectionUpdateHook onBeforeSectionUpdate() const;
+    void setOnBeforeSectionUpdate(SectionUpdateHook hook);
+    // Called with every notebook the store makes; none by default.
+    using NotebookHook = std::function<void(const std::shared_ptr<MWNotebook>&)>;
+    void setOnNewNotebook(NotebookHook hook);
+
 private:
     std::shared_ptr<MWNotebook> makeNotebook(const std::string& folder, const MWImportedNotebookDTO* record);
 
@@ -96,4 +150,8 @@ private:
     std::string storeFolder_;
     std::shared_ptr<KRThread> thread_;
     std::atomic<bool> tocCaching_{false};
+    mutable std::mutex hooksLock_;
+    std::shared_ptr<MWOneNoteFileMonitor> fileMonitor_;
+    SectionUpdateHook onBeforeSectionUpdate_;
+    NotebookHook onNewNotebook_;
 };
