@@ -68,6 +68,16 @@ public:
     void afterAddSectionFrom(const Manager&, const Source& from, const std::string& to,
                              const std::string& afterPath) override;
     void afterRemoveSectionFrom(const Manager&, const std::string& path) override;
+    void beforeCreateSectionGroupAt(const Manager& manager, const std::string& path,
+                                    const Source& from) override;
+    void afterCreateSectionGroupAt(const Manager& manager, const std::string& path,
+                                   const Source& from) override;
+    void beforeRemoveSectionGroupAt(const Manager& manager, const std::string& path) override;
+    void afterRemoveSectionGroupAt(const Manager& manager, const std::string& path) override;
+    void beforeUpdateSectionFrom(const Manager& manager, const Source& from, const std::string& to) override;
+    void afterUpdateSectionFrom(const Manager& manager, const Source& from, const std::string& to) override;
+    void afterRenameSection(const Manager& manager, const std::string& path,
+                            const std::string& newName) override;
 
 private:
     std::shared_ptr<MWOneNoteFileMonitor> monitor_;
