@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 
 #include "ModelTestSupport.h"
 #include "ProtocolFakes.h"
@@ -261,4 +262,28 @@ TEST(SectionGroupModel, GroupOnTheClipboard) {
     EXPECT_FALSE(clipboard.hasSectionGroup());
     EXPECT_EQ(clipboard.section()->oneNoteObject(), section->oneNoteObject());
     EXPECT_EQ(clipboard.clipboardOperation(), MWHierarchyClipboard::Cut);
+}
+
+TEST(SectionGroupModel, ProtocolFormsReachTheGroupsOwnOperations) {
+    Tree t;
+    auto section = t.n->createSectionWithName("Plans");
+    auto done = std::make_shared<std::promise<std::pair<bool, SectionGroupModelBase::SectionPtr>>>();
+    auto result = done->get_future();
+    t.a->copySectionAndKeepBoth(section, false,
+                                [done](bool ok, const SectionGroupModelBase::SectionPtr& copy) {
+                                    done->set_value({ok, copy});
+                                });
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const auto [ok, copy] = result.get();
+    EXPECT_TRUE(ok);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->path(), (t.dir / "N" / "A" / "Plans.one").string());
+    EXPECT_TRUE(fs::exists(t.dir / "N" / "Plans.one"));
+    EXPECT_EQ(t.a->sections().size(), 1u);
+
+    auto group = t.n->createSectionGroupWithName("C");
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(fs::is_directory(t.dir / "N" / "C"));
+    EXPECT_EQ(t.n->validateNameForNewSectionGroup("c")->domain(),
+              "Name is already in use. Please choose a different one.");
 }

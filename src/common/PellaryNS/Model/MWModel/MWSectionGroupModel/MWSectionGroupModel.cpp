@@ -74,7 +74,7 @@ public:
             group ? MWSectionGroupModel(group).shortDisplayPathWithSeparator(separator) : std::string();
         return prefix.empty() ? name() : prefix + separator + name();
     }
-    bool isLocked() override { return false; }
+    bool isLocked() override { return section_->isLocked(); }
 
 private:
     std::shared_ptr<MWSection> section_;
@@ -90,19 +90,10 @@ MWSectionGroupModel::SectionMaker& sectionMaker() {
     return maker;
 }
 
-std::optional<KRError> nameInUse() {
-    const std::string message = "Name is already in use. Please choose a different one.";
-    return KRError(message, 0, {});
-}
-
 std::shared_ptr<MWSection> createWithoutFirstPage(MWSectionGroup& group,
                                                   const std::optional<std::string>& name) {
     const uint32_t color = MWSectionColor::getRandomOsColor();
     return name ? group.createSectionWithName(*name, color) : group.createSection(color);
-}
-
-void notAvailable(const char* operation) {
-    throw KRException(std::string("MWSectionGroup.") + operation + " is not available");
 }
 
 }  // namespace
@@ -111,57 +102,106 @@ void notAvailable(const char* operation) {
 
 MWSectionGroupOperations MWSectionGroupOperations::defaults() {
     MWSectionGroupOperations ops;
-    ops.renameSectionGroupTo = [](MWSectionGroup&, const std::string&) {
-        notAvailable("renameSectionGroupTo");
+    ops.renameSectionGroupTo = [](MWSectionGroup& group, const std::string& name) {
+        group.renameSectionGroupTo(name);
     };
     ops.createSectionSilently = [](MWSectionGroup& group, const std::optional<std::string>& name,
                                    bool createFirstPage) -> SectionPtr {
-        if (createFirstPage) {
-            MWModelLog(1, "MWSectionGroup.createSectionSilently: a first page cannot be made here");
-            return nullptr;
-        }
         SectionPtr section;
-        auto store = group.modelRoot();
-        auto work = [&] { section = createWithoutFirstPage(group, name); };
-        if (store)
+        auto work = [&] {
+            section = createWithoutFirstPage(group, name);
+            if (!createFirstPage) return;
+            bool made = false;
+            try {
+                section->createFirstPageSilentWithUserInfo({}, &made);
+            } catch (const std::exception& e) {
+                MWModelLog(1,
+                           std::string("MWSectionGroup.createSectionSilently: no first page: ") + e.what());
+            }
+            if (!made) section.reset();
+        };
+        if (auto store = group.modelRoot())
             store->performAndWait(work);
         else
             work();
         return section;
     };
-    ops.createSectionGroup = [](MWSectionGroup&, const std::optional<std::string>&) -> GroupPtr {
-        MWModelLog(1, "MWSectionGroup.createSectionGroup is not available");
-        return nullptr;
+    ops.createSectionGroup = [](MWSectionGroup& group, const std::optional<std::string>& name) -> GroupPtr {
+        return name ? group.createSectionGroupWithName(*name) : group.createSectionGroupSilently();
     };
-    ops.validateSection = [](MWSectionGroup& group, const SectionPtr& section,
-                             const std::string& name) -> std::optional<KRError> {
-        if (auto error = MWModelObjectBase::validateChildName(name, "Section")) return error;
-        for (const auto& other : group.sections())
-            if (other != section && MWNamesEqualCaseInsensitive(other->name(), name)) return nameInUse();
-        return std::nullopt;
+    ops.validateSection = [](MWSectionGroup& group, const SectionPtr& section, const std::string& name) {
+        return group.validateSection(section, name);
     };
-    ops.validateSectionGroup = [](MWSectionGroup& group, const GroupPtr& child,
-                                  const std::string& name) -> std::optional<KRError> {
-        if (auto error = MWModelObjectBase::validateChildName(name, "Section group")) return error;
-        for (const auto& other : group.sectionGroups())
-            if (other != child && MWNamesEqualCaseInsensitive(other->name(), name)) return nameInUse();
-        return std::nullopt;
+    ops.validateSectionGroup = [](MWSectionGroup& group, const GroupPtr& child, const std::string& name) {
+        return group.validateSectionGroup(child, name);
     };
-    ops.deleteSection = [](MWSectionGroup&, const SectionPtr&) { notAvailable("deleteSection"); };
-    ops.deleteSectionGroup = [](MWSectionGroup&, const GroupPtr&) { notAvailable("deleteSectionGroup"); };
-    ops.transferSection = [](MWSectionGroup&, Transfer, const SectionPtr&, bool, const SectionPtr&, bool,
+    ops.deleteSection = [](MWSectionGroup& group, const SectionPtr& section) {
+        group.deleteSection(section);
+    };
+    ops.deleteSectionGroup = [](MWSectionGroup& group, const GroupPtr& child) {
+        group.deleteSectionGroup(child);
+    };
+    ops.transferSection = [](MWSectionGroup& into, Transfer kind, const SectionPtr& section, bool placed,
+                             const SectionPtr& after, bool showProgress,
                              std::function<void(bool, SectionPtr)> completion) {
-        MWModelLog(1, "MWSectionGroup: moving and copying sections is not available");
-        if (completion) completion(false, nullptr);
+        auto flagOnly = [completion](bool done) {
+            if (completion) completion(done, nullptr);
+        };
+        switch (kind) {
+            case Transfer::Move:
+                into.moveSection(section, after, showProgress, flagOnly);
+                break;
+            case Transfer::Copy:
+                into.copySection(section, after, showProgress, completion);
+                break;
+            case Transfer::MoveKeepBoth:
+                if (placed)
+                    into.moveSectionAndKeepBoth(section, after, showProgress, completion);
+                else
+                    into.moveSectionAndKeepBoth(section, showProgress, completion);
+                break;
+            case Transfer::CopyKeepBoth:
+                if (placed)
+                    into.copySectionAndKeepBoth(section, after, showProgress, completion);
+                else
+                    into.copySectionAndKeepBoth(section, showProgress, completion);
+                break;
+            case Transfer::MoveReplace:
+                into.moveSectionAndReplace(section, after, showProgress, flagOnly);
+                break;
+            case Transfer::CopyReplace:
+                into.copySectionAndReplace(section, after, showProgress, flagOnly);
+                break;
+        }
     };
-    ops.transferSectionGroup = [](MWSectionGroup&, Transfer, const GroupPtr&, bool,
-                                  std::function<void(bool, GroupPtr)> completion) {
-        MWModelLog(1, "MWSectionGroup: moving and copying section groups is not available");
-        if (completion) completion(false, nullptr);
+    ops.transferSectionGroup = [](MWSectionGroup& into, Transfer kind, const GroupPtr& group,
+                                  bool showProgress, std::function<void(bool, GroupPtr)> completion) {
+        auto flagOnly = [completion](bool done) {
+            if (completion) completion(done, nullptr);
+        };
+        switch (kind) {
+            case Transfer::Move:
+                into.moveSectionGroup(group, showProgress, flagOnly);
+                break;
+            case Transfer::Copy:
+                into.copySectionGroup(group, showProgress, flagOnly);
+                break;
+            case Transfer::MoveKeepBoth:
+                into.moveSectionGroupAndKeepBoth(group, showProgress, completion);
+                break;
+            case Transfer::CopyKeepBoth:
+                into.copySectionGroupAndKeepBoth(group, showProgress, completion);
+                break;
+            case Transfer::MoveReplace:
+                into.moveSectionGroupAndReplace(group, showProgress, flagOnly);
+                break;
+            case Transfer::CopyReplace:
+                into.copySectionGroupAndReplace(group, showProgress, flagOnly);
+                break;
+        }
     };
     ops.canCopyOrMoveIntoSelf = [](MWSectionGroup& group, const GroupPtr& other) {
-        // Into itself or below itself is never possible.
-        return other && other.get() != &group && !group.hasAncestor(other.get());
+        return other && group.canCopyOrMoveIntoSelf(other);
     };
     return ops;
 }
@@ -483,12 +523,12 @@ SectionGroupModelBase::GroupHandler groupFlagOnly(SectionGroupModelBase::DoneHan
 }  // namespace
 
 void MWSectionGroupModel::moveSection(const ObjectPtr& section, const ObjectPtr& after, DoneHandler handler) {
-    transferSection(Transfer::Move, section, true, after, false, flagOnly(std::move(handler)));
+    transferSection(Transfer::Move, section, true, after, true, flagOnly(std::move(handler)));
 }
 
 void MWSectionGroupModel::copySection(const ObjectPtr& section, const ObjectPtr& after,
                                       SectionHandler handler) {
-    transferSection(Transfer::Copy, section, true, after, false, std::move(handler));
+    transferSection(Transfer::Copy, section, true, after, true, std::move(handler));
 }
 
 void MWSectionGroupModel::moveSectionAndKeepBoth(const ObjectPtr& section, bool showProgress,

@@ -16,10 +16,9 @@ class MWSection;
 class MWSectionGroup;
 class MWNotebook;
 
-// The section and section-group operations that the protocol hands on. The
-// defaults answer that they could not (the completion gets false, nothing is
-// made) until the group's own operations are installed here; creation
-// without a first page and the name rules work from the start.
+// The section and section-group operations that the protocol hands on: by
+// default the group's own; a test can put others in their place to watch
+// what the protocol forms pass on.
 struct MWSectionGroupOperations {
     enum class Transfer { Move, Copy, MoveKeepBoth, CopyKeepBoth, MoveReplace, CopyReplace };
     using SectionPtr = std::shared_ptr<MWSection>;
