@@ -134,6 +134,7 @@ int MWNotificationCenter::addObserver(const std::string& name, Observer observer
 void MWNotificationCenter::removeObserver(int token) {
     std::lock_guard<std::mutex> guard(lock_);
     observers_.erase(token);
+    objectObservers_.erase(token);
 }
 
 void MWNotificationCenter::post(const std::string& name, const UserInfo& userInfo) {
@@ -165,6 +166,35 @@ void MWProgress::showDelayedProgressExecuting(const std::function<void()>& work,
             onError(std::current_exception());
         } else {
             MWModelLog(1, "Work failed under progress: " + status);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- notifications about one object
+
+int MWNotificationCenter::addObjectObserver(const std::string& name, ObjectObserver observer) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const int token = next_++;
+    objectObservers_[token] = {name, std::move(observer)};
+    return token;
+}
+
+void MWNotificationCenter::postWithObject(const std::string& name, const std::shared_ptr<void>& object,
+                                          const UserInfo& userInfo) {
+    post(name, userInfo);
+    std::vector<ObjectObserver> targets;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const auto& [token, observer] : objectObservers_)
+            if (observer.first == name) targets.push_back(observer.second);
+    }
+    for (const auto& observer : targets) {
+        try {
+            observer(name, object, userInfo);
+        } catch (const std::exception& e) {
+            MWModelLog(1, "Notification observer of " + name + " failed: " + e.what());
+        } catch (...) {
+            MWModelLog(1, "Notification observer of " + name + " failed");
         }
     }
 }

@@ -122,10 +122,19 @@ public:
     void removeObserver(int token);
     void post(const std::string& name, const UserInfo& userInfo = {});
 
+    // Notifications about one object ("NotebookReadonlyChanged" names its
+    // notebook) carry it along; observers of the name alone hear them too.
+    using ObjectObserver = std::function<void(const std::string& name, const std::shared_ptr<void>& object,
+                                              const UserInfo& userInfo)>;
+    int addObjectObserver(const std::string& name, ObjectObserver observer);
+    void postWithObject(const std::string& name, const std::shared_ptr<void>& object,
+                        const UserInfo& userInfo = {});
+
 private:
     std::mutex lock_;
     int next_ = 1;
     std::map<int, std::pair<std::string, Observer>> observers_;
+    std::map<int, std::pair<std::string, ObjectObserver>> objectObservers_;
 };
 
 // In-application success notifications (headless: recorded).

@@ -1,0 +1,615 @@
+#include "common/PellaryNS/Model/MWModel/MWSectionGroupModel/MWSectionGroupModel.h"
+
+#include <mutex>
+
+#include "common/PellaryNS/Model/MWModel/MWNotebook.h"
+#include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
+#include "common/PellaryNS/Model/MWModel/MWStore/MWStore.h"
+#include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
+#include "common/PellaryNS/Model/MWModel/Services/MWSectionColor.h"
+
+namespace {
+
+std::string joinPath(const std::string& base, const std::string& tail) {
+    if (tail.empty()) return base;
+    if (base.empty()) return tail;
+    return base.back() == '/' || tail.front() == '/' ? base + tail : base + "/" + tail;
+}
+
+std::shared_ptr<MWSection> asSection(const std::shared_ptr<ModelObjectBase>& object) {
+    return object ? std::dynamic_pointer_cast<MWSection>(object->oneNoteObject()) : nullptr;
+}
+
+std::shared_ptr<MWSectionGroup> asGroup(const std::shared_ptr<ModelObjectBase>& object) {
+    return object ? std::dynamic_pointer_cast<MWSectionGroup>(object->oneNoteObject()) : nullptr;
+}
+
+std::optional<uint32_t> shownColor(uint32_t stored) {
+    return stored ? std::optional<uint32_t>(stored) : std::nullopt;
+}
+
+// A section of this model through the section protocol, with the
+// properties every model object answers.
+class SectionObject : public SectionModelBase {
+public:
+    explicit SectionObject(std::shared_ptr<MWSection> section) : section_(std::move(section)) {}
+
+    std::shared_ptr<MWModelObjectBase> oneNoteObject() const override { return section_; }
+    KRUUID objectGuid() const override { return section_->objectGuid(); }
+    void setObjectGuid(const KRUUID&) override {}
+    std::string auxId() const override { return objectGuid().osgstring(); }
+    void setAuxId(const std::string&) override {}
+    std::string name() const override { return section_->name(); }
+    void setName(const std::string& value) override { section_->setName(value); }
+    std::string iconName() const override { return section_->iconName(); }
+    void setIconName(const std::string& value) override { section_->setIconName(value); }
+    bool isReadonly() override {
+        auto nb = section_->notebook();
+        return nb && nb->isReadonly();
+    }
+    std::string readonlyReason() override {
+        auto nb = section_->notebook();
+        return nb ? nb->readonlyReason() : std::string();
+    }
+    std::optional<uint32_t> color() const override { return shownColor(section_->KRColor()); }
+    std::optional<std::string> colorHex() const override { return std::nullopt; }
+    void setColorHex(const std::optional<std::string>&) override {}
+    Date dateCreated() const override { return std::nullopt; }
+    void setDateCreated(Date) override {}
+    Date dateLastModified() const override { return section_->lastModified(); }
+    void setDateLastModified(Date value) override { section_->setLastModified(value); }
+    std::shared_ptr<void> dataModel() const override { return section_->modelRoot(); }
+    std::string link() const override { return section_->link(); }
+    std::string path() const override { return section_->path(); }
+    void setPath(const std::string& value) override { section_->setPath(value); }
+    std::string pathInModel() const override { return section_->pathInModel(); }
+    std::string externalPath() override {
+        auto nb = section_->notebook();
+        return nb ? joinPath(nb->externalPath(), section_->pathInNotebook()) : section_->path();
+    }
+    void setExternalPath(const std::string&) override {}
+    std::string shortDisplayPathWithSeparator(const std::string& separator) const override {
+        auto group = section_->sectionGroup();
+        const std::string prefix =
+            group ? MWSectionGroupModel(group).shortDisplayPathWithSeparator(separator) : std::string();
+        return prefix.empty() ? name() : prefix + separator + name();
+    }
+    bool isLocked() override { return section_->isLocked(); }
+
+private:
+    std::shared_ptr<MWSection> section_;
+};
+
+std::mutex& makerLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+MWSectionGroupModel::SectionMaker& sectionMaker() {
+    static MWSectionGroupModel::SectionMaker maker;
+    return maker;
+}
+
+std::shared_ptr<MWSection> createWithoutFirstPage(MWSectionGroup& group,
+                                                  const std::optional<std::string>& name) {
+    const uint32_t color = MWSectionColor::getRandomOsColor();
+    return name ? group.createSectionWithName(*name, color) : group.createSection(color);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- operations
+
+MWSectionGroupOperations MWSectionGroupOperations::defaults() {
+    MWSectionGroupOperations ops;
+    ops.renameSectionGroupTo = [](MWSectionGroup& group, const std::string& name) {
+        group.renameSectionGroupTo(name);
+    };
+    ops.createSectionSilently = [](MWSectionGroup& group, const std::optional<std::string>& name,
+                                   bool createFirstPage) -> SectionPtr {
+        SectionPtr section;
+        auto work = [&] {
+            section = createWithoutFirstPage(group, name);
+            if (!createFirstPage) return;
+            bool made = false;
+            try {
+                section->createFirstPageSilentWithUserInfo({}, &made);
+            } catch (const std::exception& e) {
+                MWModelLog(1,
+                           std::string("MWSectionGroup.createSectionSilently: no first page: ") + e.what());
+            }
+            if (!made) section.reset();
+        };
+        if (auto store = group.modelRoot())
+            store->performAndWait(work);
+        else
+            work();
+        return section;
+    };
+    ops.createSectionGroup = [](MWSectionGroup& group, const std::optional<std::string>& name) -> GroupPtr {
+        return name ? group.createSectionGroupWithName(*name) : group.createSectionGroupSilently();
+    };
+    ops.validateSection = [](MWSectionGroup& group, const SectionPtr& section, const std::string& name) {
+        return group.validateSection(section, name);
+    };
+    ops.validateSectionGroup = [](MWSectionGroup& group, const GroupPtr& child, const std::string& name) {
+        return group.validateSectionGroup(child, name);
+    };
+    ops.deleteSection = [](MWSectionGroup& group, const SectionPtr& section) {
+        group.deleteSection(section);
+    };
+    ops.deleteSectionGroup = [](MWSectionGroup& group, const GroupPtr& child) {
+        group.deleteSectionGroup(child);
+    };
+    ops.transferSection = [](MWSectionGroup& into, Transfer kind, const SectionPtr& section, bool placed,
+                             const SectionPtr& after, bool showProgress,
+                             std::function<void(bool, SectionPtr)> completion) {
+        auto flagOnly = [completion](bool done) {
+            if (completion) completion(done, nullptr);
+        };
+        switch (kind) {
+            case Transfer::Move:
+                into.moveSection(section, after, showProgress, flagOnly);
+                break;
+            case Transfer::Copy:
+                into.copySection(section, after, showProgress, completion);
+                break;
+            case Transfer::MoveKeepBoth:
+                if (placed)
+                    into.moveSectionAndKeepBoth(section, after, showProgress, completion);
+                else
+                    into.moveSectionAndKeepBoth(section, showProgress, completion);
+                break;
+            case Transfer::CopyKeepBoth:
+                if (placed)
+                    into.copySectionAndKeepBoth(section, after, showProgress, completion);
+                else
+                    into.copySectionAndKeepBoth(section, showProgress, completion);
+                break;
+            case Transfer::MoveReplace:
+                into.moveSectionAndReplace(section, after, showProgress, flagOnly);
+                break;
+            case Transfer::CopyReplace:
+                into.copySectionAndReplace(section, after, showProgress, flagOnly);
+                break;
+        }
+    };
+    ops.transferSectionGroup = [](MWSectionGroup& into, Transfer kind, const GroupPtr& group,
+                                  bool showProgress, std::function<void(bool, GroupPtr)> completion) {
+        auto flagOnly = [completion](bool done) {
+            if (completion) completion(done, nullptr);
+        };
+        switch (kind) {
+            case Transfer::Move:
+                into.moveSectionGroup(group, showProgress, flagOnly);
+                break;
+            case Transfer::Copy:
+                into.copySectionGroup(group, showProgress, flagOnly);
+                break;
+            case Transfer::MoveKeepBoth:
+                into.moveSectionGroupAndKeepBoth(group, showProgress, completion);
+                break;
+            case Transfer::CopyKeepBoth:
+                into.copySectionGroupAndKeepBoth(group, showProgress, completion);
+                break;
+            case Transfer::MoveReplace:
+                into.moveSectionGroupAndReplace(group, showProgress, flagOnly);
+                break;
+            case Transfer::CopyReplace:
+                into.copySectionGroupAndReplace(group, showProgress, flagOnly);
+                break;
+        }
+    };
+    ops.canCopyOrMoveIntoSelf = [](MWSectionGroup& group, const GroupPtr& other) {
+        return other && group.canCopyOrMoveIntoSelf(other);
+    };
+    return ops;
+}
+
+MWSectionGroupOperations& MWSectionGroupModel::operations() {
+    static MWSectionGroupOperations ops = MWSectionGroupOperations::defaults();
+    return ops;
+}
+
+// ---------------------------------------------------------------- making
+
+MWSectionGroupModel::MWSectionGroupModel(std::shared_ptr<MWSectionGroup> group) : group_(std::move(group)) {}
+
+std::shared_ptr<SectionGroupModelBase> MWSectionGroupModel::of(const std::shared_ptr<MWSectionGroup>& group) {
+    return group ? std::make_shared<MWSectionGroupModel>(group) : nullptr;
+}
+
+std::shared_ptr<SectionModelBase> MWSectionGroupModel::sectionOf(const std::shared_ptr<MWSection>& section) {
+    if (!section) return nullptr;
+    SectionMaker maker;
+    {
+        std::lock_guard<std::mutex> guard(makerLock());
+        maker = sectionMaker();
+    }
+    return maker ? maker(section) : std::make_shared<SectionObject>(section);
+}
+
+void MWSectionGroupModel::setSectionMaker(SectionMaker maker) {
+    std::lock_guard<std::mutex> guard(makerLock());
+    sectionMaker() = std::move(maker);
+}
+
+std::shared_ptr<MWModelObjectBase> MWSectionGroupModel::oneNoteObject() const {
+    return group_;
+}
+
+std::shared_ptr<MWNotebook> MWSectionGroupModel::asNotebook() const {
+    return std::dynamic_pointer_cast<MWNotebook>(group_);
+}
+
+// ---------------------------------------------------------------- properties
+
+KRUUID MWSectionGroupModel::objectGuid() const {
+    return group_->objectGuid();
+}
+
+std::string MWSectionGroupModel::auxId() const {
+    const KRUUID guid = objectGuid();
+    return guid.isZero() ? std::string() : guid.osgstring();
+}
+
+std::string MWSectionGroupModel::name() const {
+    return group_->name();
+}
+
+void MWSectionGroupModel::setName(const std::string& value) {
+    group_->setName(value);
+}
+
+std::string MWSectionGroupModel::iconName() const {
+    return group_->iconName();
+}
+
+void MWSectionGroupModel::setIconName(const std::string& value) {
+    group_->setIconName(value);
+}
+
+bool MWSectionGroupModel::isReadonly() {
+    return group_->isReadonly();
+}
+
+std::string MWSectionGroupModel::readonlyReason() {
+    return group_->readonlyReason();
+}
+
+std::optional<uint32_t> MWSectionGroupModel::color() const {
+    // Only a notebook shows a colour of its own.
+    auto nb = asNotebook();
+    return nb ? shownColor(nb->KRColor()) : std::nullopt;
+}
+
+ModelObjectBase::Date MWSectionGroupModel::dateLastModified() const {
+    return group_->lastModified();
+}
+
+void MWSectionGroupModel::setDateLastModified(Date value) {
+    group_->setLastModified(value);
+}
+
+std::shared_ptr<void> MWSectionGroupModel::dataModel() const {
+    return group_->modelRoot();
+}
+
+std::string MWSectionGroupModel::link() const {
+    return group_->link();
+}
+
+std::string MWSectionGroupModel::path() const {
+    return group_->path();
+}
+
+void MWSectionGroupModel::setPath(const std::string& value) {
+    group_->setPath(value);
+}
+
+std::string MWSectionGroupModel::pathInModel() const {
+    return group_->pathInModel();
+}
+
+std::string MWSectionGroupModel::externalPath() {
+    if (auto nb = asNotebook()) return nb->externalPath();
+    auto nb = group_->notebook();
+    return nb ? joinPath(nb->externalPath(), group_->pathInNotebook()) : group_->path();
+}
+
+void MWSectionGroupModel::setExternalPath(const std::string& value) {
+    if (auto nb = asNotebook()) nb->setExternalPath(value);
+}
+
+std::string MWSectionGroupModel::shortDisplayPathWithSeparator(const std::string& separator) const {
+    if (isNotebook()) return name();
+    std::string prefix;
+    if (auto parent = parentSectionGroup())
+        prefix = parent->shortDisplayPathWithSeparator(separator);
+    else if (auto nb = parentNotebook())
+        prefix = nb->shortDisplayPathWithSeparator(separator);
+    return prefix.empty() ? name() : prefix + separator + name();
+}
+
+// ---------------------------------------------------------------- children
+
+bool MWSectionGroupModel::isEmpty() const {
+    return group_->isEmpty();
+}
+
+bool MWSectionGroupModel::isNotebook() const {
+    return group_->isNotebook();
+}
+
+std::vector<SectionGroupModelBase::SectionPtr> MWSectionGroupModel::sections() const {
+    std::vector<SectionPtr> list;
+    for (const auto& section : group_->sections()) list.push_back(sectionOf(section));
+    return list;
+}
+
+std::vector<SectionGroupModelBase::GroupPtr> MWSectionGroupModel::sectionGroups() const {
+    std::vector<GroupPtr> list;
+    for (const auto& child : group_->sectionGroups()) list.push_back(of(child));
+    return list;
+}
+
+SectionGroupModelBase::GroupPtr MWSectionGroupModel::parentNotebook() const {
+    return of(group_->notebook());
+}
+
+SectionGroupModelBase::GroupPtr MWSectionGroupModel::parentSectionGroup() const {
+    return of(std::dynamic_pointer_cast<MWSectionGroup>(group_->parent()));
+}
+
+std::vector<std::shared_ptr<PageModelBase>> MWSectionGroupModel::allPages() const {
+    // Sections of this model list no pages of their own yet.
+    return {};
+}
+
+std::vector<SectionGroupModelBase::SectionPtr> MWSectionGroupModel::allSections() const {
+    std::vector<SectionPtr> list;
+    for (const auto& section : group_->allSections()) list.push_back(sectionOf(section));
+    return list;
+}
+
+std::vector<SectionGroupModelBase::GroupPtr> MWSectionGroupModel::allSectionGroups() const {
+    std::vector<GroupPtr> list;
+    for (const auto& child : group_->allSectionGroups()) list.push_back(of(child));
+    return list;
+}
+
+SectionGroupModelBase::SectionPtr MWSectionGroupModel::firstSection() const {
+    return sectionOf(group_->firstSection());
+}
+
+SectionGroupModelBase::SectionPtr MWSectionGroupModel::lastSection() const {
+    return sectionOf(group_->lastSection());
+}
+
+// ---------------------------------------------------------------- forwards
+
+void MWSectionGroupModel::renameTo(const std::string& name) {
+    operations().renameSectionGroupTo(*group_, name);
+}
+
+void MWSectionGroupModel::load() {
+    group_->readFromFS();
+}
+
+void MWSectionGroupModel::save() {
+    group_->write();
+}
+
+SectionGroupModelBase::SectionPtr MWSectionGroupModel::findSectionByShortName(const std::string& name) const {
+    return sectionOf(group_->findSectionByShortName(name));
+}
+
+SectionGroupModelBase::SectionPtr MWSectionGroupModel::findSectionByPath(const std::string& path) const {
+    return sectionOf(group_->findSectionByPath(path));
+}
+
+SectionGroupModelBase::GroupPtr MWSectionGroupModel::findSectionGroupByShortName(
+    const std::string& name) const {
+    return of(group_->findSectionGroupByShortName(name));
+}
+
+SectionGroupModelBase::GroupPtr MWSectionGroupModel::findSectionGroupByPath(const std::string& path) const {
+    return of(group_->findSectionGroupByPath(path));
+}
+
+SectionGroupModelBase::SectionPtr MWSectionGroupModel::sectionBefore(const ObjectPtr& section) const {
+    auto own = asSection(section);
+    return own ? sectionOf(group_->sectionBefore(own)) : nullptr;
+}
+
+SectionGroupModelBase::SectionPtr MWSectionGroupModel::sectionAfter(const ObjectPtr& section) const {
+    auto own = asSection(section);
+    return own ? sectionOf(group_->sectionAfter(own)) : nullptr;
+}
+
+SectionGroupModelBase::SectionPtr MWSectionGroupModel::createSection() {
+    return createSectionWithCreateFirstPage(true);
+}
+
+SectionGroupModelBase::SectionPtr MWSectionGroupModel::createSectionWithCreateFirstPage(
+    bool createFirstPage) {
+    return sectionOf(operations().createSectionSilently(*group_, std::nullopt, createFirstPage));
+}
+
+SectionGroupModelBase::SectionPtr MWSectionGroupModel::createSectionWithName(const std::string& name) {
+    return sectionOf(createWithoutFirstPage(*group_, name));
+}
+
+SectionGroupModelBase::SectionPtr MWSectionGroupModel::createSectionWithName(const std::string& name,
+                                                                             bool createFirstPage) {
+    return sectionOf(operations().createSectionSilently(*group_, name, createFirstPage));
+}
+
+SectionGroupModelBase::GroupPtr MWSectionGroupModel::createSectionGroup() {
+    return of(operations().createSectionGroup(*group_, std::nullopt));
+}
+
+SectionGroupModelBase::GroupPtr MWSectionGroupModel::createSectionGroupWithName(const std::string& name) {
+    return of(operations().createSectionGroup(*group_, name));
+}
+
+std::optional<KRError> MWSectionGroupModel::validateNameForNewSection(const std::string& name) {
+    return operations().validateSection(*group_, nullptr, name);
+}
+
+std::optional<KRError> MWSectionGroupModel::validateNameForNewSectionGroup(const std::string& name) {
+    return operations().validateSectionGroup(*group_, nullptr, name);
+}
+
+std::optional<KRError> MWSectionGroupModel::validateRenameToName(const std::string& name) {
+    auto parent = std::dynamic_pointer_cast<MWSectionGroup>(group_->parent());
+    return parent ? operations().validateSectionGroup(*parent, group_, name) : std::nullopt;
+}
+
+void MWSectionGroupModel::deleteSection(const ObjectPtr& section) {
+    auto own = asSection(section);
+    if (!own) throw KRException("Not a section of this notebook model");
+    operations().deleteSection(*group_, own);
+}
+
+void MWSectionGroupModel::deleteSectionGroup(const ObjectPtr& group) {
+    auto own = asGroup(group);
+    if (!own) throw KRException("Not a section group of this notebook model");
+    operations().deleteSectionGroup(*group_, own);
+}
+
+// ---------------------------------------------------------------- moves and copies
+
+void MWSectionGroupModel::transferSection(Transfer kind, const ObjectPtr& section, bool placed,
+                                          const ObjectPtr& after, bool showProgress, SectionHandler handler) {
+    auto own = asSection(section);
+    if (!own) {
+        // Objects of the other model, or pages, are never moved here.
+        if (handler) handler(false, nullptr);
+        return;
+    }
+    // An after-object that is not a section of this model places the section
+    // as no after-section does.
+    operations().transferSection(*group_, kind, own, placed, asSection(after), showProgress,
+                                 [handler](bool done, const std::shared_ptr<MWSection>& result) {
+                                     if (handler) handler(done, sectionOf(result));
+                                 });
+}
+
+void MWSectionGroupModel::transferGroup(Transfer kind, const ObjectPtr& group, bool showProgress,
+                                        GroupHandler handler) {
+    auto own = asGroup(group);
+    if (!own) {
+        if (handler) handler(false, nullptr);
+        return;
+    }
+    operations().transferSectionGroup(*group_, kind, own, showProgress,
+                                      [handler](bool done, const std::shared_ptr<MWSectionGroup>& result) {
+                                          if (handler) handler(done, of(result));
+                                      });
+}
+
+namespace {
+SectionGroupModelBase::SectionHandler flagOnly(SectionGroupModelBase::DoneHandler handler) {
+    return [handler](bool done, const SectionGroupModelBase::SectionPtr&) {
+        if (handler) handler(done);
+    };
+}
+SectionGroupModelBase::GroupHandler groupFlagOnly(SectionGroupModelBase::DoneHandler handler) {
+    return [handler](bool done, const SectionGroupModelBase::GroupPtr&) {
+        if (handler) handler(done);
+    };
+}
+}  // namespace
+
+void MWSectionGroupModel::moveSection(const ObjectPtr& section, const ObjectPtr& after, DoneHandler handler) {
+    transferSection(Transfer::Move, section, true, after, true, flagOnly(std::move(handler)));
+}
+
+void MWSectionGroupModel::copySection(const ObjectPtr& section, const ObjectPtr& after,
+                                      SectionHandler handler) {
+    transferSection(Transfer::Copy, section, true, after, true, std::move(handler));
+}
+
+void MWSectionGroupModel::moveSectionAndKeepBoth(const ObjectPtr& section, bool showProgress,
+                                                 SectionHandler handler) {
+    transferSection(Transfer::MoveKeepBoth, section, false, nullptr, showProgress, std::move(handler));
+}
+
+void MWSectionGroupModel::moveSectionAndKeepBoth(const ObjectPtr& section, const ObjectPtr& after,
+                                                 bool showProgress, SectionHandler handler) {
+    transferSection(Transfer::MoveKeepBoth, section, true, after, showProgress, std::move(handler));
+}
+
+void MWSectionGroupModel::copySectionAndKeepBoth(const ObjectPtr& section, bool showProgress,
+                                                 SectionHandler handler) {
+    transferSection(Transfer::CopyKeepBoth, section, false, nullptr, showProgress, std::move(handler));
+}
+
+void MWSectionGroupModel::copySectionAndKeepBoth(const ObjectPtr& section, const ObjectPtr& after,
+                                                 bool showProgress, SectionHandler handler) {
+    transferSection(Transfer::CopyKeepBoth, section, true, after, showProgress, std::move(handler));
+}
+
+void MWSectionGroupModel::moveSectionAndReplace(const ObjectPtr& section, const ObjectPtr& after,
+                                                bool showProgress, DoneHandler handler) {
+    transferSection(Transfer::MoveReplace, section, true, after, showProgress, flagOnly(std::move(handler)));
+}
+
+void MWSectionGroupModel::copySectionAndReplace(const ObjectPtr& section, const ObjectPtr& after,
+                                                bool showProgress, DoneHandler handler) {
+    transferSection(Transfer::CopyReplace, section, true, after, showProgress, flagOnly(std::move(handler)));
+}
+
+void MWSectionGroupModel::moveSectionGroup(const ObjectPtr& group, DoneHandler handler) {
+    transferGroup(Transfer::Move, group, false, groupFlagOnly(std::move(handler)));
+}
+
+void MWSectionGroupModel::copySectionGroup(const ObjectPtr& group, GroupHandler handler) {
+    // This form never hands the copy on.
+    transferGroup(Transfer::Copy, group, true, [handler](bool done, const GroupPtr&) {
+        if (handler) handler(done, nullptr);
+    });
+}
+
+void MWSectionGroupModel::moveAndKeepBoth(const ObjectPtr& group, bool showProgress, GroupHandler handler) {
+    transferGroup(Transfer::MoveKeepBoth, group, showProgress, std::move(handler));
+}
+
+void MWSectionGroupModel::copyAndKeepBoth(const ObjectPtr& group, bool showProgress, GroupHandler handler) {
+    transferGroup(Transfer::CopyKeepBoth, group, showProgress, std::move(handler));
+}
+
+void MWSectionGroupModel::moveAndReplace(const ObjectPtr& group, bool showProgress, DoneHandler handler) {
+    transferGroup(Transfer::MoveReplace, group, showProgress, groupFlagOnly(std::move(handler)));
+}
+
+void MWSectionGroupModel::copyAndReplace(const ObjectPtr& group, bool showProgress, DoneHandler handler) {
+    transferGroup(Transfer::CopyReplace, group, showProgress, groupFlagOnly(std::move(handler)));
+}
+
+bool MWSectionGroupModel::canCopyOrMoveIntoSelf(const ObjectPtr& group) {
+    return operations().canCopyOrMoveIntoSelf(*group_, asGroup(group));
+}
+
+// ---------------------------------------------------------------- cache rebuild
+
+SectionGroupModelBase::SectionPtr MWSectionGroupModel::initSectionWithPath(const std::string& path) {
+    return sectionOf(MWSection::newWithParentAndPath(group_, path));
+}
+
+SectionGroupModelBase::GroupPtr MWSectionGroupModel::initSectionGroupWithPath(const std::string& path) {
+    return of(MWSectionGroup::newWithParentAndPath(group_, path));
+}
+
+void MWSectionGroupModel::addSectionUnsafe(const ObjectPtr& section) {
+    if (auto own = asSection(section)) group_->_sections_add_unsafe(own);
+}
+
+void MWSectionGroupModel::addSectionGroupUnsafe(const ObjectPtr& group) {
+    if (auto own = asGroup(group)) group_->_sectionGroups_add_unsafe(own);
+}
+
+void MWSectionGroupModel::sortChildren() {
+    group_->_sort_children();
+}
