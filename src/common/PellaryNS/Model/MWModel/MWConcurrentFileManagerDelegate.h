@@ -10,7 +10,8 @@
 #include <optional>
 #include <string>
 
-class MWModelFileManager;
+class MWOneNoteFileManager;
+using MWModelFileManager = MWOneNoteFileManager;
 class MWOneNoteFileMonitor;
 
 class MWConcurrentFileManagerDelegate {
