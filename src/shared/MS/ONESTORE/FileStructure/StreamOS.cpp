@@ -187,6 +187,8 @@ public:
     }
     // After the replacement took the file's place: holds only its lock.
     // Otherwise: lets go of the replacement's lock.
+    // The descriptor the lock is held on; -1 when there is none.
+    int descriptor() const { return fd_; }
     void finish(bool replaced) {
         if (next_ < 0) return;
         if (replaced) {
@@ -396,7 +398,13 @@ void StreamOS::_forget() {
 void StreamOS::Open(const String& path, FileOpenMode mode, FileReadMode readMode) {
     _lock(path, mode);
     _forget();
-    MSUTILS::FileStream::Open(path, mode);
+    // A reader reads through the descriptor its lock holds, rather than
+    // opening the file once more.
+    const int descriptor = lock_ && lock_->process ? lock_->process->descriptor() : -1;
+    if (!writes(mode) && descriptor >= 0)
+        OpenReading(path, mode, descriptor);
+    else
+        MSUTILS::FileStream::Open(path, mode);
     // A file opened for writing may be empty: the writer is about to make a
     // new store in it. Read only, it must at least hold a header.
     if (!writes(mode) && (readMode & FileReadModeHeader)) requireHeaderBytes();
