@@ -45,11 +45,33 @@ uint32_t listPosition(uint64_t position) {
 
 }  // namespace
 
+void FileNodeList::Register() {
+    registerOpenList(&stream_);
+    registered_ = true;
+}
+
+FileNodeList::FileNodeList(StreamOS& stream, const Mark& mark) : stream_(stream) {
+    Register();
+    try {
+        if (!mark.fragment) throw std::runtime_error("File node list has no chunk");
+        ReadFragment(mark.fragment, false);
+        listID_ = mark.listID;
+        count_ = mark.count;
+        readPosition_ = mark.readPosition;
+    } catch (...) {
+        unregisterOpenList(&stream_);
+        throw;
+    }
+}
+
+FileNodeList::Mark FileNodeList::GetMark() const {
+    return Mark{fragment_ ? fragment_->chunk() : nullptr, listID_, count_, readPosition_};
+}
+
 FileNodeList::FileNodeList(std::shared_ptr<FileNodeChunkReference> chunk, StreamOS& stream, bool create,
                            bool lenient)
     : stream_(stream) {
-    registerOpenList(&stream_);
-    registered_ = true;
+    Register();
     try {
         if (!chunk) throw std::runtime_error("File node list has no chunk");
         if (create) {
@@ -113,7 +135,7 @@ FileNodeRef FileNodeList::ReadNextRef(int mode, bool lenient) {
             stream_.Seek(static_cast<long long>(position), SeekOriginBegin);
             break;
         }
-        FindNextFnPosition(*node, size, lenient);
+        FindNextFnPosition(node->GetFileNodeId(), size, lenient);
         if (terminator) {
             lenient = false;
             continue;
@@ -128,7 +150,7 @@ std::shared_ptr<FileNode> FileNodeList::DoReadFileNode(int mode, uint64_t& size)
     const uint64_t limit = fragment_->nextFragmentPosition();
     if (position > limit || limit - position < FileNode::HEADER_SIZE) {
         // No room for even a header: what is left of the fragment is padding.
-        FindNextFnPosition(ChunkTerminatorFND(), 0, false);
+        FindNextFnPosition(FileNodeIDs::ChunkTerminatorFND, 0, false);
         return nullptr;
     }
     stream_.Seek(static_cast<long long>(position), SeekOriginBegin);
@@ -171,12 +193,43 @@ std::shared_ptr<FileNode> FileNodeList::DoReadFileNode(int mode, uint64_t& size)
     return node;
 }
 
-void FileNodeList::FindNextFnPosition(const FileNode& node, uint64_t size, bool lenient) {
+bool FileNodeList::SkipNextHeader(uint32_t& id) {
+    // The same walk as ReadNextRef in ModeHeader, on the header's bits alone.
+    while (readPosition_ != 0) {
+        const uint64_t position = readPosition_;
+        const uint64_t limit = fragment_->nextFragmentPosition();
+        if (position > limit || limit - position < FileNode::HEADER_SIZE) {
+            FindNextFnPosition(FileNodeIDs::ChunkTerminatorFND, 0, false);
+            continue;
+        }
+        stream_.Seek(static_cast<long long>(position), SeekOriginBegin);
+        const uint32_t header = StreamBytes::readU32(stream_);
+        const uint32_t type = header & 0x3FF;
+        const uint64_t size = (header >> 10) & 0x1FFF;
+        const bool terminator = type == FileNodeIDs::ChunkTerminatorFND;
+        if (!terminator) ++count_;
+        if ((header & 0x7FFFFFFF) == 0) {
+            count_ = std::max(count_, stream_.tLog()->FileNodesCount(listID_));
+            readPosition_ = 0;
+            stream_.Seek(static_cast<long long>(position), SeekOriginBegin);
+            break;
+        }
+        if (size < FileNode::HEADER_SIZE) throw std::runtime_error("File node is smaller than its header");
+        if (size > limit - position) throw std::runtime_error("File node runs past its fragment");
+        FindNextFnPosition(type, size, false);
+        if (terminator) continue;
+        id = type;
+        return true;
+    }
+    return false;
+}
+
+void FileNodeList::FindNextFnPosition(uint32_t fileNodeId, uint64_t size, bool lenient) {
     const uint32_t expected = stream_.tLog()->FileNodesCount(listID_);
     const uint64_t nodeEnd = uint64_t(readPosition_) + size;
     const uint64_t limit = fragment_->nextFragmentPosition();
     const uint64_t room = limit > nodeEnd ? limit - nodeEnd : 0;
-    const bool terminator = node.GetFileNodeId() == FileNodeIDs::ChunkTerminatorFND;
+    const bool terminator = fileNodeId == FileNodeIDs::ChunkTerminatorFND;
     if (room >= FileNode::HEADER_SIZE) {
         if (count_ >= expected) {
             readPosition_ = 0;

@@ -25,9 +25,20 @@ struct FileNodeRef {
     uint64_t size = 0;
 };
 
+// Where the next read of a list starts: enough to open the list again there
+// later and read on as the list would have.
+struct FileNodeListMark {
+    std::shared_ptr<FileNodeChunkReference> fragment;
+    uint32_t listID = 0;
+    uint32_t count = 0;
+    uint32_t readPosition = 0;
+};
+
 class FileNodeList {
 public:
     using Ptr = std::shared_ptr<FileNodeList>;
+
+    using Mark = FileNodeListMark;
 
     // How much of a node `ReadNext`/`ReadNextRef` read.
     enum Mode : int {
@@ -44,6 +55,10 @@ public:
     // strictly unless `lenient`). Lists are normally opened through
     // `StreamOS::fileNodeList`.
     FileNodeList(std::shared_ptr<FileNodeChunkReference> chunk, StreamOS& stream, bool create, bool lenient);
+    // The list read on from `mark`, taken from a list of the same store
+    // whose bytes have not changed since (its fragment is read again and
+    // checked strictly).
+    FileNodeList(StreamOS& stream, const Mark& mark);
     virtual ~FileNodeList();
     FileNodeList(const FileNodeList&) = delete;
     FileNodeList& operator=(const FileNodeList&) = delete;
@@ -62,6 +77,11 @@ public:
     std::shared_ptr<FileNode> ReadNext(int mode = ModeFull, bool lenient = false);
     FileNodeRef ReadNextRef(int mode, bool lenient);
     void SkipNext();
+    // Moves past the next node reading its header only, as ReadNextRef in
+    // ModeHeader does, without making a node: its type (known or not) in
+    // `id`. False at the end of the list.
+    bool SkipNextHeader(uint32_t& id);
+    Mark GetMark() const;
 
     // Rereads the fragment now in memory and starts reading again at its
     // first node; forgets the count and the write position.
@@ -83,7 +103,8 @@ public:
 
 private:
     std::shared_ptr<FileNode> DoReadFileNode(int mode, uint64_t& size);
-    void FindNextFnPosition(const FileNode& node, uint64_t size, bool lenient);
+    void FindNextFnPosition(uint32_t fileNodeId, uint64_t size, bool lenient);
+    void Register();
     void AdvanceFragmentIfNeeded(uint64_t n);
     void ReadFragment(std::shared_ptr<FileNodeChunkReference> chunk, bool lenient);
 

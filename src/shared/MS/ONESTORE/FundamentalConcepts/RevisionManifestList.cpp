@@ -46,7 +46,10 @@ bool RevisionManifestList::IsRoot() const {
 void RevisionManifestList::Read(std::shared_ptr<RevisionManifestListReferenceFND> reference) {
     Read(
         std::move(reference),
-        [this](RevisionManifest& revision, FileNodeList& list) { revision.Read(stream_, list); },
+        [this](RevisionManifest& revision, FileNodeList& list) {
+            // The list makes only revisions read from the file.
+            static_cast<RevisionManifestExisting&>(revision).Skim(stream_, list);
+        },
         [](FileNode& node) {
             KLOG(kProject, 1) << "Unknown file node in RevisionManifestList. FileNodeId:"
                               << node.GetFileNodeId() << EndL;
@@ -82,7 +85,9 @@ void RevisionManifestList::Read(std::shared_ptr<RevisionManifestListReferenceFND
     }
     osid_ = start->gosid;
 
-    std::shared_ptr<GlobalIdentificationTable> git;
+    // The revision that last declared a table of identifiers: the revisions
+    // after it resolve through that table.
+    std::shared_ptr<RevisionManifestExisting> gitSource;
     for (auto node = list->ReadNext(FileNodeList::ModeFull, false); node;
          node = list->ReadNext(FileNodeList::ModeFull, false)) {
         UUIDex rid, ridDependent, context;
@@ -110,14 +115,15 @@ void RevisionManifestList::Read(std::shared_ptr<RevisionManifestListReferenceFND
         }
 
         if (isStart) {
-            auto revision = std::make_shared<RevisionManifestExisting>(rid, git, encrypted);
+            auto revision = std::make_shared<RevisionManifestExisting>(rid, nullptr, encrypted);
+            revision->SetGitSource(gitSource);
             revision->SetRoleAndContext(RoleAndContext(context, static_cast<int>(role)));
             // Only a revision read before can be a base, so chains read from
             // a file always lead to earlier revisions and cannot loop.
             auto base = byRid_.find(ridDependent);
             revision->SetRevDependent(base != byRid_.end() ? base->second : nullptr);
             onRevision(*revision, *list);
-            if (revision->GetGIT()) git = revision->GetGIT();
+            if (revision->DeclaresGIT()) gitSource = revision;
             _appendRevision(revision, false);
             continue;
         }

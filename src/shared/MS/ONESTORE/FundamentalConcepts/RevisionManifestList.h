@@ -32,7 +32,9 @@ public:
 
     // Whether the object space is the store's root object space.
     virtual bool IsRoot() const;
-    // Reads the list with every revision's content.
+    // Reads the list with every revision; a revision's own nodes and its
+    // object group lists are read when something first asks for its content
+    // (the store reads what is left before it writes or closes).
     virtual void Read(std::shared_ptr<RevisionManifestListReferenceFND> reference);
     // Reads the list; revisions get identity, base, role and context only.
     virtual void ReadStub(std::shared_ptr<RevisionManifestListReferenceFND> reference);
