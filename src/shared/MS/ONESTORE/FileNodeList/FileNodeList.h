@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeListFragment.h"
+#include "shared/MS/ONESTORE/FileNodeList/FileNodeListMark.h"
 
 namespace Korvanth::MSONESTORE {
 
 class FileNode;
 class GlobalIdentificationTable;
 class StreamOS;
+class TransactionLog;
 
 // One node met by `ReadNextRef`: the node (null at the end of the list), the
 // position of its 4-byte header and its Size.
@@ -23,15 +25,6 @@ struct FileNodeRef {
     std::shared_ptr<FileNode> node;
     uint64_t position = 0;
     uint64_t size = 0;
-};
-
-// Where the next read of a list starts: enough to open the list again there
-// later and read on as the list would have.
-struct FileNodeListMark {
-    std::shared_ptr<FileNodeChunkReference> fragment;
-    uint32_t listID = 0;
-    uint32_t count = 0;
-    uint32_t readPosition = 0;
 };
 
 class FileNodeList {
@@ -81,6 +74,15 @@ public:
     // ModeHeader does, without making a node: its type (known or not) in
     // `id`. False at the end of the list.
     bool SkipNextHeader(uint32_t& id);
+    // The next node where it lies, when the store's bytes are in memory and
+    // it is a plain node (not zero bytes, its Size at least a header and
+    // within its fragment): its header, position and body (`available`
+    // bytes from there to the end of the store). The list moves past
+    // fragment ends and terminators on the way, as ReadNextRef would, but
+    // not past the node. 0 otherwise: ReadNextRef then reads it.
+    uint32_t PeekNext(uint64_t& position, const unsigned char*& body, size_t& available);
+    // Moves past the node PeekNext gave, as ReadNextRef does after reading it.
+    void SkipPeeked(uint32_t header);
     Mark GetMark() const;
 
     // Rereads the fragment now in memory and starts reading again at its
@@ -104,6 +106,11 @@ public:
 private:
     std::shared_ptr<FileNode> DoReadFileNode(int mode, uint64_t& size);
     void FindNextFnPosition(uint32_t fileNodeId, uint64_t size, bool lenient);
+    // The 4-byte header of the node at `position`; the stream is left after it.
+    uint32_t ReadHeaderAt(uint64_t position);
+    // The transaction log's count of this list's nodes, kept while the log
+    // does not change.
+    uint32_t ExpectedCount();
     void Register();
     void AdvanceFragmentIfNeeded(uint64_t n);
     void ReadFragment(std::shared_ptr<FileNodeChunkReference> chunk, bool lenient);
@@ -118,6 +125,9 @@ private:
     // Fragments met so far, by position: a chain that comes back to one of
     // them is a loop.
     std::set<uint64_t> visitedFragments_;
+    const TransactionLog* countLog_ = nullptr;
+    uint64_t countGeneration_ = 0;
+    uint32_t expectedCount_ = 0;
     bool registered_ = false;
 };
 

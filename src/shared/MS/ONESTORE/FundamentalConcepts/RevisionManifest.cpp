@@ -236,14 +236,18 @@ RevisionManifestExisting::RevisionManifestExisting(const UUIDex& rid,
     mutable_ = true;
 }
 
-struct RevisionManifestExisting::PendingGroups : MSUTILS::FileStream::Deferred {
-    explicit PendingGroups(RevisionManifestExisting& owner) : owner(owner) {}
-    void Settle() override { owner.Materialize(); }
-    void Abandon() override { abandoned = true; }
-
-    RevisionManifestExisting& owner;
-    bool abandoned = false;
-};
+void RevisionManifestExisting::DeferWith(StreamOS& stream) {
+    if (registered_) return;
+    registered_ = true;
+    // The store holds the work weakly: it is done as long as the revision
+    // is held. A revision that is shared lends it its own lifetime.
+    if (auto self = weak_from_this().lock()) {
+        stream.Defer(std::shared_ptr<MSUTILS::FileStream::Deferred>(self, &ownWork_));
+        return;
+    }
+    pendingWork_ = std::make_shared<PendingGroups>(*this);
+    stream.Defer(pendingWork_);
+}
 
 RevisionManifestExisting::~RevisionManifestExisting() {
     release(std::move(gitSource_));
@@ -270,7 +274,7 @@ void RevisionManifestExisting::SetGitSource(std::shared_ptr<RevisionManifestExis
 
 void RevisionManifestExisting::Skim(StreamOS& stream, FileNodeList& list) {
     static std::atomic<uint64_t> nextSequence{0};
-    auto mark = std::make_unique<FileNodeListMark>(list.GetMark());
+    FileNodeListMark mark = list.GetMark();
     bool declaresGit = false;
     uint32_t id = 0;
     while (list.SkipNextHeader(id) && id != FileNodeIDs::RevisionManifestEndFND)
@@ -280,16 +284,13 @@ void RevisionManifestExisting::Skim(StreamOS& stream, FileNodeList& list) {
     skimmedGit_ = declaresGit;
     sequence_ = ++nextSequence;
     stream_ = &stream;
-    if (!pendingWork_) {
-        pendingWork_ = std::make_shared<PendingGroups>(*this);
-        stream.Defer(pendingWork_);
-    }
+    DeferWith(stream);
     contentDeferred_ = true;
     deferred_ = true;
 }
 
 void RevisionManifestExisting::MaterializeContentNow() {
-    if (pendingWork_ && pendingWork_->abandoned)
+    if (Abandoned())
         throw StoreError("The object groups of a revision could not be read before its store closed");
     // What this revision's nodes need of earlier revisions (the key of its
     // base, the table it resolves through) is read first, oldest first, in
@@ -315,7 +316,7 @@ void RevisionManifestExisting::MaterializeContentNow() {
 }
 
 void RevisionManifestExisting::ReadSkimmed() {
-    if (pendingWork_ && pendingWork_->abandoned)
+    if (Abandoned())
         throw StoreError("The object groups of a revision could not be read before its store closed");
     std::shared_ptr<RevisionManifestExisting> source = gitSource_;
     if (source) {
@@ -324,7 +325,7 @@ void RevisionManifestExisting::ReadSkimmed() {
     }
     // Read may throw: the revision is then read again from the start on the
     // next call, as an eager read of it would fail again.
-    FileNodeList list(*stream_, *skimmed_);
+    FileNodeList list(*stream_, skimmed_);
     list.SetGIT(baseGit_);
     // Read leaves its object group lists for later, and says so itself.
     contentDeferred_ = false;
@@ -339,7 +340,7 @@ void RevisionManifestExisting::ReadSkimmed() {
         throw;
     }
     gitSource_.reset();
-    skimmed_.reset();
+    skimmed_ = FileNodeListMark();
 }
 
 void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
@@ -437,15 +438,12 @@ void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
     stream_ = &stream;
     pending_ = std::move(pending);
     pendingEncryption_ = encryptionData_;
-    if (!pendingWork_) {
-        pendingWork_ = std::make_shared<PendingGroups>(*this);
-        stream.Defer(pendingWork_);
-    }
+    DeferWith(stream);
     deferred_ = true;
 }
 
 void RevisionManifestExisting::MaterializeNow() {
-    if (pendingWork_ && pendingWork_->abandoned)
+    if (Abandoned())
         throw StoreError("The object groups of a revision could not be read before its store closed");
     MaterializeContent();
     if (!deferred_) return;
@@ -456,7 +454,6 @@ void RevisionManifestExisting::MaterializeNow() {
     const auto encryption = std::move(pendingEncryption_);
     deferred_ = false;
     pending_.clear();
-    pendingWork_.reset();
     stream_ = nullptr;
     for (auto& group : groups) {
         ObjectGroupList groupList;

@@ -12,13 +12,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shared/MS/ONESTORE/FileNodeList/FileNodeListMark.h"
+#include "shared/MS/utils/FileStream.h"
 #include "shared/utils/UUID.h"
 
 namespace Korvanth::MSONESTORE {
 
 class EncryptionData;
 class FileNodeList;
-struct FileNodeListMark;
 class GlobalIdentificationTable;
 class ObjectGroupListReferenceFND;
 class ObjectInfoDependencyOverrideData;
@@ -76,7 +77,7 @@ public:
     uint32_t refCount;
 };
 
-class RevisionManifest {
+class RevisionManifest : public std::enable_shared_from_this<RevisionManifest> {
 public:
     // The objects of one object group of a revision.
     class ObjectGroup {
@@ -271,7 +272,7 @@ private:
     void ReadSkimmed();
 
     // Where Skim found the nodes, and whether it met a table among them.
-    std::unique_ptr<FileNodeListMark> skimmed_;
+    FileNodeListMark skimmed_;
     bool skimmedGit_ = false;
     std::shared_ptr<RevisionManifestExisting> gitSource_;
     // The list order of skimmed revisions: what a revision depends on comes
@@ -284,10 +285,26 @@ private:
     // lie in and the encryption data their objects get. The store reads
     // them before it writes, takes other bytes or closes (see
     // FileStream::Defer), while this revision is held.
-    struct PendingGroups;
+    struct PendingGroups : MSUTILS::FileStream::Deferred {
+        explicit PendingGroups(RevisionManifestExisting& owner) : owner(owner) {}
+        void Settle() override { owner.Materialize(); }
+        void Abandon() override { abandoned = true; }
+
+        RevisionManifestExisting& owner;
+        bool abandoned = false;
+    };
+    // Registers the revision's unread parts with the store, once.
+    void DeferWith(StreamOS& stream);
+    // Whether the store closed before they were read.
+    bool Abandoned() const { return pendingWork_ ? pendingWork_->abandoned : ownWork_.abandoned; }
+
     StreamOS* stream_ = nullptr;
     std::vector<ObjectGroup> pending_;
     std::shared_ptr<EncryptionData> pendingEncryption_;
+    // The work the store holds: a part of the revision itself when the
+    // revision is shared (so that it lives exactly as long), else its own.
+    PendingGroups ownWork_{*this};
+    bool registered_ = false;
     std::shared_ptr<PendingGroups> pendingWork_;
 };
 

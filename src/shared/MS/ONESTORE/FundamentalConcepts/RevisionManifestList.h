@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
@@ -94,7 +95,7 @@ protected:
 
 private:
     // The first revision of each rid, for lookups in long lists.
-    std::map<UUIDex, std::shared_ptr<RevisionManifest>> byRid_;
+    std::unordered_map<UUIDex, std::shared_ptr<RevisionManifest>> byRid_;
 };
 
 // The list of an object space that is not yet in the file.
