@@ -1,10 +1,8 @@
 #include "platform/Digest.h"
 
-#include <openssl/evp.h>
-#include <openssl/provider.h>
-
 #include <stdexcept>
 
+#include "platform/OpenSsl.h"
 #include "platform/OwnDigests.h"
 
 namespace Platform {
@@ -50,28 +48,30 @@ const char* openSslName(DigestAlgorithm algorithm) {
 // could run after OpenSSL's own exit clean-up.
 class OpenSslDigests {
 public:
-    OpenSslDigests() {
-        context_ = OSSL_LIB_CTX_new();
+    explicit OpenSslDigests(const detail::OpenSslCalls& calls) : calls_(calls) {
+        context_ = calls.libCtxNew();
         if (context_ == nullptr) return;
-        OSSL_PROVIDER_load(context_, "default");
-        OSSL_PROVIDER_load(context_, "legacy");
+        calls.providerLoad(context_, "default");
+        calls.providerLoad(context_, "legacy");
         for (int i = 0; i < kAlgorithmCount; ++i) {
             if (const char* name = openSslName(static_cast<DigestAlgorithm>(i)))
-                digests_[i] = EVP_MD_fetch(context_, name, nullptr);
+                digests_[i] = calls.mdFetch(context_, name, nullptr);
         }
     }
     OpenSslDigests(const OpenSslDigests&) = delete;
     OpenSslDigests& operator=(const OpenSslDigests&) = delete;
 
     const EVP_MD* get(DigestAlgorithm algorithm) const { return digests_[static_cast<int>(algorithm)]; }
+    const detail::OpenSslCalls& calls() const { return calls_; }
 
 private:
+    const detail::OpenSslCalls& calls_;
     OSSL_LIB_CTX* context_ = nullptr;
     EVP_MD* digests_[kAlgorithmCount] = {};
 };
 
 const OpenSslDigests& openSslDigests() {
-    static const OpenSslDigests* instance = new OpenSslDigests();
+    static const OpenSslDigests* instance = new OpenSslDigests(detail::openSsl());
     return *instance;
 }
 
@@ -114,10 +114,11 @@ std::vector<unsigned char> digest(DigestAlgorithm algorithm, const void* data, s
         return out;
     }
 
-    const EVP_MD* md = openSslDigests().get(algorithm);
+    const OpenSslDigests& digests = openSslDigests();
+    const EVP_MD* md = digests.get(algorithm);
     if (md == nullptr) throw std::runtime_error("Digest algorithm is not available");
     unsigned int length = 0;
-    if (EVP_Digest(bytes, size, out.data(), &length, md, nullptr) != 1 || length != out.size())
+    if (digests.calls().digest(bytes, size, out.data(), &length, md, nullptr) != 1 || length != out.size())
         throw std::runtime_error("Digest computation failed");
     return out;
 }

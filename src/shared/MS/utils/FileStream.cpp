@@ -195,34 +195,40 @@ void FileStream::dropMemory() {
 bool FileStream::loadWholeFile(const std::string& path, const std::string& failure) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw std::runtime_error(failure);
+    bool loaded = false;
+    try {
+        loaded = loadWholeFile(fd, failure);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return loaded;
+}
+
+bool FileStream::loadWholeFile(int fd, const std::string& failure) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<unsigned long long>(info.st_size) > kWholeFileLimit) {
-        ::close(fd);
+        static_cast<unsigned long long>(info.st_size) > kWholeFileLimit)
         return false;
-    }
     const size_t size = static_cast<size_t>(info.st_size);
     std::shared_ptr<FileBytes> bytes;
     try {
         bytes = std::make_shared<FileBytes>(size);
     } catch (const std::bad_alloc&) {
-        ::close(fd);
         return false;
     }
     // The file may change length while it is read: what read() gives up to
-    // the length measured is what the stream holds.
+    // the length measured is what the stream holds. Read by offset, so that
+    // a descriptor shared with its holder keeps its own position.
     size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::read(fd, bytes->data + done, size - done);
+        const ssize_t got = ::pread(fd, bytes->data + done, size - done, static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            ::close(fd);
-            throw std::runtime_error(failure);
-        }
+        if (got < 0) throw std::runtime_error(failure);
         if (got == 0) break;
         done += static_cast<size_t>(got);
     }
-    ::close(fd);
     bytes->size = done;
     const unsigned char* data = bytes->data;
     const String keptPath = path_;
@@ -244,6 +250,19 @@ std::shared_ptr<std::iostream> FileStream::memoryStream() {
     memoryStream_->clear();
     memoryStream_->seekg(static_cast<std::streamoff>(std::min(memory_.position, memory_.size)));
     return memoryStream_;
+}
+
+void FileStream::OpenReading(const String& path, FileOpenMode mode, int descriptor) {
+    // The file is there (the caller has it open): no need to look for it.
+    path_ = path;
+    missing_ = false;
+    mode_ = mode;
+    if (stream_ || inMemory_) return;
+    const std::string failure = "Unable to open file at path " + shownPath(path_.utf8());
+    if (descriptor >= 0 && loadWholeFile(descriptor, failure)) return;
+    // Too large to hold whole, or no descriptor: the usual way.
+    prepare(path, mode);
+    Open();
 }
 
 void FileStream::Open() {

@@ -92,6 +92,10 @@ public:
 protected:
     // Sets path and mode as the constructor with a path does.
     void prepare(const String& path, FileOpenMode mode);
+    // Open(path, mode) for a mode that only reads, over `descriptor`: a
+    // descriptor of that file the caller holds open already (and keeps: it
+    // is neither moved nor closed). Saves opening the file a second time.
+    void OpenReading(const String& path, FileOpenMode mode, int descriptor);
     // Throws unless a stream is attached and good.
     void checkOpened() const;
     // A stream or bytes in memory are attached (also after Close()).
@@ -128,6 +132,7 @@ protected:
 private:
     // Takes the whole file into memory; false when it is too large for that.
     bool loadWholeFile(const std::string& path, const std::string& failure);
+    bool loadWholeFile(int descriptor, const std::string& failure);
     void dropMemory();
     // The standard stream handed out over the bytes in memory.
     std::shared_ptr<std::iostream> memoryStream();

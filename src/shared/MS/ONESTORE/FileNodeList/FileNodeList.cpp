@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
 #include "shared/MS/ONESTORE/FileNodeList/StreamBytes.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/FileNodeTypes.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
@@ -45,11 +46,33 @@ uint32_t listPosition(uint64_t position) {
 
 }  // namespace
 
+void FileNodeList::Register() {
+    registerOpenList(&stream_);
+    registered_ = true;
+}
+
+FileNodeList::FileNodeList(StreamOS& stream, const Mark& mark) : stream_(stream) {
+    Register();
+    try {
+        if (!mark.fragment) throw std::runtime_error("File node list has no chunk");
+        ReadFragment(mark.fragment, false);
+        listID_ = mark.listID;
+        count_ = mark.count;
+        readPosition_ = mark.readPosition;
+    } catch (...) {
+        unregisterOpenList(&stream_);
+        throw;
+    }
+}
+
+FileNodeList::Mark FileNodeList::GetMark() const {
+    return Mark{fragment_ ? fragment_->chunk() : nullptr, listID_, count_, readPosition_};
+}
+
 FileNodeList::FileNodeList(std::shared_ptr<FileNodeChunkReference> chunk, StreamOS& stream, bool create,
                            bool lenient)
     : stream_(stream) {
-    registerOpenList(&stream_);
-    registered_ = true;
+    Register();
     try {
         if (!chunk) throw std::runtime_error("File node list has no chunk");
         if (create) {
@@ -108,12 +131,12 @@ FileNodeRef FileNodeList::ReadNextRef(int mode, bool lenient) {
             // Zero bytes in place of a node: padding after the list's last
             // node. The list ends here (a zero node does not advance, so
             // reading on would only count it again).
-            count_ = std::max(count_, stream_.tLog()->FileNodesCount(listID_));
+            count_ = std::max(count_, ExpectedCount());
             readPosition_ = 0;
             stream_.Seek(static_cast<long long>(position), SeekOriginBegin);
             break;
         }
-        FindNextFnPosition(*node, size, lenient);
+        FindNextFnPosition(node->GetFileNodeId(), size, lenient);
         if (terminator) {
             lenient = false;
             continue;
@@ -128,11 +151,10 @@ std::shared_ptr<FileNode> FileNodeList::DoReadFileNode(int mode, uint64_t& size)
     const uint64_t limit = fragment_->nextFragmentPosition();
     if (position > limit || limit - position < FileNode::HEADER_SIZE) {
         // No room for even a header: what is left of the fragment is padding.
-        FindNextFnPosition(ChunkTerminatorFND(), 0, false);
+        FindNextFnPosition(FileNodeIDs::ChunkTerminatorFND, 0, false);
         return nullptr;
     }
-    stream_.Seek(static_cast<long long>(position), SeekOriginBegin);
-    const uint32_t header = StreamBytes::readU32(stream_);
+    const uint32_t header = ReadHeaderAt(position);
     std::shared_ptr<FileNode> node = InstantiateFileNode(header & 0x3FF);
     node->SetHeaderValue(header);
     node->SetGIT(git_);
@@ -171,12 +193,118 @@ std::shared_ptr<FileNode> FileNodeList::DoReadFileNode(int mode, uint64_t& size)
     return node;
 }
 
-void FileNodeList::FindNextFnPosition(const FileNode& node, uint64_t size, bool lenient) {
-    const uint32_t expected = stream_.tLog()->FileNodesCount(listID_);
+uint32_t FileNodeList::ReadHeaderAt(uint64_t position) {
+    // Bytes in memory are read where they lie: the header is read for every
+    // node, most of them passed over.
+    if (InPlaceBytes* bytes = stream_.inPlace();
+        bytes && position <= bytes->size && bytes->size - position >= FileNode::HEADER_SIZE) {
+        bytes->position = static_cast<size_t>(position + FileNode::HEADER_SIZE);
+        return loadU32(bytes->data + position);
+    }
+    stream_.Seek(static_cast<long long>(position), SeekOriginBegin);
+    return StreamBytes::readU32(stream_);
+}
+
+uint32_t FileNodeList::ExpectedCount() {
+    const TransactionLog* log = stream_.tLog();
+    if (log != countLog_ || log->Generation() != countGeneration_) {
+        expectedCount_ = log->FileNodesCount(listID_);
+        countLog_ = log;
+        countGeneration_ = log->Generation();
+    }
+    return expectedCount_;
+}
+
+uint32_t FileNodeList::PeekNext(uint64_t& position, const unsigned char*& body, size_t& available) {
+    InPlaceBytes* bytes = stream_.inPlace();
+    if (!bytes) return 0;
+    // A fragment's end and its terminator are passed as ReadNextRef passes
+    // them; anything else it alone reads.
+    while (readPosition_ != 0) {
+        position = readPosition_;
+        const uint64_t limit = fragment_->nextFragmentPosition();
+        if (position > limit || limit - position < FileNode::HEADER_SIZE) {
+            FindNextFnPosition(FileNodeIDs::ChunkTerminatorFND, 0, false);
+            continue;
+        }
+        if (position > bytes->size || bytes->size - position < FileNode::HEADER_SIZE) return 0;
+        const uint32_t header = loadU32(bytes->data + position);
+        const uint64_t size = (header >> 10) & 0x1FFF;
+        if ((header & 0x7FFFFFFF) == 0 || size < FileNode::HEADER_SIZE || size > limit - position) return 0;
+        if ((header & 0x3FF) == FileNodeIDs::ChunkTerminatorFND) {
+            FindNextFnPosition(FileNodeIDs::ChunkTerminatorFND, size, false);
+            continue;
+        }
+        body = bytes->data + position + FileNode::HEADER_SIZE;
+        available = bytes->size - static_cast<size_t>(position) - FileNode::HEADER_SIZE;
+        return header;
+    }
+    return 0;
+}
+
+void FileNodeList::SkipPeeked(uint32_t header) {
+    ++count_;
+    FindNextFnPosition(header & 0x3FF, (header >> 10) & 0x1FFF, false);
+}
+
+bool FileNodeList::SkipNextHeader(uint32_t& id) {
+    // The same walk as ReadNextRef in ModeHeader, on the header's bits alone.
+    // A node of a fragment in memory that the list goes on after, the common
+    // case, is passed over here at once.
+    if (InPlaceBytes* bytes = stream_.inPlace(); bytes && readPosition_ != 0) {
+        const uint64_t position = readPosition_;
+        const uint64_t limit = fragment_->nextFragmentPosition();
+        if (position <= limit && limit - position >= FileNode::HEADER_SIZE && position <= bytes->size &&
+            bytes->size - position >= FileNode::HEADER_SIZE) {
+            const uint32_t header = loadU32(bytes->data + position);
+            const uint32_t type = header & 0x3FF;
+            const uint64_t size = (header >> 10) & 0x1FFF;
+            if ((header & 0x7FFFFFFF) != 0 && type != FileNodeIDs::ChunkTerminatorFND &&
+                size >= FileNode::HEADER_SIZE && size <= limit - position) {
+                const uint64_t nodeEnd = position + size;
+                if (limit - nodeEnd >= FileNode::HEADER_SIZE && count_ + 1 < ExpectedCount()) {
+                    ++count_;
+                    readPosition_ = listPosition(nodeEnd);
+                    id = type;
+                    return true;
+                }
+            }
+        }
+    }
+    while (readPosition_ != 0) {
+        const uint64_t position = readPosition_;
+        const uint64_t limit = fragment_->nextFragmentPosition();
+        if (position > limit || limit - position < FileNode::HEADER_SIZE) {
+            FindNextFnPosition(FileNodeIDs::ChunkTerminatorFND, 0, false);
+            continue;
+        }
+        const uint32_t header = ReadHeaderAt(position);
+        const uint32_t type = header & 0x3FF;
+        const uint64_t size = (header >> 10) & 0x1FFF;
+        const bool terminator = type == FileNodeIDs::ChunkTerminatorFND;
+        if (!terminator) ++count_;
+        if ((header & 0x7FFFFFFF) == 0) {
+            count_ = std::max(count_, ExpectedCount());
+            readPosition_ = 0;
+            stream_.Seek(static_cast<long long>(position), SeekOriginBegin);
+            break;
+        }
+        if (size < FileNode::HEADER_SIZE) throw std::runtime_error("File node is smaller than its header");
+        if (size > limit - position) throw std::runtime_error("File node runs past its fragment");
+        FindNextFnPosition(type, size, false);
+        if (terminator) continue;
+        id = type;
+        return true;
+    }
+    return false;
+}
+
+void FileNodeList::FindNextFnPosition(uint32_t fileNodeId, uint64_t size, bool lenient) {
+    const uint32_t expected = ExpectedCount();
     const uint64_t nodeEnd = uint64_t(readPosition_) + size;
     const uint64_t limit = fragment_->nextFragmentPosition();
     const uint64_t room = limit > nodeEnd ? limit - nodeEnd : 0;
-    const bool terminator = node.GetFileNodeId() == FileNodeIDs::ChunkTerminatorFND;
+    const bool terminator = fileNodeId == FileNodeIDs::ChunkTerminatorFND;
     if (room >= FileNode::HEADER_SIZE) {
         if (count_ >= expected) {
             readPosition_ = 0;

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeListFragment.h"
+#include "shared/MS/ONESTORE/FileNodeList/FileNodeListMark.h"
 
 namespace Korvanth::MSONESTORE {
 
 class FileNode;
 class GlobalIdentificationTable;
 class StreamOS;
+class TransactionLog;
 
 // One node met by `ReadNextRef`: the node (null at the end of the list), the
 // position of its 4-byte header and its Size.
@@ -28,6 +30,8 @@ struct FileNodeRef {
 class FileNodeList {
 public:
     using Ptr = std::shared_ptr<FileNodeList>;
+
+    using Mark = FileNodeListMark;
 
     // How much of a node `ReadNext`/`ReadNextRef` read.
     enum Mode : int {
@@ -44,6 +48,10 @@ public:
     // strictly unless `lenient`). Lists are normally opened through
     // `StreamOS::fileNodeList`.
     FileNodeList(std::shared_ptr<FileNodeChunkReference> chunk, StreamOS& stream, bool create, bool lenient);
+    // The list read on from `mark`, taken from a list of the same store
+    // whose bytes have not changed since (its fragment is read again and
+    // checked strictly).
+    FileNodeList(StreamOS& stream, const Mark& mark);
     virtual ~FileNodeList();
     FileNodeList(const FileNodeList&) = delete;
     FileNodeList& operator=(const FileNodeList&) = delete;
@@ -62,6 +70,20 @@ public:
     std::shared_ptr<FileNode> ReadNext(int mode = ModeFull, bool lenient = false);
     FileNodeRef ReadNextRef(int mode, bool lenient);
     void SkipNext();
+    // Moves past the next node reading its header only, as ReadNextRef in
+    // ModeHeader does, without making a node: its type (known or not) in
+    // `id`. False at the end of the list.
+    bool SkipNextHeader(uint32_t& id);
+    // The next node where it lies, when the store's bytes are in memory and
+    // it is a plain node (not zero bytes, its Size at least a header and
+    // within its fragment): its header, position and body (`available`
+    // bytes from there to the end of the store). The list moves past
+    // fragment ends and terminators on the way, as ReadNextRef would, but
+    // not past the node. 0 otherwise: ReadNextRef then reads it.
+    uint32_t PeekNext(uint64_t& position, const unsigned char*& body, size_t& available);
+    // Moves past the node PeekNext gave, as ReadNextRef does after reading it.
+    void SkipPeeked(uint32_t header);
+    Mark GetMark() const;
 
     // Rereads the fragment now in memory and starts reading again at its
     // first node; forgets the count and the write position.
@@ -83,7 +105,13 @@ public:
 
 private:
     std::shared_ptr<FileNode> DoReadFileNode(int mode, uint64_t& size);
-    void FindNextFnPosition(const FileNode& node, uint64_t size, bool lenient);
+    void FindNextFnPosition(uint32_t fileNodeId, uint64_t size, bool lenient);
+    // The 4-byte header of the node at `position`; the stream is left after it.
+    uint32_t ReadHeaderAt(uint64_t position);
+    // The transaction log's count of this list's nodes, kept while the log
+    // does not change.
+    uint32_t ExpectedCount();
+    void Register();
     void AdvanceFragmentIfNeeded(uint64_t n);
     void ReadFragment(std::shared_ptr<FileNodeChunkReference> chunk, bool lenient);
 
@@ -97,6 +125,9 @@ private:
     // Fragments met so far, by position: a chain that comes back to one of
     // them is a loop.
     std::set<uint64_t> visitedFragments_;
+    const TransactionLog* countLog_ = nullptr;
+    uint64_t countGeneration_ = 0;
+    uint32_t expectedCount_ = 0;
     bool registered_ = false;
 };
 

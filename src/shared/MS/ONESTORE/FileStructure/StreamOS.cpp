@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -70,6 +71,20 @@ std::string lockKeyFor(const String& path) {
     const std::filesystem::path canonical =
         std::filesystem::weakly_canonical(std::filesystem::path(text), error);
     return error || canonical.empty() ? text : canonical.string();
+}
+
+// The same for a file open on `fd`: the kernel names the file it holds in
+// one step, where resolving the path takes a step per folder. Empty when it
+// cannot (no /proc, a file gone from its folder).
+std::string lockKeyFor(int fd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t length = ::readlink(link, target, sizeof target);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof target || target[0] != '/') return {};
+    std::string key(target, static_cast<size_t>(length));
+    if (key.size() >= 10 && key.compare(key.size() - 10, 10, " (deleted)") == 0) return {};
+    return key;
 }
 
 bool writes(FileOpenMode mode) {
@@ -143,11 +158,15 @@ class ProcessLock {
 public:
     // No lock (and no error) when the file cannot be opened: opening the
     // store reports that itself.
-    ProcessLock(const std::string& path, bool exclusive, bool create, const Clock::time_point& deadline)
+    // `opened`: a descriptor of the file at `path` opened by the caller for
+    // this lock (or -1), taken over for the first attempt.
+    ProcessLock(const std::string& path, bool exclusive, bool create, const Clock::time_point& deadline,
+                int opened = -1)
         : exclusive_(exclusive) {
         for (;;) {
             const int flags = (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | (create ? O_CREAT : 0);
-            fd_ = ::open(path.c_str(), flags, 0666);
+            fd_ = opened >= 0 ? opened : ::open(path.c_str(), flags, 0666);
+            opened = -1;
             if (fd_ < 0) return;
             const Try result = acquire(fd_, exclusive, deadline);
             if (result == Try::Unsupported) {
@@ -187,6 +206,8 @@ public:
     }
     // After the replacement took the file's place: holds only its lock.
     // Otherwise: lets go of the replacement's lock.
+    // The descriptor the lock is held on; -1 when there is none.
+    int descriptor() const { return fd_; }
     void finish(bool replaced) {
         if (next_ < 0) return;
         if (replaced) {
@@ -237,7 +258,21 @@ StreamOS::StreamOS()
 // the conflicting lock is the calling thread's own.
 struct StreamOS::FileLock {
     FileLock(const String& path, bool exclusive, bool create)
-        : key(lockKeyFor(path)), exclusive(exclusive), owner(std::this_thread::get_id()) {
+        : exclusive(exclusive), owner(std::this_thread::get_id()) {
+        // The file is opened first, as the lock between processes opens it:
+        // its descriptor names the file for the key, and the lock takes it.
+        int opened = ::open(path.utf8().c_str(), (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        if (opened >= 0) key = lockKeyFor(opened);
+        if (key.empty()) key = lockKeyFor(path);
+        try {
+            enter(create, opened);
+        } catch (...) {
+            if (opened >= 0 && !process) ::close(opened);
+            throw;
+        }
+    }
+
+    void enter(bool create, int& opened) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(lockWaitMillis.load());
         {
             std::lock_guard<std::mutex> guard(registryMutex());
@@ -286,7 +321,10 @@ struct StreamOS::FileLock {
         }
         lock.unlock();
         try {
-            process = std::make_unique<ProcessLock>(key, exclusive, create, deadline);
+            // The lock owns the descriptor from here on, also when it fails.
+            const int adopted = opened;
+            opened = -1;
+            process = std::make_unique<ProcessLock>(key, exclusive, create, deadline, adopted);
         } catch (...) {
             release();
             throw;
@@ -396,7 +434,13 @@ void StreamOS::_forget() {
 void StreamOS::Open(const String& path, FileOpenMode mode, FileReadMode readMode) {
     _lock(path, mode);
     _forget();
-    MSUTILS::FileStream::Open(path, mode);
+    // A reader reads through the descriptor its lock holds, rather than
+    // opening the file once more.
+    const int descriptor = lock_ && lock_->process ? lock_->process->descriptor() : -1;
+    if (!writes(mode) && descriptor >= 0)
+        OpenReading(path, mode, descriptor);
+    else
+        MSUTILS::FileStream::Open(path, mode);
     // A file opened for writing may be empty: the writer is about to make a
     // new store in it. Read only, it must at least hold a header.
     if (!writes(mode) && (readMode & FileReadModeHeader)) requireHeaderBytes();

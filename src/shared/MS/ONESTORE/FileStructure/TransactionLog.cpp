@@ -1,12 +1,15 @@
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <set>
 #include <stdexcept>
 
 #include "shared/MS/ONESTORE/Errors.h"
+#include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
+#include "shared/MS/ONESTORE/FileNodeList/StreamBytes.h"
 #include "shared/MS/ONESTORE/FileStructure/CrcAlgorithm.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
@@ -21,6 +24,14 @@ namespace {
 
 constexpr const char* PROJECT = "re_vivuzodo_zid";
 constexpr uint64_t ENTRY_SIZE = 8;
+
+// Generations are drawn from one counter for all logs, so that a log made
+// where another one was never repeats its value.
+uint64_t nextGeneration() {
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
+}
+
 constexpr uint64_t LINK_SIZE = FileChunkReference64x32::ENCODED_SIZE;  // 12
 constexpr uint64_t NEW_FRAGMENT_SIZE = 1024;
 
@@ -35,8 +46,12 @@ bool fragmentFits(const FileNodeChunkReference& r, uint64_t fileLength) {
 }
 
 uint32_t feed(const ICrcAlgorithm& crc, uint32_t running, const TransactionEntry& entry) {
-    const std::vector<uint8_t> bytes = entry.extractData();
-    return crc.GenerateCrcPart(&bytes, running, false);
+    uint8_t bytes[ENTRY_SIZE];
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<uint8_t>(entry.srcID >> (8 * i));
+        bytes[4 + i] = static_cast<uint8_t>(entry.TransactionEntrySwitch >> (8 * i));
+    }
+    return crc.GenerateCrcPart(bytes, ENTRY_SIZE, running, false);
 }
 
 }  // namespace
@@ -46,12 +61,12 @@ TransactionEntry::TransactionEntry(Stream& stream) {
 }
 
 void TransactionEntry::Read(Stream& stream) {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(ENTRY_SIZE);
-    if (stream.Read(bytes, 0, static_cast<int>(ENTRY_SIZE)) != static_cast<int>(ENTRY_SIZE))
+    uint8_t bytes[ENTRY_SIZE];
+    if (StreamBytes::remaining(stream) < ENTRY_SIZE)
         throw DamagedFileError("The transaction log is truncated");
-    srcID = BitConverter::ToUInt32(&bytes, 0);
-    TransactionEntrySwitch = BitConverter::ToUInt32(&bytes, 4);
+    StreamBytes::readExact(stream, bytes, ENTRY_SIZE);
+    srcID = loadU32(bytes);
+    TransactionEntrySwitch = loadU32(bytes + 4);
 }
 
 void TransactionEntry::Write(Stream& stream) const {
@@ -69,6 +84,7 @@ std::vector<uint8_t> TransactionEntry::extractData() const {
 }
 
 void TransactionLog::Read(StreamOS& store) {
+    generation_ = nextGeneration();
     committed_.clear();
     pending_.clear();
     opened_ = false;
@@ -161,6 +177,7 @@ void TransactionLog::Read(StreamOS& store) {
 void TransactionLog::StartTran() {
     if (opened_) throw std::runtime_error("Transaction already opened.");
     if (damaged_) throw DamagedFileError("The transaction log is damaged; the store cannot be written");
+    generation_ = nextGeneration();
     pending_.clear();
     ++tranCount_;
     opened_ = true;
@@ -168,6 +185,7 @@ void TransactionLog::StartTran() {
 
 void TransactionLog::AbortTran() {
     if (!opened_) return;
+    generation_ = nextGeneration();
     pending_.clear();
     --tranCount_;
     opened_ = false;
@@ -231,6 +249,7 @@ void TransactionLog::EndTranAndWrite(StreamOS& store) {
             throw;
         }
 
+        generation_ = nextGeneration();
         for (const auto& [listID, count] : pending_) committed_[listID] = count;
         pending_.clear();
         runningCrc_ = running;
@@ -250,10 +269,12 @@ uint32_t TransactionLog::FileNodesCount(uint32_t listID) const {
 }
 
 void TransactionLog::IncrementFnCount(uint32_t listID) {
+    generation_ = nextGeneration();
     pending_[listID] = FileNodesCount(listID) + 1;
 }
 
 void TransactionLog::UpdateFnList(uint32_t listID, uint32_t count) {
+    generation_ = nextGeneration();
     committed_[listID] = count;
 }
 
@@ -263,6 +284,7 @@ uint32_t TransactionLog::GetNextListId() {
     if (!pending_.empty()) largest = std::max(largest, pending_.rbegin()->first);
     if (largest == 0xFFFFFFFFu) throw std::runtime_error("No file node list identifier is left");
     const uint32_t id = std::max<uint32_t>(largest + 1, 0x10);
+    generation_ = nextGeneration();
     pending_[id] = 0;
     return id;
 }

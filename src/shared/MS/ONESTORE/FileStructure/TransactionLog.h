@@ -71,6 +71,9 @@ public:
     // A new FileNodeListID: one more than any known, at least 0x10.
     uint32_t GetNextListId();
     std::map<uint32_t, uint32_t> GetFNLists() const { return committed_; }
+    // Changes whenever a count FileNodesCount gives may have changed, so
+    // that a reader may keep a count until then.
+    uint64_t Generation() const { return generation_; }
 
     // Moves to a new 1024-byte fragment at the end of the file when the
     // current one has no room for another entry.
@@ -91,6 +94,7 @@ private:
     bool opened_ = false;
     bool crcMismatch_ = false;
     bool damaged_ = false;
+    uint64_t generation_ = 0;
 };
 
 // The scope of one change of a store. The outermost logger opens the

@@ -1,5 +1,7 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
 
+#include <algorithm>
+#include <atomic>
 #include <set>
 #include <stdexcept>
 
@@ -85,15 +87,35 @@ RevisionManifest::RevisionManifest() = default;
 RevisionManifest::RevisionManifest(std::shared_ptr<EncryptionData> encryptionData)
     : encryptionData_(std::move(encryptionData)) {}
 
-RevisionManifest::~RevisionManifest() {
-    // Each base that loses its last owner here would destroy its own base in
-    // turn; unlink the chain step by step instead of recursing.
-    std::shared_ptr<RevisionManifest> base = std::move(revDependent_);
-    while (base && base.use_count() == 1) {
-        std::shared_ptr<RevisionManifest> next = std::move(base->revDependent_);
-        base.reset();
-        base = std::move(next);
+namespace {
+
+// Revisions own the revisions they build on (and, while unread, the one whose
+// table they use): a revision that loses its last owner would destroy a long
+// chain of them by recursion. They are let go from one queue instead: a
+// revision destroyed while the queue runs adds what it owned to it.
+thread_local std::vector<std::shared_ptr<RevisionManifest>>* releasing = nullptr;
+
+void release(std::shared_ptr<RevisionManifest> revision) {
+    if (!revision) return;
+    if (releasing) {
+        releasing->push_back(std::move(revision));
+        return;
     }
+    std::vector<std::shared_ptr<RevisionManifest>> queue;
+    queue.push_back(std::move(revision));
+    releasing = &queue;
+    while (!queue.empty()) {
+        std::shared_ptr<RevisionManifest> next = std::move(queue.back());
+        queue.pop_back();
+        next.reset();
+    }
+    releasing = nullptr;
+}
+
+}  // namespace
+
+RevisionManifest::~RevisionManifest() {
+    release(std::move(revDependent_));
 }
 
 void RevisionManifest::SetRidDependent(const UUIDex& rid) {
@@ -214,16 +236,112 @@ RevisionManifestExisting::RevisionManifestExisting(const UUIDex& rid,
     mutable_ = true;
 }
 
-struct RevisionManifestExisting::PendingGroups : MSUTILS::FileStream::Deferred {
-    explicit PendingGroups(RevisionManifestExisting& owner) : owner(owner) {}
-    void Settle() override { owner.Materialize(); }
-    void Abandon() override { abandoned = true; }
+void RevisionManifestExisting::DeferWith(StreamOS& stream) {
+    if (registered_) return;
+    registered_ = true;
+    // The store holds the work weakly: it is done as long as the revision
+    // is held. A revision that is shared lends it its own lifetime.
+    if (auto self = weak_from_this().lock()) {
+        stream.Defer(std::shared_ptr<MSUTILS::FileStream::Deferred>(self, &ownWork_));
+        return;
+    }
+    pendingWork_ = std::make_shared<PendingGroups>(*this);
+    stream.Defer(pendingWork_);
+}
 
-    RevisionManifestExisting& owner;
-    bool abandoned = false;
-};
+RevisionManifestExisting::~RevisionManifestExisting() {
+    release(std::move(gitSource_));
+}
 
-RevisionManifestExisting::~RevisionManifestExisting() = default;
+void RevisionManifestExisting::SetEncryptionData(std::shared_ptr<EncryptionData> data) {
+    MaterializeContent();
+    RevisionManifest::SetEncryptionData(std::move(data));
+}
+
+void RevisionManifestExisting::AddRootReference(const RootReference& value) {
+    MaterializeContent();
+    RevisionManifest::AddRootReference(value);
+}
+
+void RevisionManifestExisting::SetGitSource(std::shared_ptr<RevisionManifestExisting> source) {
+    if (!source) return;
+    // A source whose nodes are read already hands over its table now.
+    if (!source->contentDeferred_)
+        baseGit_ = source->git_;
+    else
+        gitSource_ = std::move(source);
+}
+
+void RevisionManifestExisting::Skim(StreamOS& stream, FileNodeList& list) {
+    static std::atomic<uint64_t> nextSequence{0};
+    FileNodeListMark mark = list.GetMark();
+    bool declaresGit = false;
+    uint32_t id = 0;
+    while (list.SkipNextHeader(id) && id != FileNodeIDs::RevisionManifestEndFND)
+        if (id == FileNodeIDs::GlobalIdTableStart2FND || id == FileNodeIDs::GlobalIdTableStartFNDX)
+            declaresGit = true;
+    skimmed_ = std::move(mark);
+    skimmedGit_ = declaresGit;
+    sequence_ = ++nextSequence;
+    stream_ = &stream;
+    DeferWith(stream);
+    contentDeferred_ = true;
+    deferred_ = true;
+}
+
+void RevisionManifestExisting::MaterializeContentNow() {
+    if (Abandoned())
+        throw StoreError("The object groups of a revision could not be read before its store closed");
+    // What this revision's nodes need of earlier revisions (the key of its
+    // base, the table it resolves through) is read first, oldest first, in
+    // a loop rather than by recursion: those revisions may depend on
+    // earlier ones in turn, as far back as the list goes.
+    std::vector<RevisionManifestExisting*> order;
+    std::vector<RevisionManifestExisting*> stack{this};
+    std::set<RevisionManifestExisting*> seen;
+    while (!stack.empty()) {
+        RevisionManifestExisting* revision = stack.back();
+        stack.pop_back();
+        if (!revision || !revision->contentDeferred_ || !seen.insert(revision).second) continue;
+        order.push_back(revision);
+        stack.push_back(dynamic_cast<RevisionManifestExisting*>(revision->revDependent_.get()));
+        stack.push_back(revision->gitSource_.get());
+    }
+    std::sort(order.begin(), order.end(),
+              [](const RevisionManifestExisting* a, const RevisionManifestExisting* b) {
+                  return a->sequence_ < b->sequence_;
+              });
+    for (RevisionManifestExisting* revision : order)
+        if (revision->contentDeferred_) revision->ReadSkimmed();
+}
+
+void RevisionManifestExisting::ReadSkimmed() {
+    if (Abandoned())
+        throw StoreError("The object groups of a revision could not be read before its store closed");
+    std::shared_ptr<RevisionManifestExisting> source = gitSource_;
+    if (source) {
+        source->MaterializeContent();
+        baseGit_ = source->git_;
+    }
+    // Read may throw: the revision is then read again from the start on the
+    // next call, as an eager read of it would fail again.
+    FileNodeList list(*stream_, skimmed_);
+    list.SetGIT(baseGit_);
+    // Read leaves its object group lists for later, and says so itself.
+    contentDeferred_ = false;
+    deferred_ = false;
+    try {
+        Read(*stream_, list);
+    } catch (...) {
+        contentDeferred_ = true;
+        deferred_ = true;
+        rootReferences_.clear();
+        git_.reset();
+        throw;
+    }
+    gitSource_.reset();
+    skimmed_ = FileNodeListMark();
+}
 
 void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
     // A dependent revision of a protected chain carries no key node of its
@@ -320,14 +438,15 @@ void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
     stream_ = &stream;
     pending_ = std::move(pending);
     pendingEncryption_ = encryptionData_;
-    pendingWork_ = std::make_shared<PendingGroups>(*this);
-    stream.Defer(pendingWork_);
+    DeferWith(stream);
     deferred_ = true;
 }
 
 void RevisionManifestExisting::MaterializeNow() {
-    if (pendingWork_ && pendingWork_->abandoned)
+    if (Abandoned())
         throw StoreError("The object groups of a revision could not be read before its store closed");
+    MaterializeContent();
+    if (!deferred_) return;
     // The groups are read and added one by one, as an eager read would: a
     // damaged one is reported once, and the revision keeps those before it.
     std::vector<ObjectGroup> groups = std::move(pending_);
@@ -335,7 +454,6 @@ void RevisionManifestExisting::MaterializeNow() {
     const auto encryption = std::move(pendingEncryption_);
     deferred_ = false;
     pending_.clear();
-    pendingWork_.reset();
     stream_ = nullptr;
     for (auto& group : groups) {
         ObjectGroupList groupList;

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shared/MS/ONESTORE/FileNodeList/FileNodeListMark.h"
+#include "shared/MS/utils/FileStream.h"
 #include "shared/utils/UUID.h"
 
 namespace Korvanth::MSONESTORE {
@@ -75,7 +77,7 @@ public:
     uint32_t refCount;
 };
 
-class RevisionManifest {
+class RevisionManifest : public std::enable_shared_from_this<RevisionManifest> {
 public:
     // The objects of one object group of a revision.
     class ObjectGroup {
@@ -147,8 +149,14 @@ public:
         return dependencyOverrides_;
     }
     bool HasDependencyOverrides() const { return !GetDependencyOverrides().empty(); }
-    const std::vector<RootReference>& GetRootObjectReferences() const { return rootReferences_; }
-    std::vector<RootReference>& GetRootObjectReferencesMutable() { return rootReferences_; }
+    const std::vector<RootReference>& GetRootObjectReferences() const {
+        MaterializeContent();
+        return rootReferences_;
+    }
+    std::vector<RootReference>& GetRootObjectReferencesMutable() {
+        MaterializeContent();
+        return rootReferences_;
+    }
     const std::vector<ObjectGroup>& GetObjectGroups() const {
         Materialize();
         return objectGroups_;
@@ -160,8 +168,11 @@ public:
     // Whether object group lists are still to be read.
     bool IsDeferred() const { return deferred_; }
 
-    std::shared_ptr<EncryptionData> GetEncryptionData() const { return encryptionData_; }
-    bool IsEncrypted() const { return encryptionData_ != nullptr; }
+    std::shared_ptr<EncryptionData> GetEncryptionData() const {
+        MaterializeContent();
+        return encryptionData_;
+    }
+    bool IsEncrypted() const { return GetEncryptionData() != nullptr; }
 
     // The embedded files that the revision's file data objects name.
     std::list<UUID> FindEmbeddedList() const;
@@ -176,6 +187,13 @@ protected:
         if (deferred_) const_cast<RevisionManifest*>(this)->MaterializeNow();
     }
     virtual void MaterializeNow() { deferred_ = false; }
+    // The same for the revision's own nodes (root references, keys, table
+    // of identifiers, declarations), which a list may leave unread too; the
+    // object group lists may stay unread after them.
+    void MaterializeContent() const {
+        if (contentDeferred_) const_cast<RevisionManifest*>(this)->MaterializeContentNow();
+    }
+    virtual void MaterializeContentNow() { contentDeferred_ = false; }
 
     // insert_or_replace through the OID index.
     void _insertOrReplaceObject(const std::shared_ptr<ObjectSpaceObject>& object);
@@ -184,6 +202,7 @@ protected:
     UUIDex rid_;
     bool mutable_ = false;
     bool deferred_ = false;
+    bool contentDeferred_ = false;
     UUIDex ridDependent_;
     std::shared_ptr<RevisionManifest> revDependent_;
     RoleAndContext roleAndContext_;
@@ -212,20 +231,53 @@ public:
 
     // Reads the revision's content nodes up to its RevisionManifestEndFND.
     void Read(StreamOS& stream, FileNodeList& list) override;
+    // Moves the list past the revision's content nodes, reading only their
+    // headers; the nodes are read as Read reads them when something first
+    // asks for the revision's content (the store reads what is left before
+    // it writes or closes, see FileStream::Defer).
+    void Skim(StreamOS& stream, FileNodeList& list);
+    // The revision before this one in the list that last declared a table
+    // of identifiers (null for none): this revision's nodes resolve through
+    // its table. Set before Read or Skim.
+    void SetGitSource(std::shared_ptr<RevisionManifestExisting> source);
+    // Whether the revision's nodes declare a table of identifiers; known
+    // without reading them.
+    bool DeclaresGIT() const { return git_ || skimmedGit_; }
     // An existing revision is never rewritten in place: does nothing.
     void Write(StreamOS& stream, FileNodeList& list) override;
     std::shared_ptr<RevisionManifest> Copy(bool deep) const override;
 
     bool GetIsEncrypted() const { return encrypted_; }
-    std::shared_ptr<GlobalIdentificationTable> GetBaseGIT() const { return baseGit_; }
+    std::shared_ptr<GlobalIdentificationTable> GetBaseGIT() const {
+        MaterializeContent();
+        return baseGit_;
+    }
     // The table the revision's content declared, or null.
-    std::shared_ptr<GlobalIdentificationTable> GetGIT() const { return git_; }
+    std::shared_ptr<GlobalIdentificationTable> GetGIT() const {
+        MaterializeContent();
+        return git_;
+    }
+    void SetEncryptionData(std::shared_ptr<EncryptionData> data) override;
+    void AddRootReference(const RootReference& value) override;
 
 protected:
     // Reads the object group lists met by Read.
     void MaterializeNow() override;
+    // Reads the nodes Skim passed over, with those of the revisions they
+    // depend on first.
+    void MaterializeContentNow() override;
 
 private:
+    // Reads this revision's skimmed nodes; what it depends on is read.
+    void ReadSkimmed();
+
+    // Where Skim found the nodes, and whether it met a table among them.
+    FileNodeListMark skimmed_;
+    bool skimmedGit_ = false;
+    std::shared_ptr<RevisionManifestExisting> gitSource_;
+    // The list order of skimmed revisions: what a revision depends on comes
+    // before it.
+    uint64_t sequence_ = 0;
     bool encrypted_;
     std::shared_ptr<GlobalIdentificationTable> baseGit_;
     std::shared_ptr<GlobalIdentificationTable> git_;
@@ -233,10 +285,26 @@ private:
     // lie in and the encryption data their objects get. The store reads
     // them before it writes, takes other bytes or closes (see
     // FileStream::Defer), while this revision is held.
-    struct PendingGroups;
+    struct PendingGroups : MSUTILS::FileStream::Deferred {
+        explicit PendingGroups(RevisionManifestExisting& owner) : owner(owner) {}
+        void Settle() override { owner.Materialize(); }
+        void Abandon() override { abandoned = true; }
+
+        RevisionManifestExisting& owner;
+        bool abandoned = false;
+    };
+    // Registers the revision's unread parts with the store, once.
+    void DeferWith(StreamOS& stream);
+    // Whether the store closed before they were read.
+    bool Abandoned() const { return pendingWork_ ? pendingWork_->abandoned : ownWork_.abandoned; }
+
     StreamOS* stream_ = nullptr;
     std::vector<ObjectGroup> pending_;
     std::shared_ptr<EncryptionData> pendingEncryption_;
+    // The work the store holds: a part of the revision itself when the
+    // revision is shared (so that it lives exactly as long), else its own.
+    PendingGroups ownWork_{*this};
+    bool registered_ = false;
     std::shared_ptr<PendingGroups> pendingWork_;
 };
 

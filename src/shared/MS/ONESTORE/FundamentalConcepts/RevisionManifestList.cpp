@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/FileNodeTypes.h"
@@ -29,6 +30,134 @@ std::string idText(const UUIDex& id) {
     return id.toString().toUTF8();
 }
 
+// What the list itself takes from a node: a revision's start, or a role
+// declaration that moves a role and context to a revision.
+struct ListEntry {
+    enum Kind { Other, Start, Role };
+    Kind kind = Other;
+    const char* missing = nullptr;
+    UUIDex rid, ridDependent, context;
+    uint32_t role = 0;
+    bool encrypted = false;
+};
+
+const char* const kMissingRoleTarget = "Target Revision for RevisionRoleDeclarationFND could not be found";
+const char* const kMissingContextTarget =
+    "Target Revision for RevisionRoleAndContextDeclarationFND could not be found";
+
+void entryFromNode(FileNode& node, ListEntry& entry) {
+    const uint32_t id = node.GetKnownFileNodeType() ? node.GetFileNodeId() : 0;
+    switch (id) {
+        case FileNodeIDs::RevisionManifestStart4FND: {
+            auto& start = static_cast<RevisionManifestStart4FND&>(node);
+            entry = {ListEntry::Start,      nullptr,  start.rid,
+                     start.ridDependent,    UUIDex(), start.RevisionRole,
+                     start.GetIsEncrypted()};
+            break;
+        }
+        case FileNodeIDs::RevisionManifestStart6FND: {
+            auto& start = static_cast<RevisionManifestStart6FND&>(node);
+            entry = {ListEntry::Start,      nullptr,  start.rid,
+                     start.ridDependent,    UUIDex(), start.RevisionRole,
+                     start.GetIsEncrypted()};
+            break;
+        }
+        case FileNodeIDs::RevisionManifestStart7FND: {
+            auto& start = static_cast<RevisionManifestStart7FND&>(node);
+            entry = {ListEntry::Start,        nullptr,      start.base.rid,
+                     start.base.ridDependent, start.gctxid, start.base.RevisionRole,
+                     start.GetIsEncrypted()};
+            break;
+        }
+        case FileNodeIDs::RevisionRoleDeclarationFND: {
+            auto& declaration = static_cast<RevisionRoleDeclarationFND&>(node);
+            entry = {ListEntry::Role,
+                     kMissingRoleTarget,
+                     declaration.rid,
+                     UUIDex(),
+                     UUIDex(),
+                     declaration.RevisionRole,
+                     false};
+            break;
+        }
+        case FileNodeIDs::RevisionRoleAndContextDeclarationFND: {
+            auto& declaration = static_cast<RevisionRoleAndContextDeclarationFND&>(node);
+            entry = {ListEntry::Role,
+                     kMissingContextTarget,
+                     declaration.base.rid,
+                     UUIDex(),
+                     declaration.gctxid,
+                     declaration.base.RevisionRole,
+                     false};
+            break;
+        }
+        default:
+            entry.kind = ListEntry::Other;
+    }
+}
+
+// The same from the node's bytes: its header, its position and its body
+// with `available` bytes of the store from there. False when the node is to
+// be read as a node instead: another type, a node with a reference, or a
+// body that runs past the store (reading it as a node reports that).
+bool entryFromBytes(uint32_t header, uint64_t position, const unsigned char* body, size_t available,
+                    ListEntry& entry) {
+    if (((header >> 27) & 0xF) != 0) return false;
+    const auto exGuid = [body](size_t at) {
+        return UUIDex(UUID::FromStored(body + at), loadU32(body + at + 16));
+    };
+    const uint32_t type = header & 0x3FF;
+    size_t needed = 0;
+    switch (type) {
+        case FileNodeIDs::RevisionManifestStart4FND:
+            // rid, base rid, creation time, role, encryption flag
+            needed = 54;
+            if (available < needed) return false;
+            entry = {ListEntry::Start,
+                     nullptr,
+                     exGuid(0),
+                     exGuid(20),
+                     UUIDex(),
+                     loadU32(body + 48),
+                     loadU16(body + 52) == ODCS_DEFAULT_ENCRYPTED};
+            break;
+        case FileNodeIDs::RevisionManifestStart6FND:
+        case FileNodeIDs::RevisionManifestStart7FND:
+            // rid, base rid, role, encryption flag; then the context
+            needed = type == FileNodeIDs::RevisionManifestStart7FND ? 66 : 46;
+            if (available < needed) return false;
+            entry = {ListEntry::Start,
+                     nullptr,
+                     exGuid(0),
+                     exGuid(20),
+                     type == FileNodeIDs::RevisionManifestStart7FND ? exGuid(46) : UUIDex(),
+                     loadU32(body + 40),
+                     loadU16(body + 44) == ODCS_DEFAULT_ENCRYPTED};
+            break;
+        case FileNodeIDs::RevisionRoleDeclarationFND:
+        case FileNodeIDs::RevisionRoleAndContextDeclarationFND: {
+            // rid, role; then the context
+            const bool withContext = type == FileNodeIDs::RevisionRoleAndContextDeclarationFND;
+            needed = withContext ? 44 : 24;
+            if (available < needed) return false;
+            entry = {ListEntry::Role,
+                     withContext ? kMissingContextTarget : kMissingRoleTarget,
+                     exGuid(0),
+                     UUIDex(),
+                     withContext ? exGuid(24) : UUIDex(),
+                     loadU32(body + 20),
+                     false};
+            break;
+        }
+        default:
+            return false;
+    }
+    const uint32_t size = (header >> 10) & 0x1FFF;
+    if (needed > size - FileNode::HEADER_SIZE)
+        KLOG(kProject, 1) << "File node body runs past its size at " << position << EndL;
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- RevisionManifestList
@@ -46,7 +175,10 @@ bool RevisionManifestList::IsRoot() const {
 void RevisionManifestList::Read(std::shared_ptr<RevisionManifestListReferenceFND> reference) {
     Read(
         std::move(reference),
-        [this](RevisionManifest& revision, FileNodeList& list) { revision.Read(stream_, list); },
+        [this](RevisionManifest& revision, FileNodeList& list) {
+            // The list makes only revisions read from the file.
+            static_cast<RevisionManifestExisting&>(revision).Skim(stream_, list);
+        },
         [](FileNode& node) {
             KLOG(kProject, 1) << "Unknown file node in RevisionManifestList. FileNodeId:"
                               << node.GetFileNodeId() << EndL;
@@ -82,63 +214,46 @@ void RevisionManifestList::Read(std::shared_ptr<RevisionManifestListReferenceFND
     }
     osid_ = start->gosid;
 
-    std::shared_ptr<GlobalIdentificationTable> git;
-    for (auto node = list->ReadNext(FileNodeList::ModeFull, false); node;
-         node = list->ReadNext(FileNodeList::ModeFull, false)) {
-        UUIDex rid, ridDependent, context;
-        uint32_t role = 0;
-        bool encrypted = false;
-        bool isStart = true;
-        if (auto* start6 = dynamic_cast<RevisionManifestStart6FND*>(node.get())) {
-            rid = start6->rid;
-            ridDependent = start6->ridDependent;
-            role = start6->RevisionRole;
-            encrypted = start6->GetIsEncrypted();
-        } else if (auto* start7 = dynamic_cast<RevisionManifestStart7FND*>(node.get())) {
-            rid = start7->base.rid;
-            ridDependent = start7->base.ridDependent;
-            role = start7->base.RevisionRole;
-            encrypted = start7->GetIsEncrypted();
-            context = start7->gctxid;
-        } else if (auto* start4 = dynamic_cast<RevisionManifestStart4FND*>(node.get())) {
-            rid = start4->rid;
-            ridDependent = start4->ridDependent;
-            role = start4->RevisionRole;
-            encrypted = start4->GetIsEncrypted();
+    // The revision that last declared a table of identifiers: the revisions
+    // after it resolve through that table.
+    std::shared_ptr<RevisionManifestExisting> gitSource;
+    for (;;) {
+        // Starts and role declarations are most of what the list holds
+        // besides the revisions' own nodes: where the bytes are in memory
+        // they are read where they lie, without making a node.
+        ListEntry entry;
+        std::shared_ptr<FileNode> node;
+        uint64_t position = 0;
+        const unsigned char* body = nullptr;
+        size_t available = 0;
+        const uint32_t header = list->PeekNext(position, body, available);
+        if (header && entryFromBytes(header, position, body, available, entry)) {
+            list->SkipPeeked(header);
         } else {
-            isStart = false;
+            node = list->ReadNext(FileNodeList::ModeFull, false);
+            if (!node) break;
+            entryFromNode(*node, entry);
         }
 
-        if (isStart) {
-            auto revision = std::make_shared<RevisionManifestExisting>(rid, git, encrypted);
-            revision->SetRoleAndContext(RoleAndContext(context, static_cast<int>(role)));
+        if (entry.kind == ListEntry::Start) {
+            auto revision = std::make_shared<RevisionManifestExisting>(entry.rid, nullptr, entry.encrypted);
+            revision->SetGitSource(gitSource);
+            revision->SetRoleAndContext(RoleAndContext(entry.context, static_cast<int>(entry.role)));
             // Only a revision read before can be a base, so chains read from
             // a file always lead to earlier revisions and cannot loop.
-            auto base = byRid_.find(ridDependent);
+            auto base = byRid_.find(entry.ridDependent);
             revision->SetRevDependent(base != byRid_.end() ? base->second : nullptr);
             onRevision(*revision, *list);
-            if (revision->GetGIT()) git = revision->GetGIT();
+            if (revision->DeclaresGIT()) gitSource = revision;
             _appendRevision(revision, false);
             continue;
         }
-
-        const char* missing = nullptr;
-        if (auto* declaration = dynamic_cast<RevisionRoleDeclarationFND*>(node.get())) {
-            rid = declaration->rid;
-            role = declaration->RevisionRole;
-            missing = "Target Revision for RevisionRoleDeclarationFND could not be found";
-        } else if (auto* declaration2 = dynamic_cast<RevisionRoleAndContextDeclarationFND*>(node.get())) {
-            rid = declaration2->base.rid;
-            role = declaration2->base.RevisionRole;
-            context = declaration2->gctxid;
-            missing = "Target Revision for RevisionRoleAndContextDeclarationFND could not be found";
-        }
-        if (missing) {
-            auto target = byRid_.find(rid);
-            if (target == byRid_.end()) throw std::runtime_error(missing);
-            const RoleAndContext value(context, static_cast<int>(role));
+        if (entry.kind == ListEntry::Role) {
+            auto target = byRid_.find(entry.rid);
+            if (target == byRid_.end()) throw std::runtime_error(entry.missing);
+            const RoleAndContext value(entry.context, static_cast<int>(entry.role));
             target->second->OverrideRoleAndContext(value);
-            overrides_.emplace_back(rid, value);
+            overrides_.emplace_back(entry.rid, value);
             continue;
         }
         onOther(*node);

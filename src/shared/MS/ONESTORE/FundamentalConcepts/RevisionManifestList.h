@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
@@ -32,7 +33,9 @@ public:
 
     // Whether the object space is the store's root object space.
     virtual bool IsRoot() const;
-    // Reads the list with every revision's content.
+    // Reads the list with every revision; a revision's own nodes and its
+    // object group lists are read when something first asks for its content
+    // (the store reads what is left before it writes or closes).
     virtual void Read(std::shared_ptr<RevisionManifestListReferenceFND> reference);
     // Reads the list; revisions get identity, base, role and context only.
     virtual void ReadStub(std::shared_ptr<RevisionManifestListReferenceFND> reference);
@@ -92,7 +95,7 @@ protected:
 
 private:
     // The first revision of each rid, for lookups in long lists.
-    std::map<UUIDex, std::shared_ptr<RevisionManifest>> byRid_;
+    std::unordered_map<UUIDex, std::shared_ptr<RevisionManifest>> byRid_;
 };
 
 // The list of an object space that is not yet in the file.

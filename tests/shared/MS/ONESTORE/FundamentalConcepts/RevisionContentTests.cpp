@@ -1,0 +1,212 @@
+// A revision list reads each revision's own nodes only when its content is
+// first asked for, and the list's own nodes where they lie in memory. What
+// every revision then holds must be what a read of each node as a node gives,
+// revision by revision, on real files of each layout.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "StoreFixture.h"
+#include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
+#include "shared/MS/ONESTORE/FileNodeTypes/FileNodeTypes.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/Branch.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/GlobalIdentificationTable.h"
+
+using namespace Korvanth;
+using namespace Korvanth::MSONESTORE;
+using namespace RevisionTests;
+
+namespace {
+
+// Sections with a history of several revisions (2010 layout, with and
+// without object groups), a protected section, a 2007 section and a table of
+// contents.
+const char* const kStores[] = {
+    "onenote/apache-tika/testOneNote2.one",
+    "onenote/interop-testsuites/history/cd1e1e01/OneWithFileData.one",
+    "onenote/interop-testsuites/Resources/Encryption.one",
+    "onenote/aspose-note-net/Loading-and-Saving/OneNote2007.one",
+    "onenote/interop-testsuites/Resources/Testing.onetoc2",
+};
+
+// The store read through a standard stream: nothing of it lies in memory
+// for a reader to take in place, so every node is read as a node.
+std::shared_ptr<StreamOS> openAsStream(const std::string& relative) {
+    auto bytes = std::make_shared<std::stringstream>(std::ios::in | std::ios::out | std::ios::binary);
+    const auto content = TestSupport::readFile(TestSupport::fixture(relative));
+    bytes->write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    auto stream = std::make_shared<StreamOS>();
+    stream->Open(bytes, FileReadModeAll);
+    return stream;
+}
+
+// The list with every revision's nodes read as the list meets them.
+std::shared_ptr<RevisionManifestList> readEagerly(StreamOS& stream, const UUIDex& osid) {
+    auto reference = read_rml_ref_try(stream, osid);
+    if (!reference) return nullptr;
+    auto list = std::make_shared<RevisionManifestList>(stream);
+    list->Read(
+        reference, [&](RevisionManifest& revision, FileNodeList& nodes) { revision.Read(stream, nodes); },
+        [](FileNode&) {});
+    return list;
+}
+
+// What a revision holds, as text, so that a difference shows where it is.
+std::string describe(const RevisionManifest& revision) {
+    std::ostringstream out;
+    out << "rid " << revision.GetRid().toString().utf8() << " base "
+        << revision.GetRidDependent().toString().utf8() << " role " << revision.GetRoleAndContext().role
+        << " context " << revision.GetRoleAndContext().context.toString().utf8() << " encrypted "
+        << revision.IsEncrypted() << "\n";
+    for (const auto& root : revision.GetRootObjectReferences())
+        out << "root " << root.role << " " << root.oid.toString().utf8() << "\n";
+    for (const auto& value : revision.GetDependencyOverrides())
+        out << "override " << value.oid.toString().utf8() << " " << value.refCount << "\n";
+    for (const auto& group : revision.GetObjectGroups()) out << "group " << group.objects.size() << "\n";
+    for (const auto& object : revision.GetObjects())
+        out << "object " << object->GetOID().toString().utf8() << " " << object->GetJCID().GetValue() << "\n";
+    if (const auto* existing = dynamic_cast<const RevisionManifestExisting*>(&revision))
+        out << "table " << (existing->GetGIT() != nullptr) << "\n";
+    return out.str();
+}
+
+class RevisionContent : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RevisionContent, ReadLateMatchesEveryNodeReadAsANode) {
+    auto inMemory = openFixture(GetParam());
+    auto asStream = openAsStream(GetParam());
+    size_t revisions = 0;
+    for (const auto& osid : copy_osids(*inMemory)) {
+        auto late = read_rml_try(*inMemory, osid);
+        auto eager = readEagerly(*asStream, osid);
+        ASSERT_EQ(late == nullptr, eager == nullptr);
+        if (!late) continue;
+        ASSERT_EQ(late->GetRevisions().size(), eager->GetRevisions().size());
+        for (const auto& revision : late->GetRevisions())
+            EXPECT_TRUE(revision->IsDeferred()) << "reading the list read a revision's nodes";
+        EXPECT_EQ(late->GetOverrides().size(), eager->GetOverrides().size());
+        // The current revision first, as a reader of the section asks, then
+        // the others in list order.
+        if (auto current = DefaultBranch().FindRoot(*late)) {
+            auto expected = find_revision(*eager, current->GetRid());
+            ASSERT_TRUE(expected);
+            EXPECT_EQ(describe(*current), describe(*expected));
+        }
+        for (size_t i = 0; i < late->GetRevisions().size(); ++i) {
+            EXPECT_EQ(describe(*late->GetRevisions()[i]), describe(*eager->GetRevisions()[i]));
+            ++revisions;
+        }
+    }
+    EXPECT_GT(revisions, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RevisionContent, ::testing::ValuesIn(kStores));
+
+TEST(RevisionContentLate, IsReadBeforeTheStoreCloses) {
+    std::shared_ptr<RevisionManifestList> list;
+    std::string expected;
+    {
+        auto stream = openFixture(kStores[1]);
+        list = read_rml(*stream, root_osid(*stream));
+        auto eager = readEagerly(*stream, root_osid(*stream));
+        for (const auto& revision : eager->GetRevisions()) expected += describe(*revision);
+    }
+    std::string read;
+    for (const auto& revision : list->GetRevisions()) {
+        EXPECT_FALSE(revision->IsDeferred());
+        read += describe(*revision);
+    }
+    EXPECT_EQ(read, expected);
+}
+
+// A revision whose own nodes point at damage still lets its list read: the
+// revision fails when its content is asked for.
+TEST(RevisionContentLate, DamageInARevisionsNodesShowsWhenItIsRead) {
+    const char* const fixture = kStores[0];
+    auto bytes = TestSupport::readFile(TestSupport::fixture(fixture));
+    // The last revision's first object group reference is bent to point
+    // past the end of the file; its header still leads past it.
+    UUIDex rid;
+    uint64_t position = 0;
+    {
+        auto stream = openFixture(fixture);
+        auto reference = read_rml_ref(*stream, root_osid(*stream));
+        auto nodes = stream->fileNodeList(reference->GetFndChunkRef(), false, false);
+        bool inRevision = false;
+        for (FileNodeRef ref = nodes->ReadNextRef(FileNodeList::ModeFull, false); ref.node;
+             ref = nodes->ReadNextRef(FileNodeList::ModeFull, false)) {
+            const uint32_t id = ref.node->GetFileNodeId();
+            if (id == FileNodeIDs::RevisionManifestStart6FND ||
+                id == FileNodeIDs::RevisionManifestStart7FND) {
+                inRevision = true;
+                rid = id == FileNodeIDs::RevisionManifestStart6FND
+                          ? static_cast<RevisionManifestStart6FND*>(ref.node.get())->rid
+                          : static_cast<RevisionManifestStart7FND*>(ref.node.get())->base.rid;
+                continue;
+            }
+            if (inRevision && ref.node->GetFileNodeId() == FileNodeIDs::ObjectGroupListReferenceFND) {
+                position = ref.position;
+                inRevision = false;
+            }
+        }
+    }
+    ASSERT_NE(position, 0u);
+    // The reference's position follows the node's header.
+    bytes[position + 4] ^= 0xFF;
+    bytes[position + 5] ^= 0xFF;
+
+    StreamOS stream;
+    stream.OpenBytes(bytes.data(), bytes.size(), nullptr);
+    auto late = read_rml(stream, root_osid(stream));
+    auto revision = find_revision(*late, rid);
+    ASSERT_TRUE(revision);
+    EXPECT_TRUE(revision->IsDeferred());
+    EXPECT_THROW(revision->GetObjects(), std::runtime_error);
+}
+
+// Passing a list's nodes by their headers alone, and taking them where they
+// lie, meets the same nodes as reading each one as a node.
+TEST(FileNodeListSkipping, MeetsTheNodesReadingMeets) {
+    for (const char* fixture : kStores) {
+        SCOPED_TRACE(fixture);
+        auto stream = openFixture(fixture);
+        for (const auto& osid : copy_osids(*stream)) {
+            auto reference = read_rml_ref_try(*stream, osid);
+            if (!reference) continue;
+            std::vector<uint32_t> read, skipped, peeked;
+            auto byNode = stream->fileNodeList(reference->GetFndChunkRef(), false, false);
+            while (auto node = byNode->ReadNext(FileNodeList::ModeFull, false))
+                read.push_back(node->GetFileNodeId());
+            const uint32_t readCount = byNode->count();
+
+            auto byHeader = stream->fileNodeList(reference->GetFndChunkRef(), false, false);
+            for (uint32_t id = 0; byHeader->SkipNextHeader(id);) skipped.push_back(id);
+            EXPECT_EQ(skipped, read);
+            EXPECT_EQ(byHeader->count(), readCount);
+
+            auto inPlace = stream->fileNodeList(reference->GetFndChunkRef(), false, false);
+            for (;;) {
+                uint64_t position = 0;
+                const unsigned char* body = nullptr;
+                size_t available = 0;
+                if (const uint32_t header = inPlace->PeekNext(position, body, available)) {
+                    peeked.push_back(header & 0x3FF);
+                    inPlace->SkipPeeked(header);
+                    continue;
+                }
+                auto node = inPlace->ReadNext(FileNodeList::ModeFull, false);
+                if (!node) break;
+                peeked.push_back(node->GetFileNodeId());
+            }
+            EXPECT_EQ(peeked, read);
+            EXPECT_EQ(inPlace->count(), readCount);
+        }
+    }
+}
+
+}  // namespace
