@@ -76,13 +76,18 @@ public:
 
     MSONE::PageObjectsForSearch GetPageObjectsForSearch(const UUIDex& page, uint32_t* colour) override {
         unsigned value = 0;
-        auto objects = facade_->GetPageObjectsForSearch(page, colour ? &value : nullptr);
-        // The facade answers an empty page for one the section does not
-        // hold; replied as an empty index, the application would take the
-        // page's content for deleted.
-        if (objects.GetPageText().empty() && objects.GetImageIds().empty() && objects.GetFileIds().empty() &&
-            objects.GetInkContainers().empty() && facade_->GetPageLatestRevisionID(page) == UUIDex::Empty())
-            throw std::runtime_error(kPageNotFound);
+        auto read = [&] {
+            try {
+                return facade_->GetPageObjectsForSearch(page, colour ? &value : nullptr);
+            } catch (const std::out_of_range&) {
+                // Only the page's absence is told as such; anything else
+                // missing inside a page it holds is the reader's own error.
+                if (facade_->GetPageLatestRevisionID(page) == UUIDex::Empty())
+                    throw std::runtime_error(kPageNotFound);
+                throw;
+            }
+        };
+        auto objects = read();
         if (colour) *colour = value;
         return objects;
     }

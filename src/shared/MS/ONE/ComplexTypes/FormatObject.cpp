@@ -358,12 +358,19 @@ bool FormatObject::refresh(const uint64_t& bit) const {
 
 void FormatObject::refresh_field(FormatObject* target, UUIDex& id, const uint64_t& objectBit,
                                  const uint64_t& idBit) {
-    if (!((isNew || _notEmpty(objectBit)) && _changed(objectBit))) return;
-    UUIDex fresh;
-    if (target != nullptr) {
-        fresh = target->GetOid();
-        _setNotEmptyMask(idBit);
+    if (!refresh(objectBit)) return;
+    if (target == nullptr) {
+        // A reference taken away leaves no property behind: an empty
+        // identifier in its place would name an object the store lacks.
+        if (_notEmpty(idBit) || !id.IsNULL()) {
+            id = UUIDex();
+            _unsetNotEmptyMask(idBit);
+            _setChangedMask(idBit);
+        }
+        return;
     }
+    const UUIDex fresh = target->GetOid();
+    _setNotEmptyMask(idBit);
     if (fresh != id) {
         id = fresh;
         _setChangedMask(idBit);

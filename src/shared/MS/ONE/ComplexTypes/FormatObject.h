@@ -195,7 +195,9 @@ public:
     // True when the property of `bit` (a mask) is (or, for a new object, may
     // be) set and has changed.
     bool refresh(const uint64_t& bit) const;
-    // Keeps `id` in step with the object `target` stands for.
+    // Keeps `id` in step with the object `target` stands for. With no
+    // target the property is dropped (not written as an empty identifier);
+    // a reference that still names the same object is left as it was.
     void refresh_field(FormatObject* target, UUIDex& id, const uint64_t& objectBit, const uint64_t& idBit);
     // Lets the merge rewrite one list of child identifiers; marks the list
     // changed when it did. `bit` is the list's bit number (not a mask).

@@ -181,7 +181,6 @@ std::function<void()> JcidPageNode::DeleteAllTitleNodes() {
     // so a title that goes and comes back is counted once.
     SendDeletedToTreeRoot(title);
     SetPageTitle(nullptr);
-    _unsetFieldMask(kTitleID);
     return [this, title]() {
         SetPageTitle(title);
         SendRestoredToTreeRoot(title);

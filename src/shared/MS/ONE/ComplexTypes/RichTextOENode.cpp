@@ -385,9 +385,8 @@ void JcidRichTextOENode::UpdateText(const String& newText, const StyleDescriptor
 }
 
 void JcidRichTextOENode::UpdateParagraphStyle(const StyleDescriptor* descriptor) {
-    // No style asked for keeps the one the paragraph has. Dropping it would
-    // write a reference to nothing where the stored style was, and lose the
-    // paragraph's spacing and alignment with it.
+    // No style asked for keeps the one the paragraph has: dropping it would
+    // lose the paragraph's spacing and alignment.
     if (descriptor == nullptr) return;
     if (m_ParagraphStyle != nullptr && !IsPrivateStyle(m_ParagraphStyle))
         m_ParagraphStyle->DecreaseRefCount();

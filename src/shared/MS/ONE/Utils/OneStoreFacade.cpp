@@ -418,7 +418,9 @@ std::shared_ptr<JcidRevisionMetaData> Facade::GetRevisionMetaOnly(const UUIDex& 
 
 PageObjectsForSearch Facade::GetPageObjectsForSearch(const UUIDex& pageOsid, unsigned* color) {
     auto s = readStream();
-    if (!locatePage(*s, pageOsid, "Page Object Space ")) return {};
+    // An empty answer would read as a page whose content is all gone.
+    if (!locatePage(*s, pageOsid, "Page Object Space "))
+        throw std::out_of_range("Page " + pageOsid.toString().utf8() + " is not in the section");
     auto list = read_rml(*s, pageOsid);
     if (!list || !DefaultBranch().FindRoot(*list)) throw std::runtime_error("Format object factory is null");
     auto space = GetPageData(pageOsid);

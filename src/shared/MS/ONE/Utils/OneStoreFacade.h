@@ -99,7 +99,8 @@ public:
     std::shared_ptr<PageObjectSpace> GetPageData(const UUIDex& pageOsid);
     std::shared_ptr<JcidPageMetaData> GetPageMetaOnly(const UUIDex& pageOsid);
     std::shared_ptr<JcidRevisionMetaData> GetRevisionMetaOnly(const UUIDex& pageOsid);
-    // The result keeps the page's tree alive for its ink containers.
+    // The result keeps the page's tree alive for its ink containers. A page
+    // the section does not hold throws std::out_of_range.
     PageObjectsForSearch GetPageObjectsForSearch(const UUIDex& pageOsid, unsigned* color);
 
     UUIDex GetPageLatestRevisionID(const UUIDex& osid);

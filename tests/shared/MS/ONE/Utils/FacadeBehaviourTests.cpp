@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "StoreFixtures.h"
 #include "TestSupport.h"
@@ -103,8 +104,9 @@ TEST(FacadeRead, WrongFileTypesAndUnknownPages) {
     EXPECT_EQ(section.GetPageData(unknown), nullptr);
     EXPECT_EQ(section.GetPageMetaOnly(unknown), nullptr);
     EXPECT_EQ(section.GetRevisionMetaOnly(unknown), nullptr);
-    const auto search = section.GetPageObjectsForSearch(unknown, nullptr);
-    EXPECT_TRUE(search.GetPageText().empty());
+    // Not an empty page: a caller would take that for a page whose content
+    // was all deleted.
+    EXPECT_THROW(section.GetPageObjectsForSearch(unknown, nullptr), std::out_of_range);
     EXPECT_EQ(section.GetPageLatestRevisionID(unknown), UUIDex::Empty());
 }
 
