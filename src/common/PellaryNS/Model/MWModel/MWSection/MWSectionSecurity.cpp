@@ -77,7 +77,8 @@ std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext> MWNewSecurityContext(con
 std::optional<MWRecryptResult> MWRecryptSectionFile(const MWOneNoteTraits& traits,
                                                     Korvanth::MSONE::Facade& section,
                                                     const std::optional<std::string>& password,
-                                                    MWEncryptionProgress& progress) {
+                                                    const std::atomic<bool>& stop,
+                                                    std::atomic<bool>& replacing) {
     namespace fs = std::filesystem;
     namespace ONE = Korvanth::MSONE;
     const ContextPtr current = section.securityContext();
@@ -108,20 +109,20 @@ std::optional<MWRecryptResult> MWRecryptSectionFile(const MWOneNoteTraits& trait
             source->Close();
             staging->UpdateCRC(fileGuid.copyXX());
         }
-        if (progress.stop) {
+        if (stop) {
             fs::remove(temp, ignored);
             return std::nullopt;
         }
-        progress.inProgressInternal = true;
+        replacing = true;
         section.WriteThroughCallbacks([&] {
             fs::rename(temp, path);
             // The checksum of the temporary name gives way to the final one.
             traits.facadeWithPath_FileManager_AndSecurityContext(path, nullptr, fresh)
                 ->UpdateCRC(fileGuid.copyXX());
         });
-        progress.inProgressInternal = false;
+        replacing = false;
     } catch (...) {
-        progress.inProgressInternal = false;
+        replacing = false;
         fs::remove(temp, ignored);
         throw;
     }

@@ -73,12 +73,20 @@ struct MWRecryptResult {
 // inside one write of `section`. Throws std::runtime_error "Unable to change
 // password" for no password on an unprotected section, and what the copy
 // throws; the file is then as it was and no copy is left behind. Answers
-// none, with the file untouched, when `progress.stop` was set before the
-// file would have been replaced.
+// none, with the file untouched, when `stop` was set before the file would
+// have been replaced; `replacing` is set while the copy takes the file's
+// place.
 std::optional<MWRecryptResult> MWRecryptSectionFile(const MWOneNoteTraits& traits,
                                                     Korvanth::MSONE::Facade& section,
                                                     const std::optional<std::string>& password,
-                                                    MWEncryptionProgress& progress);
+                                                    const std::atomic<bool>& stop,
+                                                    std::atomic<bool>& replacing);
+inline std::optional<MWRecryptResult> MWRecryptSectionFile(const MWOneNoteTraits& traits,
+                                                           Korvanth::MSONE::Facade& section,
+                                                           const std::optional<std::string>& password,
+                                                           MWEncryptionProgress& progress) {
+    return MWRecryptSectionFile(traits, section, password, progress.stop, progress.inProgressInternal);
+}
 
 // A fresh context for `password`, holding its key.
 std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext> MWNewSecurityContext(const std::string& password);
