@@ -246,6 +246,8 @@ public:
     void decreaseLevel();
 
 private:
+    void runOnStoreThread(const std::function<void()>& work);
+
     mutable std::mutex fieldsLock_;
     KRUUIDex pageID_ = KRUUIDex::Empty();
     std::atomic<uint64_t> level_{1};
@@ -263,6 +265,9 @@ private:
     std::optional<uint32_t> pagePathHash_;
     std::weak_ptr<MWPage> pageBefore_;
     std::optional<MWPageLoadedState> loadedState_;
+    // The object space whose changes the last gather took: its marks are
+    // cleared once the revision is written.
+    std::weak_ptr<Korvanth::MSONE::PageObjectSpace> gatheredSpace_;
     mutable KRUUID fallbackObjectGuid_ = KRUUID::Empty();
     std::mutex observersLock_;
     std::vector<std::weak_ptr<MWPageObserver>> observers_;

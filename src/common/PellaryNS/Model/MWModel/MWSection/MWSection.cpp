@@ -1,29 +1,60 @@
 #include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <unordered_map>
 
+#include "common/PellaryNS/Model/MWModel/MWNotebook.h"
 #include "common/PellaryNS/Model/MWModel/MWPage/MWPage.h"
+#include "common/PellaryNS/Model/MWModel/MWPath.h"
 #include "common/PellaryNS/Model/MWModel/MWSectionGroup/MWSectionGroup.h"
 #include "common/PellaryNS/Model/MWModel/MWStore/MWStore.h"
 #include "common/PellaryNS/Model/MWModel/MWStoreFiles.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
+#include "shared/MS/ONE/ComplexTypes/PageMetaData.h"
+#include "shared/MS/ONE/ComplexTypes/SectionNode.h"
+#include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
+#include "shared/MS/ONE/Generated/GeneratedAccessors.h"
+#include "shared/MS/ONE/Utils/OneStoreFacade.h"
+#include "shared/MS/ONESTORE/FileStructure/Header.h"
+#include "shared/MS/ONESTORE/Utils/SecurityContext.h"
 #include "shared/UtilsNS/KRException.h"
+#include "shared/UtilsNS/Threads/KRThread.h"
+
+namespace fs = std::filesystem;
+using Korvanth::UUIDex;
+using Korvanth::MSONE::JcidPageMetaData;
+using Korvanth::MSONE::JcidPageSeriesNode;
+using Korvanth::MSONE::JcidSectionMetaData;
+using Korvanth::MSONE::JcidSectionNode;
 
 namespace {
 
 MWTocItem::Date modificationDate(const std::string& path) {
     std::error_code error;
-    const auto time = std::filesystem::last_write_time(path, error);
+    const auto time = fs::last_write_time(path, error);
     if (error) return std::nullopt;
     return std::chrono::time_point_cast<std::chrono::system_clock::duration>(
         std::chrono::file_clock::to_sys(time));
 }
 
-[[noreturn]] void notYet(const char* what) {
-    throw KRException(std::string(what) + ": not yet");
+std::string describe(const std::exception& e) {
+    if (auto* kr = dynamic_cast<const KRException*>(&e)) return kr->reason();
+    return e.what();
+}
+
+// Levels as the page list keeps them: the first page of a series is at
+// least a top-level page, every later one at least a subpage.
+uint16_t listLevel(uint16_t stored, bool first) {
+    if (stored == 0) return first ? 1 : 2;
+    if (stored == 1 && !first) return 2;
+    return stored;
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- creation
 
 MWSection::MWSection(const std::shared_ptr<MWModelObjectBase>& parent) : MWTocItem(parent) {}
 MWSection::~MWSection() = default;
@@ -35,24 +66,374 @@ std::shared_ptr<MWSection> MWSection::newWithParentAndPath(const std::shared_ptr
     return section;
 }
 
+std::shared_ptr<MWSection> MWSection::initWithParent(const std::shared_ptr<MWModelObjectBase>& parent,
+                                                     const std::string& /*name*/, uint32_t color) {
+    auto section = std::make_shared<MWSection>(parent);
+    section->setKRColor(color);
+    return section;
+}
+
+// ---------------------------------------------------------------- navigation
+
 std::string MWSection::fileName() const {
-    return std::filesystem::path(path()).filename().string();
+    return fs::path(path()).filename().string();
 }
 
 std::shared_ptr<MWSectionGroup> MWSection::sectionGroup() const {
     return std::dynamic_pointer_cast<MWSectionGroup>(parent());
 }
 
-void MWSection::readCPP() {
+std::string MWSection::link() const {
+    return {};
+}
+
+std::string MWSection::description() const {
+    return MWModelObjectBase::description() + ",  fileName:[" + fileName() +
+           "], notebookElementOrderingId: " +
+           std::to_string(static_cast<int32_t>(notebookElementOrderingId()));
+}
+
+// ---------------------------------------------------------------- flags
+
+void MWSection::setIsLocked(bool value) {
+    if (value) cleanCacheAndTmpFolders();
+    locked_ = value;
+}
+
+void MWSection::setIsEncrypted(bool value) {
+    if (value) cleanCacheAndTmpFolders();
+    encrypted_ = value;
+}
+
+std::string MWSection::hyperlinkEntityGuidStr() const {
+    std::lock_guard<std::mutex> guard(fieldsLock_);
+    return hyperlinkEntityGuidStr_;
+}
+
+void MWSection::setHyperlinkEntityGuidStr(const std::string& value) {
+    std::lock_guard<std::mutex> guard(fieldsLock_);
+    hyperlinkEntityGuidStr_ = value;
+}
+
+bool MWSection::isReadonly() const {
+    auto self = const_cast<MWSection*>(this);
+    if (auto notebook = self->notebook(); notebook && notebook->isReadonly()) return true;
+    return is2007() || isLocked() || isPendingDelete() || isPendingReload() || !hasFile() ||
+           encryptionInProgress() || _isSettingPagesInProgress();
+}
+
+std::string MWSection::readonlyReason() const {
+    auto self = const_cast<MWSection*>(this);
+    if (auto notebook = self->notebook()) {
+        const std::string reason = notebook->readonlyReason();
+        if (!reason.empty()) return reason;
+    }
+    if (is2007()) return "Notebook is in legacy format (read-only)";
+    if (isLocked()) return "Section is locked";
+    if (encryptionInProgress()) return "Encryption in progress";
+    if (isPendingDelete() || isPendingReload() || !hasFile()) return "Section is not available";
+    if (_isSettingPagesInProgress()) return "Section is updating";
+    return {};
+}
+
+// ---------------------------------------------------------------- threads
+
+void MWSection::runOnStoreThread(const std::function<void()>& work) {
+    auto store = modelRoot();
+    auto thread = store ? store->thread() : nullptr;
+    if (!thread || thread->isCurrent()) {
+        work();
+        return;
+    }
+    thread->performAction(work, true);
+}
+
+// ---------------------------------------------------------------- reading
+
+void MWSection::readHeader() {
     const MWFileHeaderInfo header = MWReadFileHeader(path());
     setFileIdentityGuid(header.guidFile);
-    is2007_ = header.is2007;
+    setIs2007(header.is2007);
     packaged_ = header.isPackaged;
-    currentFileRevision_ = header.nFileVersionGeneration;
     setLastModified(modificationDate(path()));
-    if (is2007_) {
+    if (header.is2007) {
         if (auto group = sectionGroup()) group->setIs2007(true);
     }
+}
+
+void MWSection::readCPP() {
+    // The header is what the tree needs to place the section; a file
+    // without one is refused to the caller.
+    readHeader();
+    if (packaged_) return;
+    runOnStoreThread([this] {
+        try {
+            _readCPP();
+        } catch (const std::exception& e) {
+            MWModelLog(2, "UNABLE TO CACHE SECTION: " + path() + " (" + describe(e) + ")");
+        } catch (...) {
+            MWModelLog(2, "UNABLE TO CACHE SECTION: " + path());
+        }
+    });
+}
+
+void MWSection::_readCPP() {
+    std::error_code error;
+    if (!fs::is_regular_file(path(), error) || !hasFile() || !wasUpdatedSinceLastWrite()) return;
+    auto facade = this->facade();
+    if (!facade) throw KRException("No facade for " + path());
+    const KRUUID oldId = fileIdentityGuid();
+    const KRUUID currentId(facade->GetFileId());
+    const auto context = securityContext();
+    const bool idChanged = !oldId.sameGuid(currentId);
+    if (context && !context->HasKey() && !idChanged) return;
+    if (idChanged && !encryptionInProgress_ && !encryptionInProgressInternal_) setSecurityContext(nullptr);
+    setFileIdentityGuid(currentId);
+
+    std::shared_ptr<Korvanth::MSONESTORE::EncryptionData> encryption;
+    Korvanth::UUID fileId;
+    Korvanth::MSONESTORE::OneFileType type{};
+    auto readFacade = this->facade();
+    auto space = readFacade->GetSectionData(&encryption, fileId, &type);
+    if (!encryption) {
+        setIsEncrypted(false);
+        setIsLocked(false);
+    } else {
+        setIsEncrypted(true);
+        if (!securityContext()) {
+            setSecurityContext(std::make_shared<Korvanth::MSONESTORE::SecurityContext>(encryption));
+            setIsLocked(true);
+            _resetPages();
+            updateLastRevToUndefined();
+            stopEncrypting_ = false;
+            return;
+        }
+    }
+    std::shared_ptr<JcidSectionNode> node;
+    if (space) {
+        if (auto meta = space->SectionMetaData()) _copyDataFromSectionMetaRoot(*meta);
+        node = space->SectionNode();
+    }
+    setIs2007(readFacade->fileStream(Korvanth::MSONESTORE::FileReadModeAll)->header()->is2007());
+    if (!isLocked()) _loadPageList(node.get());
+    updateLastRevToCurrent();
+}
+
+void MWSection::read(const std::string& path) {
+    if (!hasFile()) return;
+    setPath(path);
+    checkAndFixEmptyID();
+    try {
+        auto facade = this->facade();
+        if (!facade) return;
+        std::shared_ptr<Korvanth::MSONESTORE::EncryptionData> encryption;
+        auto meta = facade->GetSectionMetadata(&encryption);
+        const MWFileHeaderInfo header = MWReadFileHeader(path);
+        setFileIdentityGuid(header.guidFile);
+        if (encryption) {
+            setIsEncrypted(true);
+            if (!securityContext()) setIsLocked(true);
+        } else {
+            setIsEncrypted(false);
+        }
+        if (meta) _copyDataFromSectionMetaRoot(*meta);
+        setIs2007(header.is2007);
+    } catch (const std::exception& e) {
+        MWModelLog(1, "MWSection.read: " + describe(e));
+    }
+}
+
+void MWSection::readTocSectionCPP(
+    Korvanth::MSONE::JcidPersistablePropertyContainerForTOCSectionGenerated& entry) {
+    setNotebookElementOrderingId(entry.GetNotebookElementOrderingId());
+    setKRColor(entry.GetNotebookColor());
+    setName(fs::path(entry.GetFolderChildFilename().utf8()).stem().string());
+    setOidInParentOneStore(KRUUIDex(entry.GetOid()));
+}
+
+void MWSection::readFileType(int* type, int* version) {
+    int t = 0;
+    int v = 0;
+    std::error_code error;
+    if (fs::is_regular_file(path(), error)) {
+        try {
+            auto facade = facadeWithPath(path(), nullptr);
+            Korvanth::MSONESTORE::OneFileType fileType{};
+            Korvanth::MSONESTORE::FileVersion fileVersion{};
+            facade->GetSectionInfo(&fileType, &fileVersion);
+            if (fileType == Korvanth::MSONESTORE::OneFileTypeSection) t = 1;
+            if (fileType == Korvanth::MSONESTORE::OneFileTypeFSSHTTP) t = 2;
+            if (fileVersion == Korvanth::MSONESTORE::FileVersion2007) v = 1;
+            if (fileVersion == Korvanth::MSONESTORE::FileVersion2010) v = 2;
+        } catch (const std::exception& e) {
+            MWModelLog(2, std::string("UNABLE TO READ FILE TYPE: ") + e.what());
+            t = v = 0;
+        } catch (...) {
+            MWModelLog(2, "UNABLE TO READ FILE TYPE");
+            t = v = 0;
+        }
+    }
+    if (type) *type = t;
+    if (version) *version = v;
+}
+
+void MWSection::_loadPageList(JcidSectionNode* node) {
+    if (!node || !node->GetPageSeries()) return;
+    if (node->GetPageSeries()->empty()) {
+        _resetPages();
+        return;
+    }
+    const bool encrypted = isEncrypted();
+    auto withContext = facade();
+    auto withoutContext = facadeNoCtx();
+    auto ownMeta = [&](const std::shared_ptr<Korvanth::MSONE::Facade>& f,
+                       const UUIDex& osid) -> std::shared_ptr<JcidPageMetaData> {
+        try {
+            return f ? f->GetPageMetaOnly(osid) : nullptr;
+        } catch (const std::exception& e) {
+            MWModelLog(1, describe(e));
+        } catch (...) {
+            MWModelLog(1, "MWSection._loadPageList: unknown failure");
+        }
+        return nullptr;
+    };
+    // What each page is listed with; own copies of a page's metadata are
+    // kept alive here for the time of the walk.
+    struct Entry {
+        JcidPageMetaData* meta;
+        std::shared_ptr<JcidPageMetaData> keep;
+        UUIDex osid;
+    };
+    std::vector<Entry> entries;
+    for (auto* seriesBase : *node->GetPageSeries()) {
+        auto* series = dynamic_cast<JcidPageSeriesNode*>(seriesBase);
+        if (!series || !series->GetPageOSIds()) continue;
+        bool first = true;
+        std::vector<JcidPageMetaData*> metas;
+        if (series->GetPagesMetaData())
+            for (auto* m : *series->GetPagesMetaData())
+                if (auto* typed = dynamic_cast<JcidPageMetaData*>(m)) metas.push_back(typed);
+        const size_t idCount = series->GetPageOSIds()->size();
+        for (const UUIDex& osid : *series->GetPageOSIds()) {
+            const UUIDex metaId = JcidPageMetaData::CreatePageMetaGuid(osid);
+            JcidPageMetaData* found = nullptr;
+            for (auto* m : metas)
+                if (m->GetOid() == metaId) found = m;
+            if (!found && metas.size() == 1 && idCount == 1) found = metas.front();
+            Entry entry{nullptr, nullptr, osid};
+            if (found && !encrypted) {
+                entry.meta = found;
+            } else if (found) {
+                entry.keep = ownMeta(withContext, osid);
+                if (entry.keep) {
+                    if (entry.keep->GetNotebookManagementEntityGuid() !=
+                        found->GetNotebookManagementEntityGuid()) {
+                        MWModelLog(2,
+                                   "It looks like the section [" + description() +
+                                       "] has some NMEGs wrong in Page Meta copy in Page OS. We can handle "
+                                       "this, but it is recommended to repair.");
+                        entry.keep->SetNotebookManagementEntityGuid(found->GetNotebookManagementEntityGuid());
+                    }
+                    entry.meta = entry.keep.get();
+                } else {
+                    entry.meta = found;
+                }
+            } else {
+                entry.keep = ownMeta(withContext, osid);
+                if (!entry.keep) entry.keep = ownMeta(withoutContext, osid);
+                entry.meta = entry.keep.get();
+                if (!entry.meta) {
+                    // Nothing to list it with: say so, so a missing page can
+                    // be traced.
+                    MWModelLog(2, "MWSection._loadPageList: page " + KRUUIDex(osid).toString() +
+                                      " has no metadata and is left out");
+                    continue;
+                }
+            }
+            entry.meta->SetPageLevel(listLevel(entry.meta->GetPageLevel(), first));
+            if (JcidPageMetaData::IsPageTitleEmpty(entry.meta->GetCachedTitleString()))
+                entry.meta->SetCachedTitleString(Korvanth::String());
+            entries.push_back(std::move(entry));
+            first = false;
+        }
+    }
+
+    const PageList old = pages();
+    std::unordered_map<std::string, PagePtr> byId;
+    for (const auto& page : old) byId[page->pageIDStr()] = page;
+    PageList fresh;
+    auto self = std::static_pointer_cast<MWSection>(shared_from_this());
+    for (auto& entry : entries) {
+        try {
+            const KRUUIDex id(entry.osid);
+            PagePtr page;
+            if (auto it = byId.find(id.toString()); it != byId.end()) page = it->second;
+            if (!page) page = MWPage::initWithParent(self, id);
+            page->setPagePropertiesUsing(*entry.meta);
+            if (encrypted && !isLocked() && !isTempCopy()) {
+                std::weak_ptr<MWPage> weak = page;
+                doExecAsyncAndDisplayError([weak, this] {
+                    if (auto p = weak.lock()) p->fetchSearchIndex(facade());
+                });
+            }
+            fresh.push_back(page);
+        } catch (const std::exception& e) {
+            MWModelLog(1, describe(e));
+        } catch (...) {
+            MWModelLog(1, "MWSection._loadPageList: unknown failure");
+        }
+    }
+    _setPagesFromFile(fresh, false);
+}
+
+void MWSection::_setPagesFromFile(const PageList& fresh, bool raiseEvents) {
+    // Merges run one after the other: a second merge waits for the first
+    // instead of being dropped.
+    std::lock_guard<std::mutex> serial(mergeLock_);
+    std::vector<std::pair<std::string, std::shared_ptr<MWModelObjectBase>>> events;
+    {
+        std::lock_guard<std::recursive_mutex> guard(pagesLock_);
+        settingPagesInProgress_ = true;
+        std::unordered_map<std::string, size_t> oldIndex;
+        for (size_t i = 0; i < pages_.size(); ++i) oldIndex[pages_[i]->pageIDStr()] = i;
+        std::unordered_map<std::string, size_t> newIndex;
+        for (size_t i = 0; i < fresh.size(); ++i) newIndex[fresh[i]->pageIDStr()] = i;
+        bool moved = false;
+        for (size_t j = 0; j < fresh.size(); ++j) {
+            auto it = oldIndex.find(fresh[j]->pageIDStr());
+            if (it == oldIndex.end())
+                events.emplace_back("onPageAdded", fresh[j]);
+            else if (it->second != j)
+                moved = true;
+        }
+        std::vector<std::pair<std::string, std::shared_ptr<MWModelObjectBase>>> removed;
+        for (const auto& page : pages_)
+            if (!newIndex.count(page->pageIDStr())) removed.emplace_back("onPageRemoved", page);
+        events.insert(events.begin(), removed.begin(), removed.end());
+        if (moved) events.emplace_back("onSectionPagesReloaded", shared_from_this());
+        pages_ = fresh;
+        for (size_t j = 0; j < pages_.size(); ++j)
+            if (events.end() != std::find_if(events.begin(), events.end(), [&](const auto& e) {
+                    return e.first == "onPageAdded" && e.second == pages_[j];
+                }))
+                pages_[j]->setPageBefore(j > 0 ? pages_[j - 1] : nullptr);
+        settingPagesInProgress_ = false;
+    }
+    if (!raiseEvents || isTempCopy()) return;
+    auto store = modelRoot();
+    auto* model = store ? store->dataModel() : nullptr;
+    if (!model) return;
+    for (const auto& [event, object] : events) {
+        if (event == "onPageAdded") model->raisePageAdded(object);
+        if (event == "onPageRemoved") model->raisePageRemoved(object);
+        if (event == "onSectionPagesReloaded") model->raiseSectionPagesReloaded(object);
+    }
+}
+
+void MWSection::onChildsLoadingCompleted() {
+    if (isTempCopy()) return;
+    if (auto store = modelRoot())
+        if (auto* model = store->dataModel()) model->raiseSectionChanged(shared_from_this());
 }
 
 bool MWSection::fileChangedSinceRead() {
@@ -64,349 +445,205 @@ uint64_t MWSection::fileRevision() const {
     return currentFileRevision_;
 }
 
-void MWSection::read(const std::string& path) {
-    setPath(path);
+// ---------------------------------------------------------------- page list
+
+MWSection::PageList MWSection::pages() const {
+    std::lock_guard<std::recursive_mutex> guard(pagesLock_);
+    return pages_;
 }
-void MWSection::setIsLocked(bool value) {
-    locked_ = value;
+
+void MWSection::_addPage(const PagePtr& page) {
+    std::lock_guard<std::recursive_mutex> guard(pagesLock_);
+    pages_.push_back(page);
 }
-void MWSection::setIsEncrypted(bool value) {
-    encrypted_ = value;
+
+void MWSection::_addPage(const PagePtr& page, uint32_t index) {
+    std::lock_guard<std::recursive_mutex> guard(pagesLock_);
+    if (index >= pages_.size())
+        pages_.push_back(page);
+    else
+        pages_.insert(pages_.begin() + index, page);
 }
-std::string MWSection::hyperlinkEntityGuidStr() const {
+
+void MWSection::_resetPages() {
+    std::lock_guard<std::recursive_mutex> guard(pagesLock_);
+    pages_.clear();
+}
+
+bool MWSection::_isSettingPagesInProgress() const {
+    std::lock_guard<std::recursive_mutex> guard(pagesLock_);
+    return settingPagesInProgress_;
+}
+
+bool MWSection::_removePage(const MWPage& page) {
+    std::lock_guard<std::recursive_mutex> guard(pagesLock_);
+    auto it = std::find_if(pages_.begin(), pages_.end(),
+                           [&](const PagePtr& p) { return p.get() == &page || p->isEqual(page); });
+    if (it == pages_.end()) return false;
+    pages_.erase(it);
+    return true;
+}
+
+// ---------------------------------------------------------------- revision
+
+bool MWSection::wasUpdatedSinceLastWrite() {
+    const MWFileHeaderInfo header = MWReadFileHeader(path());
     std::lock_guard<std::mutex> guard(fieldsLock_);
-    return hyperlinkEntityGuidStr_;
+    return header.nFileVersionGeneration != currentFileRevision_ ||
+           !header.guidFileVersion.sameGuid(guidFileVersion_);
 }
-void MWSection::setHyperlinkEntityGuidStr(const std::string& value) {
+
+void MWSection::updateLastRevToCurrent() {
+    {
+        std::lock_guard<std::mutex> guard(fieldsLock_);
+        if (locked_ && currentFileRevision_ == 0) return;
+    }
+    const MWFileHeaderInfo header = MWReadFileHeader(path());
     std::lock_guard<std::mutex> guard(fieldsLock_);
-    hyperlinkEntityGuidStr_ = value;
+    currentFileRevision_ = header.nFileVersionGeneration;
+    guidFileVersion_ = header.guidFileVersion;
 }
+
+void MWSection::updateLastRevToUndefined() {
+    std::lock_guard<std::mutex> guard(fieldsLock_);
+    currentFileRevision_ = 0;
+    guidFileVersion_ = KRUUID::Empty();
+}
+
+uint64_t MWSection::touchFile() {
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code error;
+    fs::last_write_time(path(), now, error);
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+}
+
+uint64_t MWSection::fileSize() {
+    std::error_code error;
+    const auto size = fs::file_size(path(), error);
+    return error ? 0 : static_cast<uint64_t>(size);
+}
+
+uint64_t MWSection::lastModificationDate() {
+    const auto date = modificationDate(path());
+    if (!date) return 0;
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(date->time_since_epoch()).count());
+}
+
+void MWSection::cleanCacheAndTmpFolders() {
+    for (auto folder :
+         {&MWPath::toSectionAttachmentTemp, &MWPath::toSectionPictureTemp, &MWPath::toSectionAttachmentCache,
+          &MWPath::toSectionPictureCache, &MWPath::toSectionPDFCache}) {
+        try {
+            std::error_code error;
+            fs::remove_all(folder(*this), error);
+        } catch (const std::exception&) {
+            // A folder that cannot be named has nothing to remove.
+        }
+    }
+}
+
+// ---------------------------------------------------------------- security contexts
+
+namespace {
+
+std::mutex& contextsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<std::string, std::weak_ptr<Korvanth::MSONESTORE::ISecurityContext>>& contexts() {
+    static std::map<std::string, std::weak_ptr<Korvanth::MSONESTORE::ISecurityContext>> map;
+    return map;
+}
+
+}  // namespace
+
 MWSection::SecurityContextPtr MWSection::securityContext() const {
     std::lock_guard<std::mutex> guard(fieldsLock_);
     return securityContext_;
 }
+
 void MWSection::setSecurityContext(SecurityContextPtr context) {
     std::lock_guard<std::mutex> guard(fieldsLock_);
     securityContext_ = std::move(context);
 }
 
-std::string MWSection::link() const {
-    return {};
-}
-std::string MWSection::description() const {
-    notYet("MWSection.description");
-}
-bool MWSection::isReadonly() const {
-    notYet("MWSection.isReadonly");
-}
-std::string MWSection::readonlyReason() const {
-    notYet("MWSection.readonlyReason");
-}
-void MWSection::_readCPP() {
-    notYet("MWSection._readCPP");
-}
-void MWSection::readTocSectionCPP(
-    Korvanth::MSONE::JcidPersistablePropertyContainerForTOCSectionGenerated& entry) {
-    notYet("MWSection.readTocSectionCPP");
-}
-void MWSection::readFileType(int* type, int* version) {
-    notYet("MWSection.readFileType");
-}
-void MWSection::_loadPageList(Korvanth::MSONE::JcidSectionNode* node) {
-    notYet("MWSection._loadPageList");
-}
-void MWSection::_setPagesFromFile(const PageList& pages, bool raiseEvents) {
-    notYet("MWSection._setPagesFromFile");
-}
-void MWSection::onChildsLoadingCompleted() {
-    if (isTempCopy()) return;
-    if (auto store = modelRoot())
-        if (auto* model = store->dataModel()) model->raiseSectionChanged(shared_from_this());
-}
-MWSection::PageList MWSection::pages() const {
-    notYet("MWSection.pages");
-}
-void MWSection::_addPage(const PagePtr& page) {
-    notYet("MWSection._addPage");
-}
-void MWSection::_addPage(const PagePtr& page, uint32_t index) {
-    notYet("MWSection._addPage");
-}
-void MWSection::_resetPages() {
-    notYet("MWSection._resetPages");
-}
-bool MWSection::_isSettingPagesInProgress() const {
-    notYet("MWSection._isSettingPagesInProgress");
-}
-bool MWSection::wasUpdatedSinceLastWrite() {
-    notYet("MWSection.wasUpdatedSinceLastWrite");
-}
-void MWSection::updateLastRevToCurrent() {
-    notYet("MWSection.updateLastRevToCurrent");
-}
-void MWSection::updateLastRevToUndefined() {
-    notYet("MWSection.updateLastRevToUndefined");
-}
-uint64_t MWSection::touchFile() {
-    notYet("MWSection.touchFile");
-}
-uint64_t MWSection::fileSize() {
-    notYet("MWSection.fileSize");
-}
-uint64_t MWSection::lastModificationDate() {
-    notYet("MWSection.lastModificationDate");
-}
-void MWSection::cleanCacheAndTmpFolders() {
-    notYet("MWSection.cleanCacheAndTmpFolders");
-}
 void MWSection::cacheSecurityContext(const SecurityContextPtr& context, const std::string& path) {
-    notYet("MWSection.cacheSecurityContext");
+    std::lock_guard<std::mutex> guard(contextsLock());
+    contexts()[path] = context;
 }
+
 MWSection::SecurityContextPtr MWSection::GetCachedSecurityContextForPath(const std::string& path) {
-    notYet("MWSection.GetCachedSecurityContextForPath");
+    std::lock_guard<std::mutex> guard(contextsLock());
+    return contexts()[path].lock();
 }
+
 void MWSection::removeCachedSecurityContextForPath(const std::string& path) {
-    notYet("MWSection.removeCachedSecurityContextForPath");
+    std::lock_guard<std::mutex> guard(contextsLock());
+    contexts().erase(path);
 }
+
+// ---------------------------------------------------------------- identity
+
 void MWSection::setFileIdentityGuid(const KRUUID& value) {
+    const KRUUID old = fileIdentityGuid();
+    if (!old.sameGuid(value) && !isTempCopy()) {
+        if (auto store = modelRoot())
+            if (auto* model = store->dataModel())
+                model->raiseSectionGUIDChanged(shared_from_this(), old.osgstring(), value.osgstring());
+    }
     MWTocItem::setFileIdentityGuid(value);
 }
+
 void MWSection::checkAndFixGuid() {
     MWTocItem::checkAndFixGuid();
+    ensureHyperlinkGuidUnique();
 }
+
 void MWSection::ensureHyperlinkGuidUnique() {
-    notYet("MWSection.ensureHyperlinkGuidUnique");
-}
-void MWSection::_copyDataFromSectionMetaRoot(Korvanth::MSONE::JcidSectionMetaData& meta) {
-    notYet("MWSection._copyDataFromSectionMetaRoot");
-}
-void MWSection::_copyDataToSectionMetaRoot(Korvanth::MSONE::JcidSectionMetaData& meta) const {
-    notYet("MWSection._copyDataToSectionMetaRoot");
-}
-bool MWSection::_equalToSectionMetaRoot(Korvanth::MSONE::JcidSectionMetaData& meta) const {
-    notYet("MWSection._equalToSectionMetaRoot");
-}
-void MWSection::write() {
-    notYet("MWSection.write");
-}
-void MWSection::writeWithoutLock() {
-    notYet("MWSection.writeWithoutLock");
-}
-void MWSection::writeWithoutLockUsingFacade(const FacadePtr& facade) {
-    notYet("MWSection.writeWithoutLockUsingFacade");
-}
-bool MWSection::_writeWithoutLockWithExtra(const Done& extra, FacadePtr facade, bool updatePages) {
-    notYet("MWSection._writeWithoutLockWithExtra");
-}
-void MWSection::_writeStateAsync(const BoolCompletion& completion) {
-    notYet("MWSection._writeStateAsync");
-}
-void MWSection::saveWithCompletion(const BoolCompletion& completion) {
-    notYet("MWSection.saveWithCompletion");
-}
-std::shared_ptr<MWSection> MWSection::createTempCopy() {
-    notYet("MWSection.createTempCopy");
-}
-void MWSection::restoreFromCopy(const std::shared_ptr<MWSection>& copy) {
-    notYet("MWSection.restoreFromCopy");
-}
-void MWSection::repairWithCompletion(const BoolCompletion& completion) {
-    notYet("MWSection.repairWithCompletion");
-}
-void MWSection::compressWithCompletion(const Done& completion) {
-    notYet("MWSection.compressWithCompletion");
-}
-Korvanth::UUID MWSection::embedFileAtPath(const std::string& path) {
-    notYet("MWSection.embedFileAtPath");
-}
-Korvanth::UUID MWSection::embedFileAtPath(const std::string& path, const Korvanth::UUID& guid) {
-    notYet("MWSection.embedFileAtPath");
-}
-KRUUID MWSection::writeFile(const std::string& path) {
-    notYet("MWSection.writeFile");
-}
-void MWSection::extractFileWithGuid(const Korvanth::UUID& guid, const std::string& toPath) {
-    notYet("MWSection.extractFileWithGuid");
-}
-std::vector<uint8_t> MWSection::extractFileWithGuid(const Korvanth::UUID& guid) {
-    notYet("MWSection.extractFileWithGuid");
-}
-bool MWSection::hasEmbeddedFileWithGuid(const Korvanth::UUID& guid) {
-    notYet("MWSection.hasEmbeddedFileWithGuid");
-}
-void MWSection::createPageAt(uint32_t index, bool resetIndent, const UserInfo& userInfo,
-                             const PageCompletion& completion) {
-    notYet("MWSection.createPageAt");
-}
-void MWSection::createPageAt(uint32_t index, const UserInfo& userInfo, const PageCompletion& completion) {
-    notYet("MWSection.createPageAt");
-}
-void MWSection::createPageWithUserInfo(const UserInfo& userInfo) {
-    notYet("MWSection.createPageWithUserInfo");
-}
-void MWSection::createPageWithName(const std::string& name, const PageCompletion& completion) {
-    notYet("MWSection.createPageWithName");
-}
-void MWSection::createPageWithCompletion(const PageCompletion& completion) {
-    notYet("MWSection.createPageWithCompletion");
-}
-void MWSection::createPageWithName(const std::string& name, uint32_t index, uint64_t level,
-                                   const PageCompletion& completion) {
-    notYet("MWSection.createPageWithName");
-}
-void MWSection::createFirstPageSilentWithUserInfo(const UserInfo& userInfo, bool* success) {
-    notYet("MWSection.createFirstPageSilentWithUserInfo");
-}
-MWSection::PagePtr MWSection::_createPageWithName(const std::string& name, uint32_t index, uint64_t level,
-                                                  bool skipWrite, bool skipEvents, const UserInfo& userInfo,
-                                                  const PageCompletion& completion, bool* success) {
-    notYet("MWSection._createPageWithName");
-}
-void MWSection::deletePageAsync(const PagePtr& page) {
-    notYet("MWSection.deletePageAsync");
-}
-void MWSection::_deletePage(const PagePtr& page) {
-    notYet("MWSection._deletePage");
-}
-void MWSection::_deletePagesWithChildrenForCollapsedPages(const PageList& pages,
-                                                          const BoolCompletion& completion) {
-    notYet("MWSection._deletePagesWithChildrenForCollapsedPages");
-}
-void MWSection::deletePages(const PageList& pages, const BoolCompletion& completion) {
-    notYet("MWSection.deletePages");
-}
-void MWSection::_deletePages(const PageList& pages) {
-    notYet("MWSection._deletePages");
-}
-void MWSection::_deletePages(const PageList& pages, const BoolCompletion& completion, bool isAsync) {
-    notYet("MWSection._deletePages");
-}
-void MWSection::_checkFirstPageLevelIn(const PageList& pages) {
-    notYet("MWSection._checkFirstPageLevelIn");
-}
-void MWSection::setLevelWithoutWrite(uint64_t level, const PagePtr& page) {
-    notYet("MWSection.setLevelWithoutWrite");
-}
-void MWSection::setLevel(uint64_t level, const PagePtr& page, const Done& done) {
-    notYet("MWSection.setLevel");
-}
-void MWSection::increasePageLevel(const PagePtr& page, const Done& done) {
-    notYet("MWSection.increasePageLevel");
-}
-void MWSection::decreasePageLevel(const PagePtr& page, const Done& done) {
-    notYet("MWSection.decreasePageLevel");
-}
-void MWSection::increasePagesLevel(const PageList& pages, const Done& done) {
-    notYet("MWSection.increasePagesLevel");
-}
-void MWSection::decreasePagesLevel(const PageList& pages, const Done& done) {
-    notYet("MWSection.decreasePagesLevel");
-}
-void MWSection::writeAfterLevelChange(const Done& done) {
-    notYet("MWSection.writeAfterLevelChange");
-}
-MWSection::PagePtr MWSection::findPageByShortName(const std::string& name) const {
-    notYet("MWSection.findPageByShortName");
-}
-MWSection::PagePtr MWSection::pageBefore(const MWPage& page) const {
-    notYet("MWSection.pageBefore");
-}
-MWSection::PagePtr MWSection::pageAfter(const MWPage& page) const {
-    notYet("MWSection.pageAfter");
-}
-MWSection::PagePtr MWSection::topLevelPageBefore(const MWPage& page) const {
-    notYet("MWSection.topLevelPageBefore");
-}
-MWSection::PagePtr MWSection::topLevelPageAfter(const MWPage& page) const {
-    notYet("MWSection.topLevelPageAfter");
-}
-std::shared_ptr<MWSection> MWSection::sectionBefore() {
-    notYet("MWSection.sectionBefore");
-}
-std::shared_ptr<MWSection> MWSection::sectionAfter() {
-    notYet("MWSection.sectionAfter");
-}
-bool MWSection::isDescendandOfSectionGroup(const std::shared_ptr<MWSectionGroup>& group) const {
-    notYet("MWSection.isDescendandOfSectionGroup");
-}
-uint64_t MWSection::_getTargetIdentLevel(uint64_t index) const {
-    notYet("MWSection._getTargetIdentLevel");
-}
-uint64_t MWSection::_getIndexAfterPositioningPage(const PagePtr& page) const {
-    notYet("MWSection._getIndexAfterPositioningPage");
-}
-std::optional<size_t> MWSection::indexOfPage(const MWPage& page) const {
-    notYet("MWSection.indexOfPage");
-}
-void MWSection::_debugPrintPageList(const PageList& pages, const std::string& label) const {
-    notYet("MWSection._debugPrintPageList");
-}
-KRUUID MWSection::objectGuid() const {
-    const std::string link = hyperlinkEntityGuidStr();
-    if (!link.empty()) {
-        const KRUUID parsed = KRUUID::newWithString(link);
-        if (!parsed.isZero()) return parsed;
+    auto store = modelRoot();
+    if (!store) return;
+    const KRUUID mine = objectGuid();
+    for (const auto& item : store->allTocItems()) {
+        auto other = std::dynamic_pointer_cast<MWSection>(item);
+        if (!other || other.get() == this) continue;
+        if (!other->objectGuid().sameGuid(mine) || other->pathInModel() == pathInModel()) continue;
+        if (isLocked()) {
+            MWModelLog(
+                2,
+                "ensureHyperlinkGuidUnique: section locked — deferring hyperlinkEntityGuidStr regeneration");
+            return;
+        }
+        MWModelLog(2, "ensureHyperlinkGuidUnique: regenerating hyperlinkEntityGuidStr");
+        setHyperlinkEntityGuidStr(KRUUID().osgstring());
+        // Outside a folder read only: reading never writes.
+        if (hasFile() && !MWTocItem::isReadingFolder()) write();
+        return;
     }
-    const KRUUID file = fileIdentityGuid();
-    if (!file.isZero()) return file;
-    std::lock_guard<std::mutex> guard(fieldsLock_);
-    if (fallbackObjectGuid_.isZero()) fallbackObjectGuid_ = KRUUID();
-    return fallbackObjectGuid_;
 }
-void MWSection::setObjectGuid(const KRUUID& guid) {
-    setHyperlinkEntityGuidStr(guid.osgstring());
+
+void MWSection::_copyDataFromSectionMetaRoot(JcidSectionMetaData& meta) {
+    setKRColor(meta.GetNotebookColor());
+    setIconName(meta.GetSectionIconName().utf8());
+    const KRUUID link(meta.GetHyperlinkEntityGuid());
+    setHyperlinkEntityGuidStr(link.isZero() ? fileIdentityGuid().osgstring() : link.osgstring());
 }
-std::string MWSection::auxId() const {
-    const KRUUID file = fileIdentityGuid();
-    return file.isZero() ? std::string() : file.osgstring();
+
+void MWSection::_copyDataToSectionMetaRoot(JcidSectionMetaData& meta) const {
+    meta.SetNotebookColor(KRColor());
+    const std::string icon = iconName();
+    if (!icon.empty())
+        meta.SetSectionIconName(Korvanth::String(Korvanth::CharBuffer<Korvanth::Encoding::UTF8>(icon)));
+    meta.SetHyperlinkEntityGuid(KRUUID::newWithString(hyperlinkEntityGuidStr()).copyXX());
+    meta.fileIdentity = fileIdentityGuid().copyXX();
 }
-void MWSection::setAuxId(const std::string& text) {
-    setFileIdentityGuid(KRUUID::newWithString(text));
-}
-std::string MWSection::externalPath() {
-    notYet("MWSection.externalPath");
-}
-std::string MWSection::shortDisplayPathWithSeparator(const std::string& separator) const {
-    std::string parentPath;
-    if (auto p = parent()) parentPath = p->shortDisplayPathWithSeparator(separator);
-    return parentPath.empty() ? name() : parentPath + separator + name();
-}
-std::optional<KRError> MWSection::validateRenameToName(const std::string& name) {
-    notYet("MWSection.validateRenameToName");
-}
-void MWSection::save() {
-    notYet("MWSection.save");
-}
-void MWSection::saveWithCompletionHandler(const Done& handler) {
-    notYet("MWSection.saveWithCompletionHandler");
-}
-MWSection::PagePtr MWSection::initPageWithAuxId(const std::string& auxId) {
-    notYet("MWSection.initPageWithAuxId");
-}
-void MWSection::addPageUnsafe(const PagePtr& page) {
-    notYet("MWSection.addPageUnsafe");
-}
-bool MWSection::shouldSkipPageReload() {
-    notYet("MWSection.shouldSkipPageReload");
-}
-void MWSection::setShouldSkipPageReload(bool value) {
-    notYet("MWSection.setShouldSkipPageReload");
-}
-void MWSection::createPageWithName(const std::string& name, int64_t index, const PageCompletion& handler) {
-    notYet("MWSection.createPageWithName");
-}
-void MWSection::createPageWithName(const std::string& name, int64_t index, int64_t level,
-                                   const PageCompletion& handler) {
-    notYet("MWSection.createPageWithName");
-}
-void MWSection::createPageWithName(const std::string& name, int64_t index, bool resetIndent,
-                                   const PageCompletion& handler) {
-    notYet("MWSection.createPageWithName");
-}
-void MWSection::deletePage(const std::shared_ptr<MWModelObjectBase>& page) {
-    notYet("MWSection.deletePage");
-}
-void MWSection::deletePagesCompletionHandler(const std::vector<std::shared_ptr<MWModelObjectBase>>& objects,
-                                             const BoolCompletion& handler) {
-    notYet("MWSection.deletePagesCompletionHandler");
+
+bool MWSection::_equalToSectionMetaRoot(JcidSectionMetaData& meta) const {
+    const std::string icon = iconName();
+    return KRUUID(meta.fileIdentity).sameGuid(fileIdentityGuid()) && meta.GetNotebookColor() == KRColor() &&
+           KRUUID(meta.GetHyperlinkEntityGuid()).osgstring() == hyperlinkEntityGuidStr() && !icon.empty() &&
+           meta.GetSectionIconName().utf8() == icon;
 }

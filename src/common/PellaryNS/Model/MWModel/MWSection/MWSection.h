@@ -242,11 +242,12 @@ public:
     void addPageUnsafe(const PagePtr& page);
     bool shouldSkipPageReload();
     void setShouldSkipPageReload(bool value);
-    void createPageWithName(const std::string& name, int64_t index, const PageCompletion& handler);
-    void createPageWithName(const std::string& name, int64_t index, int64_t level,
-                            const PageCompletion& handler);
-    void createPageWithName(const std::string& name, int64_t index, bool resetIndent,
-                            const PageCompletion& handler);
+    void createPageWithNameAtIndex(const std::string& name, int64_t index, const PageCompletion& handler);
+    void createPageWithNameAtIndexLevel(const std::string& name, int64_t index, int64_t level,
+                                        const PageCompletion& handler);
+    // The name is not used: the page gets the empty name.
+    void createPageWithNameAtIndexResetIndent(const std::string& name, int64_t index, bool resetIndent,
+                                              const PageCompletion& handler);
     void deletePage(const std::shared_ptr<MWModelObjectBase>& page);
     void deletePagesCompletionHandler(const std::vector<std::shared_ptr<MWModelObjectBase>>& objects,
                                       const BoolCompletion& handler);
@@ -261,11 +262,13 @@ private:
     void _getChangesForContentNodes(Korvanth::MSONE::JcidSectionNode& node, WriteState& state);
     void _updateMetaInPageOS(WriteState& state, const FacadePtr& facade);
     void readHeader();
+    bool _removePage(const MWPage& page);
     void runOnStoreThread(const std::function<void()>& work);
 
     mutable std::recursive_mutex pagesLock_;
     PageList pages_;
     bool settingPagesInProgress_ = false;
+    std::mutex mergeLock_;
 
     std::atomic<bool> stopEncrypting_{false};
     std::atomic<bool> locked_{false};

@@ -5,6 +5,7 @@
 // smallest forms that let the model run headless; the application's own
 // subsystems replace them behind the same calls.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,9 @@ public:
     virtual ~HierarchyCache() = default;
     virtual void cacheSection(const std::shared_ptr<MWSection>&) {}
     virtual void cacheSectionWithChildren(const std::shared_ptr<MWSection>&) {}
+    virtual void cachePage(const std::shared_ptr<MWModelObjectBase>& /*page*/, uint64_t /*index*/) {}
+    virtual void removePage(const std::shared_ptr<MWModelObjectBase>& /*page*/) {}
+    virtual void updateSectionLastModifiedDate(const std::shared_ptr<MWSection>&) {}
     virtual void cacheSectionGroup(const std::shared_ptr<MWSectionGroup>&) {}
     virtual void removeSection(const std::string& /*path*/) {}
     virtual void removeSectionGroup(const std::string& /*path*/) {}
@@ -63,6 +67,16 @@ public:
         raise("onSectionAddingComplete", o);
     }
     void raiseSectionChanged(const std::shared_ptr<MWModelObjectBase>& o) { raise("onSectionChanged", o); }
+    void raiseSectionPagesReloaded(const std::shared_ptr<MWModelObjectBase>& o) {
+        raise("onSectionPagesReloaded", o);
+    }
+    void raiseSectionGUIDChanged(const std::shared_ptr<MWModelObjectBase>& o, const std::string&,
+                                 const std::string&) {
+        raise("onSectionGUIDChanged", o);
+    }
+    void raisePageAdded(const std::shared_ptr<MWModelObjectBase>& o) { raise("onPageAdded", o); }
+    void raisePageRemoved(const std::shared_ptr<MWModelObjectBase>& o) { raise("onPageRemoved", o); }
+    void raisePageChanged(const std::shared_ptr<MWModelObjectBase>& o) { raise("onPageChanged", o); }
     void raiseSectionGroupAdded(const std::shared_ptr<MWModelObjectBase>& o) {
         raise("onSectionGroupAdded", o);
     }
