@@ -430,7 +430,7 @@ bool MWPage::writeChanges(const ManifestPtr& changes, bool titleChanged, const F
             space->setLatestRevisionID(revision);
         }
         written = true;
-        if (section) section->updateLastRevToCurrent();
+        if (section) section->updateLastRevToCurrent(facade);
         if (section && !section->isTempCopy()) {
             if (auto cache = cacheManager()) cache->updateSectionLastModifiedDate(section);
             if (auto* model = dataModelOf(*this)) model->raisePageChanged(self);

@@ -96,7 +96,7 @@ MWSection::PagePtr MWSection::_createPageWithName(const std::string& name, uint3
             std::lock_guard<std::recursive_mutex> guard(pagesLock_);
             page->writeNewWithoutLock(facade);
         }
-        updateLastRevToCurrent();
+        updateLastRevToCurrent(facade);
         written = true;
         MWModelLog(2, "Writing page [" + page->name() + "] ID={" + page->pageIDStr() + "}");
     });

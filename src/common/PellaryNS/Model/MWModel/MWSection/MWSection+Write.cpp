@@ -187,7 +187,7 @@ bool MWSection::_writeWithoutLockWithExtra(const Done& extra, FacadePtr facade, 
         }
         if (updatePages) _updateMetaInPageOS(state, facade);
     }
-    updateLastRevToCurrent();
+    updateLastRevToCurrent(facade);
     if (!isTempCopy()) {
         auto self = std::static_pointer_cast<MWSection>(shared_from_this());
         if (auto cache = cacheManager()) cache->updateSectionLastModifiedDate(self);

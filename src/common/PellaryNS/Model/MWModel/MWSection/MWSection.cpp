@@ -216,7 +216,7 @@ void MWSection::_readCPP() {
     }
     setIs2007(readFacade->fileStream(Korvanth::MSONESTORE::FileReadModeAll)->header()->is2007());
     if (!isLocked()) _loadPageList(node.get());
-    updateLastRevToCurrent();
+    updateLastRevToCurrent(readFacade);
 }
 
 void MWSection::read(const std::string& path) {
@@ -228,8 +228,8 @@ void MWSection::read(const std::string& path) {
         if (!facade) return;
         std::shared_ptr<Korvanth::MSONESTORE::EncryptionData> encryption;
         auto meta = facade->GetSectionMetadata(&encryption);
-        const MWFileHeaderInfo header = MWReadFileHeader(path);
-        setFileIdentityGuid(header.guidFile);
+        auto header = facade->fileStream(Korvanth::MSONESTORE::FileReadModeAll)->header();
+        setFileIdentityGuid(KRUUID(header->guidFile));
         if (encryption) {
             setIsEncrypted(true);
             if (!securityContext()) setIsLocked(true);
@@ -237,7 +237,7 @@ void MWSection::read(const std::string& path) {
             setIsEncrypted(false);
         }
         if (meta) _copyDataFromSectionMetaRoot(*meta);
-        setIs2007(header.is2007);
+        setIs2007(header->is2007());
     } catch (const std::exception& e) {
         MWModelLog(1, "MWSection.read: " + describe(e));
     }
@@ -502,6 +502,18 @@ void MWSection::updateLastRevToCurrent() {
     std::lock_guard<std::mutex> guard(fieldsLock_);
     currentFileRevision_ = header.nFileVersionGeneration;
     guidFileVersion_ = header.guidFileVersion;
+}
+
+void MWSection::updateLastRevToCurrent(const FacadePtr& facade) {
+    if (!facade) return updateLastRevToCurrent();
+    {
+        std::lock_guard<std::mutex> guard(fieldsLock_);
+        if (locked_ && currentFileRevision_ == 0) return;
+    }
+    auto header = facade->fileStream(Korvanth::MSONESTORE::FileReadModeAll)->header();
+    std::lock_guard<std::mutex> guard(fieldsLock_);
+    currentFileRevision_ = header->nFileVersionGeneration;
+    guidFileVersion_ = KRUUID(header->guidFileVersion);
 }
 
 void MWSection::updateLastRevToUndefined() {

@@ -125,6 +125,8 @@ public:
     // ------------------------------------------------------------ revision
     bool wasUpdatedSinceLastWrite();
     void updateLastRevToCurrent();
+    // The same from a facade whose store is open: its header is current.
+    void updateLastRevToCurrent(const FacadePtr& facade);
     void updateLastRevToUndefined();
     uint64_t touchFile();
     uint64_t fileSize();
