@@ -224,6 +224,7 @@ bool MWSection::_unlock(const std::string& password) {
     if (!opened) return false;
     setIsLocked(false);
     MWSecurityContextCache::cacheSecurityContext(context, path());
+    cacheSecurityContext(context, path());
     readCPP();
     return true;
 }
@@ -247,6 +248,7 @@ void MWSection::_lock() {
         setSecurityContext(nullptr);
         // Nobody else may go on reading the file with the key it had.
         MWSecurityContextCache::purge(path(), context);
+        removeCachedSecurityContextForPath(path());
         setIsLocked(true);
         updateLastRevToUndefined();
         readCPP();
@@ -276,6 +278,7 @@ bool MWSection::_setPassword(const std::optional<std::string>& password) {
     onStoreThread(*this, [&] {
         try {
             if (isLocked()) throw std::runtime_error("The section is locked");
+            if (!password && !securityContext()) throw std::runtime_error("Unable to change password");
             // The file must hold every pending change before it is copied.
             write();
             std::error_code ignored;
@@ -309,6 +312,10 @@ bool MWSection::_setPassword(const std::optional<std::string>& password) {
             updateLastRevToUndefined();
             setHasFile(true);
             changed = true;
+            if (result->context)
+                cacheSecurityContext(result->context, path());
+            else
+                removeCachedSecurityContextForPath(path());
             if (auto group = sectionGroup()) {
                 try {
                     group->write();
@@ -319,6 +326,12 @@ bool MWSection::_setPassword(const std::optional<std::string>& password) {
                                std::string("MWSection.setPassword: the table of contents was not updated: ") +
                                    e.what());
                 }
+            }
+            try {
+                readCPP();
+            } catch (const std::exception& e) {
+                MWModelLog(1,
+                           std::string("MWSection.setPassword: the section was not read again: ") + e.what());
             }
             if (stopEncrypting_.exchange(false)) MWAlerts::showWarningAlert("", kTooLateToStop);
         } catch (const std::exception& e) {
