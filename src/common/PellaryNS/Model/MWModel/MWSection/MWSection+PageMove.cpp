@@ -14,6 +14,7 @@
 #include "common/PellaryNS/Model/MWModel/MWPage/MWPage.h"
 #include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
+#include "shared/MS/ONE/ComplexTypes/PageMetaData.h"
 #include "shared/MS/ONE/Utils/OneStoreFacade.h"
 #include "shared/MS/ONE/Utils/Utils+Crypt.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
@@ -164,6 +165,9 @@ MWSection::PagePtr MWSection::_insertPage(const PagePtr& page, const std::shared
     auto from = Korvanth::Store::facade(source->path(), source->fi1eManager(), source->securityContext());
     auto into = Korvanth::Store::facade(section->path(), section->fi1eManager(), section->securityContext());
     if (!from || !into) throw KRException("No format reads the section files");
+    // A page the file does not hold would arrive as an empty page.
+    if (from->GetPageLatestRevisionID(oldId.copyXX()) == Korvanth::UUIDex::Empty())
+        throw KRException("The page is not in its section file: " + page->pageIDStr());
     {
         auto in = ONE::stream_inp(*from);
         auto out = ONE::stream_out(*into);
@@ -185,6 +189,13 @@ MWSection::PagePtr MWSection::_insertPage(const PagePtr& page, const std::shared
         out->Close();
         in->Close();
     }
+    // The section's copy of the page's metadata is written from the page
+    // object: it takes what the copied page says of itself, so both agree.
+    if (auto written =
+            Korvanth::Store::facade(section->path(), section->fi1eManager(), section->securityContext()))
+        if (auto meta = written->GetPageMetaOnly(newId.copyXX())) fresh->setPagePropertiesUsing(*meta);
+    fresh->setLevel(level);
+    fresh->setHyperlinkEntityGuidStr(newLink);
     // Only a page whose content is in the file joins the list.
     if (index < section->pages().size())
         section->_addPage(fresh, static_cast<uint32_t>(index));
