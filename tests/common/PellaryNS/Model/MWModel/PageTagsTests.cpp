@@ -121,6 +121,9 @@ TEST(PageTags, RemoveTakesTheFirstMatchingTagOut) {
     ASSERT_TRUE(t.page);
     t.page->removeTags({{t.tag.tagShapeIndex, t.tag.tagLabel}}, {t.paragraph});
     t.settle();
-    for (const auto& snippet : t.indexOf(t.page).regularContentSnippets)
-        if (snippet.objectId == t.paragraph) EXPECT_TRUE(snippet.tags.empty());
+    for (const auto& snippet : t.indexOf(t.page).regularContentSnippets) {
+        if (snippet.objectId == t.paragraph) {
+            EXPECT_TRUE(snippet.tags.empty());
+        }
+    }
 }
