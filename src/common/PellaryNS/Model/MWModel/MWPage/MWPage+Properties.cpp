@@ -56,9 +56,7 @@ void MWPage::loadPageProperties() {
 }
 
 void MWPage::loadPageProperties(PagePaperStyle* paper, PageTitleStyle* title) {
-    auto facade = this->facade();
-    if (!facade) return;
-    auto space = getPageDataWithFacade(facade);
+    auto space = getPageDataWithFacade(facade());
     JcidPageNode* node = pageNodeOf(space);
     if (!node) return;
     loadPagePropertiesFromPageNode(node);
@@ -119,8 +117,8 @@ void MWPage::loadPagePropertiesFromPageNode(JcidPageNode* node) {
 }
 
 void MWPage::savePageProperties() {
-    auto facade = this->facade();
-    auto space = getPageDataWithFacade(facade);
+    // The reading store is closed before the write opens the file.
+    auto space = getPageDataWithFacade(facade());
     JcidPageNode* node = pageNodeOf(space);
     if (node) {
         MWPageLoadedState state = _loadedState();

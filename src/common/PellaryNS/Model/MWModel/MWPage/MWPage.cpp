@@ -364,10 +364,23 @@ bool MWPage::gatherChanges(const SpacePtr& space, const ManifestPtr& changes, bo
         changes->AddObject(page->GetObjectSpaceObject());
     }
     const Korvanth::DateTime now = Korvanth::DateTime::NowUTC();
-    auto* author = dynamic_cast<Korvanth::MSONE::JcidReadOnlyPersistablePropertyContainerForAuthor*>(
-        space->GetCurrentAuthor());
-    if (author) changes->AddDependencyOverride(author->ToDependencyOverride());
+    using Author = Korvanth::MSONE::JcidReadOnlyPersistablePropertyContainerForAuthor;
+    // Asking for the current author counts one more reference to it; the
+    // revision's metadata holds one reference, so the counts are set to
+    // what the new revision really refers to.
+    auto* author = dynamic_cast<Author*>(space->GetCurrentAuthor());
+    if (author) {
+        auto* previous = dynamic_cast<Author*>(revisionMeta->GetAuthorMostRecent());
+        if (previous == author)
+            author->DecreaseRefCount();
+        else if (previous)
+            previous->DecreaseRefCount();
+    }
     space->UpdateLastModifiedDateAndAuthor(changes, now, author);
+    // Whatever the stamping changed (a new author, counts) joins the
+    // revision.
+    Korvanth::MSONE::_commit_changes_for_os(*space);
+    Korvanth::MSONE::gather_changes_for_os(*changes, *space);
     setDateLastModified(now);
     if (author) setAuthorMostRecent(author->GetAuthor().utf8());
     if (!dateCreated()) setDateCreated(dateLastModified());

@@ -84,11 +84,15 @@ MWSection::PagePtr MWSection::_createPageWithName(const std::string& name, uint3
     MWModelLog(2, "Creating page [" + page->name() + "] ID={" + page->pageIDStr() + "}");
 
     bool written = false;
+    bool sectionWritten = false;
     const bool ok = doExecAndDisplayError([&] {
         // Checked where the write happens: the section may have turned
         // read-only since the call was made.
         if (isReadonly()) throw KRException("The section is read-only: " + readonlyReason());
-        if (!skipWrite) _writeWithoutLockWithExtra(nullptr, nullptr, true);
+        if (!skipWrite) {
+            _writeWithoutLockWithExtra(nullptr, nullptr, true);
+            sectionWritten = true;
+        }
         auto facade = this->facade();
         auto stream = facade->fileStream(kWriteMode, Korvanth::MSONESTORE::FileReadModeAll);
         {
@@ -103,7 +107,7 @@ MWSection::PagePtr MWSection::_createPageWithName(const std::string& name, uint3
     if (!ok || !written) {
         // A page that never reached the file does not stay in the list as a
         // phantom; the section file is written back without it.
-        if (_removePage(*page)) {
+        if (_removePage(*page) && sectionWritten) {
             try {
                 runOnStoreThread([this] {
                     if (hasFile() && !is2007()) _writeWithoutLockWithExtra(nullptr, nullptr, true);

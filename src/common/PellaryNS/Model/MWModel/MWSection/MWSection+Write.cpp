@@ -16,6 +16,7 @@
 #include "common/PellaryNS/Model/MWModel/MWStoreFiles.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
 #include "common/addin/format/MWFormat.h"
+#include "platform/MainQueue.h"
 #include "shared/MS/ONE/ComplexTypes/PageMetaData.h"
 #include "shared/MS/ONE/ComplexTypes/SectionNode.h"
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
@@ -25,6 +26,7 @@
 #include "shared/MS/ONE/Utils/SectionRepair.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
+#include "shared/UtilsNS/MWPathConst.h"
 #include "shared/UtilsNS/Threads/KROperationQueue.h"
 #include "shared/UtilsNS/Threads/KRThread.h"
 
@@ -71,16 +73,7 @@ std::list<UUIDex> idsOf(JcidPageSeriesNode& series) {
 }
 
 std::string stagePath(const std::string& operation, const std::string& file) {
-    // <temp>/FileOps/<operation>/<time>_<counter>/<file name>
-    static std::atomic<unsigned> counter{0};
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    char folder[64];
-    std::snprintf(folder, sizeof folder, "%lld_%04X",
-                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()),
-                  (counter++) & 0xFFFF);
-    const fs::path dir = fs::temp_directory_path() / "FileOps" / operation / folder;
-    fs::create_directories(dir);
-    return (dir / fs::path(file).filename()).string();
+    return MWPathConst::toStageDirForOperation_WithFileAtPath(operation, file);
 }
 
 }  // namespace
@@ -155,36 +148,41 @@ bool MWSection::_writeWithoutLockWithExtra(const Done& extra, FacadePtr facade, 
         }
         setHasFile(true);
     }
-    std::shared_ptr<Korvanth::MSONESTORE::StreamOS> stream;
+    std::shared_ptr<Korvanth::MSONESTORE::EncryptionData> encryption;
+    std::shared_ptr<Korvanth::MSONE::SectionObjectSpace> space;
     try {
-        stream = facade->fileStream(kWriteMode, Korvanth::MSONESTORE::FileReadModeAll);
+        space = facade->GetSectionData(&encryption);
     } catch (const std::exception& e) {
         setHasFile(false);
         throw KRException(e.what());
     }
-    std::shared_ptr<Korvanth::MSONESTORE::EncryptionData> encryption;
-    auto space = facade->GetSectionData(&encryption);
     // Nothing is written over a file the model cannot read; the caller
     // hears of it instead of the change vanishing.
     if (!space || !space->SectionNode() || !space->SectionMetaData())
         throw KRException("The section cannot be read, nothing was written: " + path());
-    state.manifest->SetRidDependent(facade->GetPageLatestRevisionID(space->GetOSID()));
 
     _getChangesForMetaNodes(*space->SectionMetaData(), state);
     _getChangesForContentNodes(*space->SectionNode(), state);
     if (extra) extra();
 
-    bool wrote = false;
-    {
-        Korvanth::MSONESTORE::TransactionLogger logger(*stream);
-        if (state.manifest->HasObjects() || state.manifest->HasDependencyOverrides()) {
-            const KRUUID ancestor = ancestorGuid();
-            const KRUUID identity = fileIdentityGuid();
-            facade->WriteRevision(space->GetOSID(), state.manifest,
-                                  ancestor.isZero() ? UUID::Empty() : ancestor.copyXX(),
-                                  identity.isZero() ? UUID::Empty() : identity.copyXX(), kWriteMode);
-            wrote = true;
+    // A write with nothing in it leaves the file alone: opening the store
+    // for writing alone would already change its header.
+    const bool wrote = state.manifest->HasObjects() || state.manifest->HasDependencyOverrides();
+    if (wrote) {
+        std::shared_ptr<Korvanth::MSONESTORE::StreamOS> stream;
+        try {
+            stream = facade->fileStream(kWriteMode, Korvanth::MSONESTORE::FileReadModeAll);
+        } catch (const std::exception& e) {
+            setHasFile(false);
+            throw KRException(e.what());
         }
+        state.manifest->SetRidDependent(facade->GetPageLatestRevisionID(space->GetOSID()));
+        Korvanth::MSONESTORE::TransactionLogger logger(*stream);
+        const KRUUID ancestor = ancestorGuid();
+        const KRUUID identity = fileIdentityGuid();
+        facade->WriteRevision(space->GetOSID(), state.manifest,
+                              ancestor.isZero() ? UUID::Empty() : ancestor.copyXX(),
+                              identity.isZero() ? UUID::Empty() : identity.copyXX(), kWriteMode);
         if (updatePages) _updateMetaInPageOS(state, facade);
     }
     updateLastRevToCurrent(facade);
@@ -408,7 +406,7 @@ void MWSection::repairWithCompletion(const BoolCompletion& completion) {
             }
             if (copy) fs::remove(copy->path(), error);
         }
-        if (completion) completion(result);
+        if (completion) Platform::MainQueue::post([completion, result] { completion(result); });
     }).detach();
 }
 

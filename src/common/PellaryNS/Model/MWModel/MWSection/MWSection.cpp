@@ -372,8 +372,8 @@ void MWSection::_loadPageList(JcidSectionNode* node) {
             page->setPagePropertiesUsing(*entry.meta);
             if (encrypted && !isLocked() && !isTempCopy()) {
                 std::weak_ptr<MWPage> weak = page;
-                doExecAsyncAndDisplayError([weak, this] {
-                    if (auto p = weak.lock()) p->fetchSearchIndex(facade());
+                doExecAsyncAndDisplayError([weak] {
+                    if (auto p = weak.lock()) p->fetchSearchIndex(nullptr);
                 });
             }
             fresh.push_back(page);
@@ -602,7 +602,9 @@ void MWSection::removeCachedSecurityContextForPath(const std::string& path) {
 
 void MWSection::setFileIdentityGuid(const KRUUID& value) {
     const KRUUID old = fileIdentityGuid();
-    if (!old.sameGuid(value) && !isTempCopy()) {
+    // Learning the identity of a section read for the first time is no
+    // change of it.
+    if (!old.isZero() && !old.sameGuid(value) && !isTempCopy()) {
         if (auto store = modelRoot())
             if (auto* model = store->dataModel())
                 model->raiseSectionGUIDChanged(shared_from_this(), old.osgstring(), value.osgstring());
@@ -655,7 +657,11 @@ void MWSection::_copyDataToSectionMetaRoot(JcidSectionMetaData& meta) const {
 
 bool MWSection::_equalToSectionMetaRoot(JcidSectionMetaData& meta) const {
     const std::string icon = iconName();
+    // A file without a link GUID is linked by its identity: the model's
+    // link taken from there is no change to write.
+    const KRUUID link(meta.GetHyperlinkEntityGuid());
+    const bool linkEqual = link.isZero() ? hyperlinkEntityGuidStr() == fileIdentityGuid().osgstring()
+                                         : link.osgstring() == hyperlinkEntityGuidStr();
     return KRUUID(meta.fileIdentity).sameGuid(fileIdentityGuid()) && meta.GetNotebookColor() == KRColor() &&
-           KRUUID(meta.GetHyperlinkEntityGuid()).osgstring() == hyperlinkEntityGuidStr() && !icon.empty() &&
-           meta.GetSectionIconName().utf8() == icon;
+           linkEqual && meta.GetSectionIconName().utf8() == icon;
 }
