@@ -289,8 +289,9 @@ public:
     void replaceTags(const std::vector<TagShape>& tags, const std::vector<TagShape>& newTags,
                      const std::vector<std::string>& pageObjectIds);
 
-    // Attachments: stores the edited file as a new embedded file and points
-    // the node at it. Answers whether the page now refers to the new file.
+    // Takes back an attached file the user changed elsewhere: the file is
+    // kept in the section under a new identity and the page's attachment
+    // shows it from then on. Answers whether the page now shows it.
     bool updateAttachment(const std::string& path, const std::string& pageObjectId);
     void extractAttachmentWithGuidString(const std::string& guid, const std::string& toTempPath);
 

@@ -2,8 +2,8 @@
 // re-indenting within one section, or rewriting pages into another file
 // under new identifiers.
 //
-// Outside the application's own storage folder the work is done on
-// temporary copies of the section files. The target's copy takes the
+// Sections that do not live in the application's storage folder are
+// changed through scratch copies of their files. The target's copy takes the
 // target's place first and the source's only after it: a target that fails
 // never costs the source its pages.
 
