@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include "ModelTestSupport.h"
 #include "StoreFixtures.h"
@@ -602,4 +603,47 @@ TEST(PageGeometry, TitleStyleChangesOnlyWhenItDiffers) {
     EXPECT_EQ(page->getTitleStyle().type, 0);
     EXPECT_EQ(revisionCount(opened.file, page->pageID()), start + 1);
     EXPECT_TRUE(validates(opened.file));
+}
+
+TEST(SectionPages, AFirstPageGivesANewSectionItsFile) {
+    TestSupport::TempDir dir;
+    auto opened = openCopy(TestSupport::fixture(kFourPages), dir.path());
+    const fs::path file = opened.file.parent_path() / "Fresh.one";
+    auto section = MWSection::newWithParentAndPath(opened.notebook, file.string());
+    section->setHasFile(false);
+    bool ok = false;
+    section->createFirstPageSilentWithUserInfo({}, &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_TRUE(section->hasFile());
+    EXPECT_TRUE(validates(file));
+    const auto header = MWReadFileHeader(file.string());
+    EXPECT_TRUE(header.guidFile.sameGuid(section->fileIdentityGuid()));
+    EXPECT_TRUE(header.guidAncestor.sameGuid(opened.notebook->fileIdentityGuid()));
+    const auto root = revisionsOf(file, KRUUIDex(KRUUID::Empty(), 0));
+    std::vector<int> roles;
+    for (const auto& ref : root.list->GetRevisions().front()->GetRootObjectReferences())
+        roles.push_back(ref.role);
+    std::sort(roles.begin(), roles.end());
+    EXPECT_EQ(roles, (std::vector<int>{1, 2}));
+    EXPECT_EQ(listingOfFile(opened.file.parent_path() / "Fresh.one").substr(0, 2), "1 ");
+}
+
+TEST(SectionPages, ReadsFromManyThreadsMeetOnTheStoreThread) {
+    TestSupport::TempDir dir;
+    auto opened = openCopy(TestSupport::fixture(kFourPages), dir.path());
+    // Another model adds a page behind this one's back.
+    {
+        auto other = MWStore::create()->openNotebookAtPath(opened.file.parent_path().string());
+        other->sections().front()->createPageWithName("From elsewhere", nullptr);
+    }
+    const auto before = opened.section->pages();
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i) readers.emplace_back([&] { opened.section->readCPP(); });
+    for (auto& reader : readers) reader.join();
+    const auto after = opened.section->pages();
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_EQ(after.back()->name(), "From elsewhere");
+    // The pages that stayed keep their objects.
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]);
 }

@@ -88,7 +88,10 @@ MWSection::PagePtr MWSection::_createPageWithName(const std::string& name, uint3
     const bool ok = doExecAndDisplayError([&] {
         // Checked where the write happens: the section may have turned
         // read-only since the call was made.
-        if (isReadonly()) throw KRException("The section is read-only: " + readonlyReason());
+        // A section whose file is still to be made gets it from this write.
+        const bool waitsForFile = !hasFile() && !isPendingDelete() && !isPendingReload();
+        if (isReadonly() && !(waitsForFile && _refusesWritesOnlyForMissingFile()))
+            throw KRException("The section is read-only: " + readonlyReason());
         if (!skipWrite) {
             _writeWithoutLockWithExtra(nullptr, nullptr, true);
             sectionWritten = true;
@@ -199,6 +202,12 @@ void MWSection::_deletePages(const PageList& listed, const BoolCompletion& compl
         doExecAsyncAndDisplayError(work, completion);
     else
         doExecAndDisplayError(work);
+}
+
+bool MWSection::_refusesWritesOnlyForMissingFile() const {
+    auto self = const_cast<MWSection*>(this);
+    if (auto notebook = self->notebook(); notebook && notebook->isReadonly()) return false;
+    return !is2007() && !isLocked() && !encryptionInProgress() && !_isSettingPagesInProgress();
 }
 
 void MWSection::_checkFirstPageLevelIn(const PageList& list) {

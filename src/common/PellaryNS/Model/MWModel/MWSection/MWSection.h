@@ -265,6 +265,7 @@ private:
     void _updateMetaInPageOS(WriteState& state, const FacadePtr& facade);
     void readHeader();
     bool _removePage(const MWPage& page);
+    bool _refusesWritesOnlyForMissingFile() const;
     void runOnStoreThread(const std::function<void()>& work);
 
     mutable std::recursive_mutex pagesLock_;
