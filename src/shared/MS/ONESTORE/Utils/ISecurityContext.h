@@ -38,6 +38,8 @@ public:
     // The same test, leaving the key as it is.
     virtual bool VerifyPassword(const std::string& password) const = 0;
     virtual bool HasKey() const = 0;
+    // Overwrites the loaded key and drops it; the context then holds none.
+    virtual void ForgetKey() {}
 };
 
 }  // namespace Korvanth::MSONESTORE

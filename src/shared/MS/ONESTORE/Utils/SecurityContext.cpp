@@ -228,6 +228,14 @@ bool SecurityContext::HasKey() const {
     return !intermediateKey_.empty();
 }
 
+void SecurityContext::ForgetKey() {
+    // Cleared memory is handed back to the allocator; the key must not
+    // stay readable in it.
+    if (!intermediateKey_.empty()) explicit_bzero(intermediateKey_.data(), intermediateKey_.size());
+    intermediateKey_.clear();
+    intermediateKey_.shrink_to_fit();
+}
+
 bool SecurityContext::TestPassword(const std::string& password) {
     intermediateKey_.clear();
     const CharBuffer<Encoding::UTF8> utf8(password);

@@ -49,6 +49,7 @@ public:
     bool TestPassword(const std::string& password) override;
     bool VerifyPassword(const std::string& password) const override;
     bool HasKey() const override;
+    void ForgetKey() override;
 
     // The password test and the intermediate key of one key encryptor.
     bool VerifyPassword(const EncryptedKey& encryptor, const CharBuffer<Encoding::UTF8>& password) const;

@@ -275,4 +275,30 @@ private:
     // ------------------------------------------------------------ sectprot
     // Members of page move and copy, tags, attachments, search requests and
     // the page load tracker go below this line.
+public:
+    // A tag as the tag summary names it: its shape number and its label.
+    struct TagShape {
+        int64_t shapeIndex = 0;
+        std::string label;
+    };
+    // Tag edits on a paragraph the search index recorded. They return at
+    // once; the edit runs later on the store thread, one at a time, and
+    // tells the observers only when its revision was written.
+    void toggleTag(const TagShape& tag, const std::string& pageObjectId);
+    void removeTags(const std::vector<TagShape>& tags, const std::vector<std::string>& pageObjectIds);
+    void replaceTags(const std::vector<TagShape>& tags, const std::vector<TagShape>& newTags,
+                     const std::vector<std::string>& pageObjectIds);
+
+    // Takes back an attached file the user changed elsewhere: the file is
+    // kept in the section under a new identity and the page's attachment
+    // shows it from then on. Answers whether the page now shows it.
+    bool updateAttachment(const std::string& path, const std::string& pageObjectId);
+    void extractAttachmentWithGuidString(const std::string& guid, const std::string& toTempPath);
+
+    // The page's search-index record, from the service or, for an unlocked
+    // protected section, read here. Returns at once; completes once.
+    void generateSearchIndex(const std::optional<std::vector<std::string>>& excludeImageIds,
+                             const std::optional<std::vector<std::string>>& excludeInkIds,
+                             const std::optional<std::vector<std::string>>& excludeFileIds,
+                             const std::function<void(const struct PageSearchIndexResult&)>& completion);
 };

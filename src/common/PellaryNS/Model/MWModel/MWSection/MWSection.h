@@ -295,4 +295,57 @@ private:
     // ------------------------------------------------------------ sectprot
     // Members of protection, page move and copy, tags, attachments, search
     // requests and the page load tracker go below this line.
+public:
+    // Protection. Each password job runs on the store thread, the caller
+    // waiting; it answers whether the file now carries what was asked.
+    bool verifyPassword(const std::string& password);
+    bool unlock(const std::string& password);
+    bool _unlock(const std::string& password);
+    void lock();
+    void _lock();
+    // None removes the password.
+    bool setPassword(const std::optional<std::string>& password);
+    bool _setPassword(const std::optional<std::string>& password);
+    bool removePassword();
+    bool _removePassword();
+    void _registerUnlockedInModel();
+    void stopEncrypting() { stopEncrypting_ = true; }
+    void freezeLockTimeCounter();
+    void refreshLockTimeCounter();
+    bool lockIfNeeded();
+    // The encrypted sections unlocked at present, of every store.
+    static std::vector<std::shared_ptr<MWSection>> unlockedEncryptedSections();
+    // Locks the section when the user has left it and wants it locked then.
+    static void setLockOnLeavingSection(bool value);
+
+    // Page move and copy; the receiver is the target section.
+    using MoveCompletion = std::function<void(bool success, const PageList& pages)>;
+    using InsertCompletion = std::function<void(bool success, const PageList& pages, bool carriedOut)>;
+    using LevelMap = std::map<PagePtr, uint64_t>;
+    void movePages(const PageList& pages, bool showProgress, const MoveCompletion& completion);
+    void movePages(const PageList& pages, const PagePtr& after, bool showProgress,
+                   const MoveCompletion& completion);
+    void movePages(const PageList& pages, const PagePtr& after, uint64_t level, bool showProgress,
+                   const MoveCompletion& completion);
+    void copyPages(const PageList& pages, bool showProgress, const MoveCompletion& completion);
+    void copyPages(const PageList& pages, const PagePtr& after, bool showProgress,
+                   const MoveCompletion& completion);
+    void copyPages(const PageList& pages, const PagePtr& after, uint64_t level, bool showProgress,
+                   const MoveCompletion& completion);
+    void _insertPages(const PageList& pages, const PagePtr& after, uint64_t level, bool deleteFromSource,
+                      bool showProgress, const InsertCompletion& completion);
+    bool _checkForChangesBeforeMovingPages(const PageList& pages, const PagePtr& after, uint64_t level);
+    static LevelMap _adjustLevelsForPages(const PageList& pages, int64_t level);
+    static bool _isSubpage(const PagePtr& page, const PageList& moved, int64_t rootLevel,
+                           const PageList& original);
+    void _movePages(const PageList& pages, const PagePtr& after);
+    static PagePtr _insertPage(const PagePtr& page, const std::shared_ptr<MWSection>& section, uint64_t index,
+                               uint64_t level, bool asACopy);
+    static uint64_t _getIndexAfterPositioningPage(const PagePtr& page, const PageList& list);
+
+private:
+    class LockTimer;
+    std::shared_ptr<LockTimer> lockTimer();
+    std::mutex lockTimerLock_;
+    std::shared_ptr<LockTimer> lockTimer_;
 };

@@ -85,6 +85,9 @@ public:
     }
     // A notebook's change goes out as onNotebookChanged.
     void raiseSectionGroupChanged(const std::shared_ptr<MWModelObjectBase>& o);
+    void raiseEvent(const std::string& event, const std::shared_ptr<MWModelObjectBase>& o) {
+        raise(event, o);
+    }
 
 private:
     void raise(const std::string& event, const std::shared_ptr<MWModelObjectBase>& object);
