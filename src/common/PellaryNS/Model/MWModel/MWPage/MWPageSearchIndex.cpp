@@ -84,11 +84,16 @@ public:
 
     MSONE::PageObjectsForSearch GetPageObjectsForSearch(const UUIDex& page, uint32_t* colour) override {
         unsigned value = 0;
-        auto objects = facade_.GetPageObjectsForSearch(page, colour ? &value : nullptr);
-        // An empty answer for a page the section does not hold would read
-        // as a page whose content was deleted.
-        if (facade_.GetPageLatestRevisionID(page) == UUIDex::Empty())
-            throw std::runtime_error("The section holds no such page");
+        MSONE::PageObjectsForSearch objects;
+        try {
+            objects = facade_.GetPageObjectsForSearch(page, colour ? &value : nullptr);
+        } catch (const std::out_of_range&) {
+            // Only the page's absence is told as such; anything else missing
+            // inside a page the section holds is the reader's own error.
+            if (facade_.GetPageLatestRevisionID(page) == UUIDex::Empty())
+                throw std::runtime_error("The section holds no such page");
+            throw;
+        }
         if (colour) *colour = value;
         return objects;
     }
