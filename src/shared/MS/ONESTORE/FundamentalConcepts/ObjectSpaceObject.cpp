@@ -401,8 +401,7 @@ ObjectSpaceObjectNew::ObjectSpaceObjectNew() {
 }
 
 ObjectSpaceObjectNewWithProps::ObjectSpaceObjectNewWithProps(
-    const UUIDex& oid, const JCID& jcid, const uint32_t& refCount,
-    const std::list<std::shared_ptr<PropertyID>>& properties,
+    const UUIDex& oid, const JCID& jcid, const uint32_t& refCount, const PropertyList& properties,
     const std::map<std::string, std::vector<unsigned char>>& additionalProperties) {
     oid_ = oid;
     jcid_ = jcid;
