@@ -744,6 +744,12 @@ void PropertySet::Read(Stream& stream, ObjectSpaceObjectStreamReader& oids,
     read(ctx);
 }
 
+void PropertySet::Read(InPlaceBytes& bytes, ObjectSpaceObjectStreamReader& oids,
+                       ObjectSpaceObjectStreamReader& osids, ObjectSpaceObjectStreamReader& contextIds) {
+    PropertyReadContext ctx(bytes, oids, osids, contextIds);
+    read(ctx);
+}
+
 void PropertySet::read(PropertyReadContext& ctx) {
     PropertyReadContext::Nesting nesting(ctx);
     cProperties_ = ctx.readU16();

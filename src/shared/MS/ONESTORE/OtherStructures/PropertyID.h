@@ -17,6 +17,7 @@
 namespace Korvanth {
 class Stream;
 class DateTime;
+struct InPlaceBytes;
 }  // namespace Korvanth
 
 namespace Korvanth::MSONESTORE {
@@ -222,6 +223,9 @@ public:
     // stopping at the first property of an unknown type (it and those after
     // it keep their headers and hold no value). Appends to the list.
     void Read(Stream& stream, ObjectSpaceObjectStreamReader& oids, ObjectSpaceObjectStreamReader& osids,
+              ObjectSpaceObjectStreamReader& contextIds);
+    // The same over bytes in memory, from their position on (which moves).
+    void Read(InPlaceBytes& bytes, ObjectSpaceObjectStreamReader& oids, ObjectSpaceObjectStreamReader& osids,
               ObjectSpaceObjectStreamReader& contextIds);
     // Moves over a stored set and returns its size; throws
     // std::runtime_error "PropertySet size and file seek mismatch" when the
