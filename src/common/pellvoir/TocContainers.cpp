@@ -10,8 +10,8 @@ namespace {
 
 constexpr uint32_t kFolderChildFilename = 0x1C001D6B;
 
-bool isChildName(const MSONE::PropertyPtr& property) {
-    return property && (property->GetValue() & 0x7FFFFFFFu) == kFolderChildFilename;
+bool isChildName(const MSONESTORE::PropertyID& property) {
+    return (property.GetValue() & 0x7FFFFFFFu) == kFolderChildFilename;
 }
 
 String withExtension(const String& name, const String& from, const String& to) {
@@ -33,9 +33,9 @@ private:
 
 }  // namespace
 
-void PersistablePropertyContainerForTOC::InitProperty(MSONE::PropertyPtr property) {
+void PersistablePropertyContainerForTOC::InitProperty(const MSONESTORE::PropertyID& property) {
     if (isChildName(property)) {
-        const String name = property->GetAsUnicodeString();
+        const String name = property.GetAsUnicodeString();
         if (name.endsWith(MSONESTORE::onenote_toc_extension) || name.endsWith(pellary_toc_extension)) {
             SetFolderChildFilename(name.pathNoExt() + pellary_toc_extension);
             return;
@@ -58,9 +58,9 @@ void PersistablePropertyContainerForTOC::SetFolderChildFilename(String value) {
     MSONE::JcidPersistablePropertyContainerForTOC::SetFolderChildFilename(std::move(value));
 }
 
-void PersistablePropertyContainerForTOCSection::InitProperty(MSONE::PropertyPtr property) {
+void PersistablePropertyContainerForTOCSection::InitProperty(const MSONESTORE::PropertyID& property) {
     if (isChildName(property)) {
-        const String name = property->GetAsUnicodeString();
+        const String name = property.GetAsUnicodeString();
         if (name.endsWith(MSONESTORE::onenote_section_extension)) {
             SetFolderChildFilename(
                 withExtension(name, MSONESTORE::onenote_section_extension, pellary_section_extension));

@@ -19,7 +19,7 @@ public:
 
     // A child table of contents read as "X.onetoc2" or "X.pyltoc" is kept as
     // "X.onetoc2"; any other name (a folder has no extension) is kept as read.
-    void InitProperty(MSONE::PropertyPtr property) override;
+    void InitProperty(const MSONESTORE::PropertyID& property) override;
     String GetFolderChildFilename() const override;
     void SetFolderChildFilename(String value) override;
 
@@ -31,7 +31,7 @@ class PersistablePropertyContainerForTOCSection
     : public MSONE::JcidPersistablePropertyContainerForTOCSection {
 public:
     // "X.one" as read is shown as "X.pyldoc"; other names are kept as read.
-    void InitProperty(MSONE::PropertyPtr property) override;
+    void InitProperty(const MSONESTORE::PropertyID& property) override;
     String GetFolderChildFilename() const override;
     void SetFolderChildFilename(String value) override;
 

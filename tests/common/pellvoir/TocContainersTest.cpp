@@ -21,9 +21,9 @@ namespace {
 
 constexpr uint32_t kFolderChildFilename = 0x1C001D6B;
 
-MSONE::PropertyPtr childName(const wchar_t* name) {
-    auto property = MSONESTORE::PropertyID::Create(kFolderChildFilename);
-    property->SetAsUnicodeString(String(name));
+MSONESTORE::PropertyID childName(const wchar_t* name) {
+    MSONESTORE::PropertyID property(kFolderChildFilename);
+    property.SetAsUnicodeString(String(name));
     return property;
 }
 
@@ -32,8 +32,8 @@ std::string written(MSONE::FormatObject& entry) {
     MSONE::PropertyList list;
     entry.GetProperties(list);
     for (const auto& property : list)
-        if ((property->GetValue() & 0x7FFFFFFFu) == kFolderChildFilename)
-            return property->GetAsUnicodeString().utf8();
+        if ((property.GetValue() & 0x7FFFFFFFu) == kFolderChildFilename)
+            return property.GetAsUnicodeString().utf8();
     return "(none)";
 }
 

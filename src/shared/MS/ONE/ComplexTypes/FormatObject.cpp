@@ -46,7 +46,7 @@ void FormatObject::MergeComplete(FormatObjectMerger& merger) {
 }
 
 void FormatObject::InitProperties(const PropertyList*) {}
-void FormatObject::InitProperty(PropertyPtr) {}
+void FormatObject::InitProperty(const MSONESTORE::PropertyID&) {}
 void FormatObject::InitPropertyDefaults() {}
 
 void FormatObject::InitAsTreeRoot(IObjectSpace* space) {
@@ -274,7 +274,7 @@ bool FormatObject::HasProperty(uint32_t propertyId) const {
     int bit = PropertyBit(propertyId);
     if (bit >= 0) return _notEmpty(uint64_t{1} << bit);
     for (const auto& p : otherProperties)
-        if (p && p->GetValue() == (propertyId & 0x7FFFFFFFu)) return true;
+        if (p.GetValue() == (propertyId & 0x7FFFFFFFu)) return true;
     return false;
 }
 
@@ -396,7 +396,7 @@ PropertyList properties(FormatObject& object, const std::set<uint32_t>& excluded
     if (excluded.empty()) return all;
     PropertyList out;
     for (auto& p : all)
-        if (p && excluded.count(p->GetValue()) == 0) out.push_back(p);
+        if (excluded.count(p.GetValue()) == 0) out.push_back(std::move(p));
     return out;
 }
 

@@ -21,11 +21,11 @@
 
 #include "shared/MS/ONE/ComplexTypes/SharedObjectInterfaces.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/JCID.h"
+#include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
 #include "shared/utils/UUID.h"
 
 namespace Korvanth::MSONESTORE {
 class ObjectSpaceObject;
-class PropertyID;
 class DependencyOverride;
 }  // namespace Korvanth::MSONESTORE
 
@@ -36,7 +36,7 @@ class IObjectSpace;
 class FormatObjectMerger;
 
 using PropertyPtr = std::shared_ptr<MSONESTORE::PropertyID>;
-using PropertyList = std::list<PropertyPtr>;
+using PropertyList = MSONESTORE::PropertyList;
 
 // Marker interface of format objects; declares nothing.
 class IFormatObject {
@@ -63,7 +63,7 @@ public:
     virtual bool MergeChildren(FormatObjectMerger& merger);
     virtual void MergeComplete(FormatObjectMerger& merger);
     virtual void InitProperties(const PropertyList* properties);
-    virtual void InitProperty(PropertyPtr property);
+    virtual void InitProperty(const MSONESTORE::PropertyID& property);
     virtual void InitPropertyDefaults();
     virtual void InitAsTreeRoot(IObjectSpace* objectSpace);
     virtual bool HasObjectSpace() const;

@@ -131,26 +131,25 @@ void NodeFrameState::ReadReferences(MSONESTORE::ObjectSpaceObject& object) {
     references_.clear();
     MSONESTORE::ObjectSpaceObjectFetcher fetcher(object);
     for (const auto& property : object.GetProperties()) {
-        if (!property) continue;
         Reference reference;
-        reference.propertyId = property->GetValue();
-        switch (property->GetType()) {
+        reference.propertyId = property.GetValue();
+        switch (property.GetType()) {
             case MSONESTORE::PropertyType_ObjectID: {
                 reference.direct = true;
                 reference.single = true;
-                UUIDex id = property->GetAsExtendedGuid();
+                UUIDex id = property.GetAsExtendedGuid();
                 if (!id.IsNULL()) reference.ids.push_back(id);
                 break;
             }
             case MSONESTORE::PropertyType_ArrayOfObjectIDs: {
                 reference.direct = true;
-                if (const auto* ids = property->GetAsExtendedGuidsList()) reference.ids = *ids;
+                if (const auto* ids = property.GetAsExtendedGuidsList()) reference.ids = *ids;
                 break;
             }
             default: {
                 // References inside nested property sets (note-tag states
                 // name their tag definitions this way).
-                const MSONESTORE::ChildrenMap nested = MSONESTORE::references(*property);
+                const MSONESTORE::ChildrenMap nested = MSONESTORE::references(property);
                 for (const auto& [id, oids] : nested) {
                     for (const auto& oid : oids) {
                         if (!oid.IsNULL()) reference.ids.push_back(oid);
@@ -194,13 +193,12 @@ bool NodeFrameState::HasReferences() const {
 
 void NodeFrameState::Store(FormatObject& self, Reference& reference) {
     if (!reference.direct || self.PropertyBit(reference.propertyId) < 0) return;
-    auto property = PropertyID::Create(reference.propertyId);
+    PropertyList list(1, PropertyID(reference.propertyId));
     if (reference.single) {
-        property->SetAsExtendedGuid(reference.ids.empty() ? UUIDex() : reference.ids.front());
+        list.front().SetAsExtendedGuid(reference.ids.empty() ? UUIDex() : reference.ids.front());
     } else {
-        property->SetAsExtendedGuidsList(&reference.ids);
+        list.front().SetAsExtendedGuidsList(&reference.ids);
     }
-    PropertyList list{property};
     self.InitProperties(&list);
     // Reading a list in does not mark it; a stored list that was rewritten
     // is a change of the node.

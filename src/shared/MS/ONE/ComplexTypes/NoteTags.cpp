@@ -165,26 +165,25 @@ JcidNoteTagSharedDefinitionContainer* NoteTagState::BindChildren(FormatObject* p
 
 void NoteTagState::Read(const PropertyList& properties) {
     for (const auto& p : properties) {
-        if (!p) continue;
-        switch (p->GetValue()) {
+        switch (p.GetValue()) {
             case kSchemaVersionId:
-                SetActionItemSchemaVersion(p->GetAsByte());
+                SetActionItemSchemaVersion(p.GetAsByte());
                 break;
             case kActionItemTypeId:
-                SetActionItemType(p->GetAsUInt16());
+                SetActionItemType(p.GetAsUInt16());
                 break;
             case kShapeId:
-                SetNoteTagShape(p->GetAsUInt16());
+                SetNoteTagShape(p.GetAsUInt16());
                 break;
             case kActionItemStatusId: {
-                const uint16_t value = p->GetAsUInt16();
+                const uint16_t value = p.GetAsUInt16();
                 ActionItemStatus status;
                 status.Read({static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)});
                 SetActionItemStatus(status);
                 break;
             }
             case kPropertyStatusId: {
-                const uint32_t value = p->GetAsUInt32();
+                const uint32_t value = p.GetAsUInt32();
                 const std::vector<uint8_t> bytes = {
                     static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                     static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
@@ -194,17 +193,17 @@ void NoteTagState::Read(const PropertyList& properties) {
                 break;
             }
             case kDueDateId:
-                SetTaskTagDueDate(p->GetAsTime32());
+                SetTaskTagDueDate(p.GetAsTime32());
                 break;
             case kCreatedId:
-                SetNoteTagCreated(p->GetAsTime32());
+                SetNoteTagCreated(p.GetAsTime32());
                 break;
             case kCompletedId:
-                SetNoteTagCompleted(p->GetAsTime32());
+                SetNoteTagCompleted(p.GetAsTime32());
                 break;
             case kDefinitionOidId:
-                if (p->HasValue()) {
-                    definitionOid_ = p->GetAsExtendedGuid();
+                if (p.HasValue()) {
+                    definitionOid_ = p.GetAsExtendedGuid();
                     // Counted as set, so a state that is never bound still
                     // writes the reference it was read with.
                     setMask_ |= kDefinitionOid;
@@ -226,26 +225,23 @@ void NoteTagState::RefreshIdField(FormatObject* node, UUIDex& id, uint64_t bit) 
 }
 
 void NoteTagState::GetProperties(PropertyList& list) {
-    auto add = [&list](uint32_t id) {
-        auto p = PropertyID::Create(id);
-        list.push_back(p);
-        return p;
-    };
-    if (setMask_ & kCreated) add(kCreatedId)->SetAsTime32(created_);
-    if (setMask_ & kCompleted) add(kCompletedId)->SetAsTime32(completed_);
-    if (setMask_ & kActionItemStatus) add(kActionItemStatusId)->SetAsUInt16(status_.GetValue());
-    if (setMask_ & kActionItemType) add(kActionItemTypeId)->SetAsUInt16(actionItemType_);
+    // Each reference is used before the next property is added.
+    auto add = [&list](uint32_t id) -> PropertyID& { return list.emplace_back(id); };
+    if (setMask_ & kCreated) add(kCreatedId).SetAsTime32(created_);
+    if (setMask_ & kCompleted) add(kCompletedId).SetAsTime32(completed_);
+    if (setMask_ & kActionItemStatus) add(kActionItemStatusId).SetAsUInt16(status_.GetValue());
+    if (setMask_ & kActionItemType) add(kActionItemTypeId).SetAsUInt16(actionItemType_);
     if ((setMask_ & kPropertyStatus) && propertyStatus_) {
-        add(kPropertyStatusId)->SetAsUInt32(propertyStatus_->GetStoredValue());
+        add(kPropertyStatusId).SetAsUInt32(propertyStatus_->GetStoredValue());
     }
-    if (setMask_ & kShape) add(kShapeId)->SetAsUInt16(shape_);
-    if (setMask_ & kDueDate) add(kDueDateId)->SetAsTime32(dueDate_);
-    if (setMask_ & kSchemaVersion) add(kSchemaVersionId)->SetAsByte(schemaVersion_);
+    if (setMask_ & kShape) add(kShapeId).SetAsUInt16(shape_);
+    if (setMask_ & kDueDate) add(kDueDateId).SetAsTime32(dueDate_);
+    if (setMask_ & kSchemaVersion) add(kSchemaVersionId).SetAsByte(schemaVersion_);
     // Only a bound state can tell whether its definition moved; an unbound
     // one keeps the reference it was read with.
     if (definition_ != nullptr) RefreshIdField(definition_, definitionOid_, kDefinitionOid);
     if ((setMask_ & kDefinitionOid) && !(definitionOid_ == UUIDex())) {
-        add(kDefinitionOidId)->SetAsExtendedGuid(definitionOid_);
+        add(kDefinitionOidId).SetAsExtendedGuid(definitionOid_);
     }
 }
 
@@ -283,7 +279,7 @@ void NoteTagState::ReadNoteTagStateList(const PrtArrayOfPropertyValues* values,
     list.clear();
     if (values == nullptr) return;
     for (const auto& element : values->GetProperties()) {
-        const PropertySet* set = element ? element->GetAsPropertySet() : nullptr;
+        const PropertySet* set = element.GetAsPropertySet();
         if (set == nullptr) {
             KLOG("di_vav_uvu", 1) << "Found broken property. p.Data == null" << EndL;
             continue;
@@ -303,9 +299,8 @@ std::shared_ptr<PrtArrayOfPropertyValues> NoteTagState::WriteNoteTagStateList(
         if (state == nullptr) continue;
         PropertyList properties;
         state->GetProperties(properties);
-        auto element = PropertyID::Create(kStateElementId);
-        element->SetAsPropertySet(new PropertySet(properties));
-        array->GetPropertiesMutable().push_back(element);
+        PropertyID& element = array->GetPropertiesMutable().emplace_back(kStateElementId);
+        element.SetAsPropertySet(new PropertySet(std::move(properties)));
     }
     return array;
 }
@@ -316,7 +311,7 @@ bool NoteTagState::CompareNoteTagStateList(const PrtArrayOfPropertyValues* value
     if (list == nullptr || list->size() != values->GetProperties().size()) return false;
     auto state = list->begin();
     for (const auto& element : values->GetProperties()) {
-        const PropertySet* set = element ? element->GetAsPropertySet() : nullptr;
+        const PropertySet* set = element.GetAsPropertySet();
         // An element without a property set is never read into a state, so
         // the list cannot match it.
         if (set == nullptr) return false;
@@ -332,8 +327,8 @@ PropertyList properties(NoteTagState& state, const std::set<uint32_t>& excluded)
     PropertyList all;
     state.GetProperties(all);
     PropertyList kept;
-    for (const auto& p : all) {
-        if (p && excluded.count(p->GetValue()) == 0) kept.push_back(p);
+    for (auto& p : all) {
+        if (excluded.count(p.GetValue()) == 0) kept.push_back(std::move(p));
     }
     return kept;
 }

@@ -53,12 +53,11 @@ bool JcidParagraphStyleObject::EqualToStyleDescriptor(StyleDescriptor descriptor
 
 void JcidParagraphStyleObject::ApplyOverridenProperties(const PropertyList& properties) {
     for (const auto& p : properties) {
-        if (!p) continue;
         int bit = -1;
-        switch (p->GetValue()) {
+        switch (p.GetValue()) {
 #define KORVANTH_OVERRIDE(id, Name, getter) \
     case id:                                \
-        Set##Name(p->getter());             \
+        Set##Name(p.getter());              \
         bit = PropertyBit(id);              \
         break;
             KORVANTH_OVERRIDE(0x08001C04u, Bold, GetBoolValue)

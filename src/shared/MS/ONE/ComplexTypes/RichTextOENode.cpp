@@ -303,7 +303,7 @@ void JcidRichTextOENode::ApplyStylesOverrides() {
     auto element = elements.begin();
     for (auto run = m_TextRunFormatting.begin();
          run != m_TextRunFormatting.end() && element != elements.end(); ++run, ++element) {
-        const auto* set = *element ? (*element)->GetAsPropertySet() : nullptr;
+        const auto* set = element->GetAsPropertySet();
         if (*run == nullptr || set == nullptr) continue;
         JcidParagraphStyleObject* copy = makePrivateStyle();
         copy->CopyData(*run);
@@ -564,8 +564,8 @@ bool _duplicated(FormatObjectMerger& merger, ElementChildNodesContainer& contain
     // The content identifiers as the element would write them.
     std::list<UUIDex> content;
     for (const auto& p : properties(*next, {})) {
-        if (p && p->GetValue() == kContentChildNodesId) {
-            if (const auto* list = p->GetAsExtendedGuidsList()) content = *list;
+        if (p.GetValue() == kContentChildNodesId) {
+            if (const auto* list = p.GetAsExtendedGuidsList()) content = *list;
         }
     }
     if (content.size() != 1) return false;
@@ -588,9 +588,9 @@ std::shared_ptr<MSONESTORE::ObjectSpaceObject> stored_as(FormatObject& node, con
         oid, node.GetJCID(), std::max<uint32_t>(node.GetRefCount(), 1), list, node.GetAdditionalProperties());
 }
 
-PropertyPtr flag(uint32_t id) {
-    auto p = PropertyID::Create(id);
-    p->SetBoolValue(true);
+PropertyID flag(uint32_t id) {
+    PropertyID p(id);
+    p.SetBoolValue(true);
     return p;
 }
 
@@ -606,9 +606,8 @@ void _conflict_copy(FormatObjectMerger& merger, ElementChildNodesContainer& cont
     // The element keeps the look of the paragraph's own one but holds only
     // the copy: no rows below it, no list numbering, marked as a conflict.
     PropertyList elementProperties;
-    for (const auto& p : properties(element, {})) {
-        if (!p) continue;
-        switch (p->GetValue()) {
+    for (auto& p : properties(element, {})) {
+        switch (p.GetValue()) {
             case kElementChildNodesId:
             case kContentChildNodesId:
             case kListNodesId:
@@ -616,13 +615,13 @@ void _conflict_copy(FormatObjectMerger& merger, ElementChildNodesContainer& cont
             case kConflictForSelectionId:
                 continue;
             default:
-                elementProperties.push_back(p);
+                elementProperties.push_back(std::move(p));
         }
     }
-    auto content = PropertyID::Create(kContentChildNodesId);
+    PropertyID content(kContentChildNodesId);
     std::list<UUIDex> contentIds{paragraphId};
-    content->SetAsExtendedGuidsList(&contentIds);
-    elementProperties.push_back(content);
+    content.SetAsExtendedGuidsList(&contentIds);
+    elementProperties.push_back(std::move(content));
     elementProperties.push_back(flag(kConflictForRenderId));
     elementProperties.push_back(flag(kConflictForSelectionId));
     // Written in the order the element class writes, so that a later merge

@@ -153,7 +153,7 @@ FormatObject* format_object_create(std::shared_ptr<ObjectSpaceObject> object, Fo
 const std::type_info& ChildNodeOfOutlineTypeDetect(ObjectSpaceObject& object) {
     MSONESTORE::ObjectSpaceObjectFetcher fetcher(object);
     for (const auto& property : object.GetProperties()) {
-        if (property && property->GetValue() == 0x24001C1F) return typeid(JcidOutlineElementNode);
+        if (property.GetValue() == 0x24001C1F) return typeid(JcidOutlineElementNode);
     }
     return typeid(JcidOutlineGroup);
 }
@@ -161,8 +161,7 @@ const std::type_info& ChildNodeOfOutlineTypeDetect(ObjectSpaceObject& object) {
 const std::type_info& ContentChildNodesOfOutlineElementDetect(ObjectSpaceObject& object) {
     MSONESTORE::ObjectSpaceObjectFetcher fetcher(object);
     for (const auto& property : object.GetProperties()) {
-        if (!property) continue;
-        switch (property->GetValue()) {
+        switch (property.GetValue()) {
             case 0x24001C20:
                 return typeid(JcidTableNode);
             case 0x20001C3F:
@@ -181,8 +180,7 @@ const std::type_info& ContentChildNodesOfOutlineElementDetect(ObjectSpaceObject&
 const std::type_info& ChildNodeOfPageTypeDetect(ObjectSpaceObject& object) {
     MSONESTORE::ObjectSpaceObjectFetcher fetcher(object);
     for (const auto& property : object.GetProperties()) {
-        if (!property) continue;
-        switch (property->GetValue()) {
+        switch (property.GetValue()) {
             case 0x20001C3F:
                 return typeid(JcidImageNode);
             case 0x20001D9B:

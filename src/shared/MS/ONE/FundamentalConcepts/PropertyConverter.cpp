@@ -1,5 +1,7 @@
 #include "shared/MS/ONE/FundamentalConcepts/PropertyConverter.h"
 
+#include <stdexcept>
+
 #include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
 #include "shared/MS/ONESTORE/OtherStructures/PrtFourBytesOfLengthFollowedByData.h"
 
@@ -26,8 +28,15 @@ bool data_bytes(const MSONESTORE::PropertyID& p, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-PropertyConverter::PropertyConverter(std::shared_ptr<MSONESTORE::PropertyID> property)
-    : property_(std::move(property)) {}
+PropertyConverter::PropertyConverter(const MSONESTORE::PropertyID& property) : property_(&property) {}
+
+PropertyConverter::PropertyConverter(MSONESTORE::PropertyID& property)
+    : property_(&property), target_(&property) {}
+
+MSONESTORE::PropertyID& PropertyConverter::target() {
+    if (!target_) throw std::logic_error("A property converter over a read-only property cannot change it");
+    return *target_;
+}
 
 void PropertyConverter::GetAsInkPoints(InkPoints& points) const {
     auto c = property_->GetAsDataContainer();
@@ -40,7 +49,7 @@ void PropertyConverter::SetAsInkPoints(const InkPoints& points) {
     points.GetBytes(bytes);
     block.SetData(std::move(bytes));
     block.SetCB(static_cast<uint32_t>(block.GetData().size()));
-    property_->SetAsDataContainer(&block);
+    target().SetAsDataContainer(&block);
 }
 
 void PropertyConverter::GetAsNoteTagPropertyStatus(NoteTagPropertyStatus& status) const {
@@ -49,7 +58,7 @@ void PropertyConverter::GetAsNoteTagPropertyStatus(NoteTagPropertyStatus& status
 }
 
 void PropertyConverter::SetAsNoteTagPropertyStatus(const NoteTagPropertyStatus& status) {
-    property_->SetAsUInt32(status.GetStoredValue());
+    target().SetAsUInt32(status.GetStoredValue());
 }
 
 void PropertyConverter::GetAsNumberListFormat(NumberListFormat& format) const {
@@ -59,7 +68,7 @@ void PropertyConverter::GetAsNumberListFormat(NumberListFormat& format) const {
 
 void PropertyConverter::SetAsNumberListFormat(const NumberListFormat& format) {
     auto block = format.Write();
-    property_->SetAsDataContainer(block.get());
+    target().SetAsDataContainer(block.get());
 }
 
 void PropertyConverter::GetAsLayoutAlignment(LayoutAlignment& alignment) const {
@@ -68,7 +77,7 @@ void PropertyConverter::GetAsLayoutAlignment(LayoutAlignment& alignment) const {
 }
 
 void PropertyConverter::SetAsLayoutAlignment(const LayoutAlignment& alignment) {
-    property_->SetAsUInt32(alignment.GetStoredValue());
+    target().SetAsUInt32(alignment.GetStoredValue());
 }
 
 void PropertyConverter::GetAsPrtArrayOfPropertyValues(
@@ -82,7 +91,7 @@ void PropertyConverter::GetAsPrtArrayOfPropertyValues(
 void PropertyConverter::SetAsPrtArrayOfPropertyValues(
     const std::shared_ptr<PrtArrayOfPropertyValues>& array) {
     if (!array) return;
-    property_->SetAsPropSetContainer(new PrtArrayOfPropertyValues(*array));
+    target().SetAsPropSetContainer(new PrtArrayOfPropertyValues(*array));
 }
 
 }  // namespace Korvanth::MSONE

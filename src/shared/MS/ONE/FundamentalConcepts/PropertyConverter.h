@@ -16,7 +16,10 @@ namespace Korvanth::MSONE {
 
 class PropertyConverter {
 public:
-    explicit PropertyConverter(std::shared_ptr<MSONESTORE::PropertyID> property);
+    // A converter made over a const property only reads; its setters throw
+    // std::logic_error.
+    explicit PropertyConverter(const MSONESTORE::PropertyID& property);
+    explicit PropertyConverter(MSONESTORE::PropertyID& property);
 
     void GetAsInkPoints(InkPoints& points) const;
     void SetAsInkPoints(const InkPoints& points);
@@ -34,7 +37,10 @@ public:
     void SetAsPrtArrayOfPropertyValues(const std::shared_ptr<MSONESTORE::PrtArrayOfPropertyValues>& array);
 
 private:
-    std::shared_ptr<MSONESTORE::PropertyID> property_;
+    MSONESTORE::PropertyID& target();
+
+    const MSONESTORE::PropertyID* property_;
+    MSONESTORE::PropertyID* target_ = nullptr;
 };
 
 }  // namespace Korvanth::MSONE

@@ -17,12 +17,15 @@ STRUCTURED = {"layout": "LayoutAlignment", "numfmt": "NumberListFormat",
               "notestatus": "NoteTagPropertyStatus", "inkpoints": "InkPoints"}
 CONVERTER = {"layout": "LayoutAlignment", "numfmt": "NumberListFormat",
              "notestatus": "NoteTagPropertyStatus", "inkpoints": "InkPoints"}
-READ = {"bool": "p->GetBoolValue()", "u8": "p->GetAsByte()", "u16": "p->GetAsUInt16()",
-        "u32": "p->GetAsUInt32()", "float": "p->GetAsFloat()", "ustr": "p->GetAsUnicodeString()",
-        "astr": "p->GetAsASCIIString()", "guid": "p->GetAsGuid()", "time32": "p->GetAsTime32()",
-        "filetime": "p->GetAsFileTime()", "exguid": "p->GetAsExtendedGuid()",
-        "firstid": "p->GetAsFirstIDInList()", "guids": "p->GetAsGuidsList()",
-        "bytes": "p->GetAsDataContainer()"}
+# A stored property kept aside, written back as it was read.
+KEEP = "std::make_shared<MSONESTORE::PropertyID>(p)"
+
+READ = {"bool": "p.GetBoolValue()", "u8": "p.GetAsByte()", "u16": "p.GetAsUInt16()",
+        "u32": "p.GetAsUInt32()", "float": "p.GetAsFloat()", "ustr": "p.GetAsUnicodeString()",
+        "astr": "p.GetAsASCIIString()", "guid": "p.GetAsGuid()", "time32": "p.GetAsTime32()",
+        "filetime": "p.GetAsFileTime()", "exguid": "p.GetAsExtendedGuid()",
+        "firstid": "p.GetAsFirstIDInList()", "guids": "p.GetAsGuidsList()",
+        "bytes": "p.GetAsDataContainer()"}
 WRITE = {"bool": "SetBoolValue", "u8": "SetAsByte", "u16": "SetAsUInt16", "u32": "SetAsUInt32",
          "float": "SetAsFloat", "ustr": "SetAsUnicodeString", "astr": "SetAsASCIIString",
          "guid": "SetAsGuid", "time32": "SetAsTime32", "filetime": "SetAsFileTime",
@@ -187,7 +190,7 @@ def header(k):
             "    void GetProperties(PropertyList& list) override;",
             "    int PropertyBit(uint32_t propertyId) const override;"]
     if "initproperty" in k.flags:
-        out.append("    void InitProperty(PropertyPtr property) override;")
+        out.append("    void InitProperty(const MSONESTORE::PropertyID& property) override;")
     out.append(f"    virtual void CopyData({k.cls}* source);")
     for h in k.hooks:
         body = ";" if h in k.customhooks else " {}"
@@ -252,7 +255,7 @@ def header(k):
     if "members" in k.flags:
         out += ["", f'#include "shared/MS/ONE/Generated/Custom/{k.name}.members.h"']
     out += ["", "protected:", "    // Dispatches one property; false when the class does not know it.",
-            "    bool ReadKnownProperty(const PropertyPtr& p);", ""]
+            "    bool ReadKnownProperty(const MSONESTORE::PropertyID& p);", ""]
     for r in k.rows:
         if "base" in r.flags:
             continue
@@ -293,7 +296,7 @@ def store_code(k, r, expr):
             lines.append(f"_setNotEmptyMask({bit});")
         return lines
     if r.kind == "idlist":
-        lines.append("const auto* ids = p->GetAsExtendedGuidsList();")
+        lines.append("const auto* ids = p.GetAsExtendedGuidsList();")
         if "ifdata" in r.flags:
             lines.append("if (ids == nullptr) return true;")
         if "listvalue" in r.flags:
@@ -305,13 +308,13 @@ def store_code(k, r, expr):
             lines.append(f"_setNotEmptyMask({bit});")
         return lines
     if "ifdata" in r.flags:
-        lines.append("if (!p->HasValue()) return true;")
+        lines.append("if (!p.HasValue()) return true;")
     if r.kind == "firstid":
-        lines.append("const auto* ids = p->GetAsExtendedGuidsList();")
-        lines.append(f"m_{r.name}Stored = (ids != nullptr && ids->size() == 1) ? nullptr : p;")
+        lines.append("const auto* ids = p.GetAsExtendedGuidsList();")
+        lines.append(f"m_{r.name}Stored = (ids != nullptr && ids->size() == 1) ? nullptr : {KEEP};")
     if r.kind in TEXT_KINDS:
         lines.append(f"const String text = {expr};")
-        lines.append(f"m_{r.name}Stored = text_written_alike(*p, text, {'true' if r.kind == 'ustr' else 'false'}) ? nullptr : p;")
+        lines.append(f"m_{r.name}Stored = text_written_alike(p, text, {'true' if r.kind == 'ustr' else 'false'}) ? nullptr : {KEEP};")
         expr = "text"
     if "nonneg" in r.flags:
         lines.append(f"const auto value = {expr};")
@@ -354,11 +357,11 @@ def write_code(r):
     if r.kind in KEPT_KINDS:
         lines.append(f"    if (m_{r.name}Stored && _changed({bit})) m_{r.name}Stored.reset();")
         lines.append(f"    if (m_{r.name}Stored) {{")
-        lines.append(f"        list.push_back(m_{r.name}Stored);")
+        lines.append(f"        list.push_back(*m_{r.name}Stored);")
         lines.append("    } else {")
-        lines.append(f"        auto p = MSONESTORE::PropertyID::Create({pid});")
-        lines.append(f"        p->{WRITE[r.kind]}({m});")
-        lines.append("        list.push_back(p);")
+        lines.append(f"        MSONESTORE::PropertyID p({pid});")
+        lines.append(f"        p.{WRITE[r.kind]}({m});")
+        lines.append("        list.push_back(std::move(p));")
         lines.append("    }")
         lines.append("}")
         return lines
@@ -367,18 +370,18 @@ def write_code(r):
         ind = "        "
     else:
         ind = "    "
-    lines.append(f"{ind}auto p = MSONESTORE::PropertyID::Create({pid});")
+    lines.append(f"{ind}MSONESTORE::PropertyID p({pid});")
     if r.kind in CONVERTER:
         lines.append(f"{ind}PropertyConverter(p).SetAs{CONVERTER[r.kind]}({m});")
     elif r.kind == "array":
         lines.append(f"{ind}PropertyConverter(p).SetAsPrtArrayOfPropertyValues({m});")
     elif r.kind == "idlist":
-        lines.append(f"{ind}p->SetAsExtendedGuidsList(&{m});")
+        lines.append(f"{ind}p.SetAsExtendedGuidsList(&{m});")
     elif r.kind == "bytes":
-        lines.append(f"{ind}p->SetAsDataContainer({m}.get());")
+        lines.append(f"{ind}p.SetAsDataContainer({m}.get());")
     else:
-        lines.append(f"{ind}p->{WRITE[r.kind]}({m});")
-    lines.append(f"{ind}list.push_back(p);")
+        lines.append(f"{ind}p.{WRITE[r.kind]}({m});")
+    lines.append(f"{ind}list.push_back(std::move(p));")
     if r.kind in ("bytes", "array"):
         lines.append("    }")
     lines.append("}")
@@ -417,8 +420,8 @@ def source(k):
            f"{c}::{c}() {{ jcid.SetValue(kJCID); }}", "", f"{c}::~{c}() = default;", ""]
     fileonly = "fileonly" in k.flags
     # ReadKnownProperty
-    out.append(f"bool {c}::ReadKnownProperty(const PropertyPtr& p) {{")
-    out.append("    switch (p->GetValue()) {")
+    out.append(f"bool {c}::ReadKnownProperty(const MSONESTORE::PropertyID& p) {{")
+    out.append("    switch (p.GetValue()) {")
     if not fileonly:
         for r in k.rows:
             if r.id is None:
@@ -437,7 +440,6 @@ def source(k):
     out.append(f"void {c}::InitProperties(const PropertyList* properties) {{")
     out.append("    if (properties != nullptr) {")
     out.append("        for (const auto& p : *properties) {")
-    out.append("            if (!p) continue;")
     if "initproperty" in k.flags:
         out.append("            InitProperty(p);")
     else:
@@ -447,8 +449,8 @@ def source(k):
         out.append(f"    {h}();")
     out += ["}", ""]
     if "initproperty" in k.flags:
-        out += [f"void {c}::InitProperty(PropertyPtr property) {{",
-                "    if (property && !ReadKnownProperty(property)) otherProperties.push_back(property);",
+        out += [f"void {c}::InitProperty(const MSONESTORE::PropertyID& property) {{",
+                "    if (!ReadKnownProperty(property)) otherProperties.push_back(property);",
                 "}", ""]
     # ReadObjectSpaceObject
     out += [f"void {c}::ReadObjectSpaceObject(std::shared_ptr<MSONESTORE::ObjectSpaceObject> oso) {{",

@@ -316,6 +316,14 @@ ObjectSpaceObjectExisting::ObjectSpaceObjectExisting(StreamOS& stream,
     if (propSetRef_->GetPosition() > length || propSetRef_->GetSize() > length - propSetRef_->GetPosition())
         throw std::runtime_error("Property set reference lies outside the file");
 
+    // A store held in memory is decoded where its bytes lie, through a view
+    // of its own: the store's position does not move.
+    if (InPlaceBytes* in = stream_.inPlace()) {
+        InPlaceBytes view{in->data, in->size, static_cast<size_t>(propSetRef_->GetPosition())};
+        object_space_object_read_id_values(view, table_, oids_, osids_, contextIds_);
+        sizeIDs_ = static_cast<int64_t>(view.position - propSetRef_->GetPosition());
+        return;
+    }
     PositionKeeper keeper(stream_);
     stream_.Seek(static_cast<long long>(propSetRef_->GetPosition()), SeekOriginBegin);
     object_space_object_read_id_values(stream_, table_, oids_, osids_, contextIds_);
@@ -333,6 +341,18 @@ void ObjectSpaceObjectExisting::ReadProperties() {
     auto context = stream_.securityContext();
     if (encryptionData_ && !context) throw LockedError("Unable to read properties while section locked");
 
+    const uint64_t start = propSetRef_->GetPosition() + static_cast<uint64_t>(sizeIDs_);
+    InPlaceBytes* in = stream_.inPlace();
+    if (in && !context && start <= in->size) {
+        InPlaceBytes view{in->data, in->size, static_cast<size_t>(start)};
+        ObjectSpaceObjectStreamReader2 oids(oids_), osids(osids_), contextIds(contextIds_);
+        PropertySet set;
+        set.Read(view, oids, osids, contextIds);
+        properties_ = std::move(set.GetPropertiesMutable());
+        sizeProps_ = static_cast<int64_t>(view.position - start);
+        hasProperties_ = true;
+        return;
+    }
     ObjectSpaceObjectPropSet block;
     {
         PositionKeeper keeper(stream_);
@@ -401,8 +421,7 @@ ObjectSpaceObjectNew::ObjectSpaceObjectNew() {
 }
 
 ObjectSpaceObjectNewWithProps::ObjectSpaceObjectNewWithProps(
-    const UUIDex& oid, const JCID& jcid, const uint32_t& refCount,
-    const std::list<std::shared_ptr<PropertyID>>& properties,
+    const UUIDex& oid, const JCID& jcid, const uint32_t& refCount, const PropertyList& properties,
     const std::map<std::string, std::vector<unsigned char>>& additionalProperties) {
     oid_ = oid;
     jcid_ = jcid;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "shared/MS/ONESTORE/FundamentalConcepts/JCID.h"
+#include "shared/MS/ONESTORE/OtherStructures/PropertyID.h"
 #include "shared/utils/UUID.h"
 
 namespace Korvanth {
@@ -30,7 +31,6 @@ class GlobalIdentificationTable;
 class ISecurityContext;
 class ObjectDeclaration2Body;
 class ObjectSpaceObjectFileNode;
-class PropertyID;
 class StreamOS;
 
 class ObjectSpaceObject {
@@ -97,8 +97,8 @@ public:
     void SetOSIDs(const std::vector<UUIDex>& ids) { osids_ = ids; }
     void SetContextIDs(const std::vector<UUIDex>& ids) { contextIds_ = ids; }
 
-    const std::list<std::shared_ptr<PropertyID>>& GetProperties() const { return properties_; }
-    void SetProperties(const std::list<std::shared_ptr<PropertyID>>& properties) { properties_ = properties; }
+    const PropertyList& GetProperties() const { return properties_; }
+    void SetProperties(const PropertyList& properties) { properties_ = properties; }
     void ClearPropertiesInt() { properties_.clear(); }
 
     const std::map<std::string, std::vector<unsigned char>>& GetAdditionalProperties() const {
@@ -134,7 +134,7 @@ protected:
     std::vector<UUIDex> oids_;
     std::vector<UUIDex> osids_;
     std::vector<UUIDex> contextIds_;
-    std::list<std::shared_ptr<PropertyID>> properties_;
+    PropertyList properties_;
     std::map<std::string, std::vector<unsigned char>> additionalProperties_;
     bool isNew_ = false;
     bool jcidMarksSharing_ = true;
@@ -189,8 +189,7 @@ protected:
 class ObjectSpaceObjectNewWithProps : public ObjectSpaceObjectNew {
 public:
     ObjectSpaceObjectNewWithProps(
-        const UUIDex& oid, const JCID& jcid, const uint32_t& refCount,
-        const std::list<std::shared_ptr<PropertyID>>& properties,
+        const UUIDex& oid, const JCID& jcid, const uint32_t& refCount, const PropertyList& properties,
         const std::map<std::string, std::vector<unsigned char>>& additionalProperties);
     ~ObjectSpaceObjectNewWithProps() override;
 

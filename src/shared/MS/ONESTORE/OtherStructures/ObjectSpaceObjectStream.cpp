@@ -82,6 +82,36 @@ void readStream(ObjectSpaceObjectStream& target, Stream& stream,
     }
 }
 
+// Resolves `count` stored CompactIDs into `ids` (replaced).
+void resolveInto(std::vector<UUIDex>& ids, const unsigned char* raw, uint32_t count,
+                 const std::shared_ptr<GlobalIdentificationTable>& table) {
+    ids.clear();
+    ids.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t value = loadU32(raw + 4 * size_t{i});
+        // The same value a CompactID bound to the table resolves to.
+        CompactID id;
+        id.SetValue(value);
+        const uint16_t n = id.GetN();
+        ids.emplace_back(table ? table->ResolveGuid(id).ID() : UUID(), n);
+    }
+}
+
+// One stream's header and identifiers over bytes in memory, held against
+// what remains as readHeaderAndBody does.
+ObjectSpaceObjectStreamHeader readValuesInPlace(std::vector<UUIDex>& ids, ByteCursor& cursor,
+                                                const std::shared_ptr<GlobalIdentificationTable>& table) {
+    const uint32_t word = cursor.u32(kPastEnd);
+    ObjectSpaceObjectStreamHeader header;
+    header.Count = word & kCountMask;
+    header.ExtendedStreamsPresent = (word & kExtendedStreamsPresent) != 0;
+    header.OsidStreamNotPresent = (word & kOsidStreamNotPresent) != 0;
+    const uint64_t bytes = uint64_t{header.Count} * 4;
+    if (bytes > cursor.remaining()) throw DamagedFileError("ID stream count exceeds the bytes that remain");
+    resolveInto(ids, cursor.take(bytes, kPastEnd), header.Count, table);
+    return header;
+}
+
 // Reads one stream as readStream does, resolving each identifier into
 // `ids`; returns its header.
 ObjectSpaceObjectStreamHeader readValues(std::vector<UUIDex>& ids, Stream& stream,
@@ -90,16 +120,7 @@ ObjectSpaceObjectStreamHeader readValues(std::vector<UUIDex>& ids, Stream& strea
     ObjectSpaceObjectStreamHeader header;
     std::vector<unsigned char> copy;
     const unsigned char* raw = readHeaderAndBody(header, stream, remaining, copy);
-    ids.clear();
-    ids.reserve(header.Count);
-    for (uint32_t i = 0; i < header.Count; ++i) {
-        const uint32_t value = loadU32(raw + 4 * size_t{i});
-        // The same value a CompactID bound to the table resolves to.
-        CompactID id;
-        id.SetValue(value);
-        const uint16_t n = id.GetN();
-        ids.emplace_back(table ? table->ResolveGuid(id).ID() : UUID(), n);
-    }
+    resolveInto(ids, raw, header.Count, table);
     return header;
 }
 
@@ -115,6 +136,18 @@ void object_space_object_read_id_values(Stream& stream,
     if (readValues(oids, stream, table, remaining).OsidStreamNotPresent) return;
     if (readValues(osids, stream, table, remaining).ExtendedStreamsPresent)
         readValues(contextIds, stream, table, remaining);
+}
+
+void object_space_object_read_id_values(InPlaceBytes& bytes,
+                                        const std::shared_ptr<GlobalIdentificationTable>& table,
+                                        std::vector<UUIDex>& oids, std::vector<UUIDex>& osids,
+                                        std::vector<UUIDex>& contextIds) {
+    ByteCursor cursor(bytes);
+    osids.clear();
+    contextIds.clear();
+    if (readValuesInPlace(oids, cursor, table).OsidStreamNotPresent) return;
+    if (readValuesInPlace(osids, cursor, table).ExtendedStreamsPresent)
+        readValuesInPlace(contextIds, cursor, table);
 }
 
 void ObjectSpaceObjectStreamHeader::Read(Stream& stream) {

@@ -14,7 +14,8 @@
 
 namespace Korvanth {
 class Stream;
-}
+struct InPlaceBytes;
+}  // namespace Korvanth
 
 namespace Korvanth::MSONESTORE {
 
@@ -118,6 +119,12 @@ void object_space_object_read_ids(Stream& stream, std::shared_ptr<GlobalIdentifi
 // through `table` straight into extended GUIDs (what
 // object_space_object_stream_get_ids gives for the streams read).
 void object_space_object_read_id_values(Stream& stream,
+                                        const std::shared_ptr<GlobalIdentificationTable>& table,
+                                        std::vector<UUIDex>& oids, std::vector<UUIDex>& osids,
+                                        std::vector<UUIDex>& contextIds);
+// The same over bytes in memory, from their position on (which moves past
+// the streams): the identifiers are decoded where they lie.
+void object_space_object_read_id_values(InPlaceBytes& bytes,
                                         const std::shared_ptr<GlobalIdentificationTable>& table,
                                         std::vector<UUIDex>& oids, std::vector<UUIDex>& osids,
                                         std::vector<UUIDex>& contextIds);

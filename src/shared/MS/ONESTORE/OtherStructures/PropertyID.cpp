@@ -160,6 +160,23 @@ PropertyID::PropertyID(const PropertyID& other)
     if (other.array_) array_ = std::make_unique<PrtArrayOfPropertyValues>(*other.array_);
 }
 
+PropertyID& PropertyID::operator=(const PropertyID& other) {
+    if (this == &other) return *this;
+    id_ = other.id_;
+    type_ = other.type_;
+    boolValue_ = other.boolValue_;
+    value_ = other.value_;
+    data_ = other.data_;
+    array_ = other.array_ ? std::make_unique<PrtArrayOfPropertyValues>(*other.array_) : nullptr;
+    smallId_ = other.smallId_;
+    smallSize_ = other.smallSize_;
+    std::memcpy(small_, other.small_, sizeof small_);
+    return *this;
+}
+
+PropertyID::PropertyID(PropertyID&& other) noexcept = default;
+PropertyID& PropertyID::operator=(PropertyID&& other) noexcept = default;
+
 PropertyID::~PropertyID() = default;
 
 PropertyID::Ptr PropertyID::Create() {
@@ -717,6 +734,8 @@ PropertySet::PropertySet(const PropertySet& other) = default;
 PropertySet& PropertySet::operator=(const PropertySet& other) = default;
 PropertySet::PropertySet(const PropertyList& properties)
     : cProperties_(static_cast<uint16_t>(properties.size())), properties_(properties) {}
+PropertySet::PropertySet(PropertyList&& properties)
+    : cProperties_(static_cast<uint16_t>(properties.size())), properties_(std::move(properties)) {}
 PropertySet::~PropertySet() = default;
 
 void PropertySet::Read(Stream& stream, ObjectSpaceObjectStreamReader& oids,
@@ -725,23 +744,26 @@ void PropertySet::Read(Stream& stream, ObjectSpaceObjectStreamReader& oids,
     read(ctx);
 }
 
+void PropertySet::Read(InPlaceBytes& bytes, ObjectSpaceObjectStreamReader& oids,
+                       ObjectSpaceObjectStreamReader& osids, ObjectSpaceObjectStreamReader& contextIds) {
+    PropertyReadContext ctx(bytes, oids, osids, contextIds);
+    read(ctx);
+}
+
 void PropertySet::read(PropertyReadContext& ctx) {
     PropertyReadContext::Nesting nesting(ctx);
     cProperties_ = ctx.readU16();
     if (cProperties_ == 0) return;
     const unsigned char* words = ctx.view(uint32_t{cProperties_} * 4);
-    PropertyList added;
-    for (uint32_t i = 0; i < cProperties_; ++i) {
-        auto p = std::make_shared<PropertyID>();
-        p->setHeaderWord(loadU32(words + 4 * size_t{i}));
-        added.push_back(std::move(p));
-    }
     // The properties go into the list before their data is read, so that
-    // those after an unknown type keep their headers.
-    const auto first = added.begin();
-    properties_.splice(properties_.end(), added);
-    for (auto it = first; it != properties_.end(); ++it)
-        if (!(*it)->readData(ctx)) break;
+    // those after an unknown type keep their headers. The words are read
+    // before any data, since the view lasts only until the next read.
+    const size_t first = properties_.size();
+    properties_.resize(first + cProperties_);
+    for (uint32_t i = 0; i < cProperties_; ++i)
+        properties_[first + i].setHeaderWord(loadU32(words + 4 * size_t{i}));
+    for (size_t i = first; i < properties_.size(); ++i)
+        if (!properties_[i].readData(ctx)) break;
 }
 
 uint32_t PropertySet::ReadSize(Stream& stream) {
@@ -775,8 +797,8 @@ void PropertySet::Write(Stream& stream) const {
     if (properties_.size() > 0xFFFF)
         throw std::runtime_error("A property set holds at most 65535 properties");
     writeUInt16LE(stream, static_cast<uint16_t>(properties_.size()));
-    for (const auto& p : properties_) p->WriteHeader(stream);
-    for (const auto& p : properties_) p->WriteData(stream);
+    for (const auto& p : properties_) p.WriteHeader(stream);
+    for (const auto& p : properties_) p.WriteData(stream);
 }
 
 // ---- PrtArrayOfPropertyValues ---------------------------------------------
@@ -797,9 +819,7 @@ void PrtArrayOfPropertyValues::CopyDataFrom(const PrtArrayOfPropertyValues* othe
 
 bool PrtArrayOfPropertyValues::operator==(const PrtArrayOfPropertyValues& other) const {
     return cProperties_ == other.cProperties_ && prid_.get() == other.prid_.get() &&
-           properties_.size() == other.properties_.size() &&
-           std::equal(properties_.begin(), properties_.end(), other.properties_.begin(),
-                      [](const auto& a, const auto& b) { return a.get() == b.get(); });
+           properties_ == other.properties_;
 }
 
 void PrtArrayOfPropertyValues::Read(Stream& stream, ObjectSpaceObjectStreamReader& oids,
@@ -818,11 +838,11 @@ void PrtArrayOfPropertyValues::read(PropertyReadContext& ctx) {
     prid->setHeaderWord(ctx.readU32());
     prid_ = prid;
     checkArrayCount(ctx, cProperties_, prid->GetType());
+    properties_.reserve(cProperties_);
     for (uint32_t i = 0; i < cProperties_; ++i) {
-        auto element = std::make_shared<PropertyID>();
-        element->setHeaderWord(headerWord(*prid));
-        element->readData(ctx);
-        properties_.push_back(std::move(element));
+        PropertyID& element = properties_.emplace_back();
+        element.setHeaderWord(headerWord(*prid));
+        element.readData(ctx);
     }
 }
 
@@ -850,8 +870,8 @@ uint64_t PrtArrayOfPropertyValues::readSize(PropertyReadContext& ctx) {
 void PrtArrayOfPropertyValues::Write(Stream& stream) const {
     writeUInt32LE(stream, static_cast<uint32_t>(properties_.size()));
     if (properties_.empty()) return;
-    writeUInt32LE(stream, headerWord(prid_ ? *prid_ : *properties_.front()));
-    for (const auto& p : properties_) p->WriteData(stream);
+    writeUInt32LE(stream, headerWord(prid_ ? *prid_ : properties_.front()));
+    for (const auto& p : properties_) p.WriteData(stream);
 }
 
 // ---- free functions -------------------------------------------------------
@@ -860,7 +880,7 @@ void property_id_list_get_compact_ids(const PropertyList& properties,
                                       std::shared_ptr<GlobalIdentificationTable> table,
                                       ObjectSpaceObjectStream* oids, ObjectSpaceObjectStream* osids,
                                       ObjectSpaceObjectStream* contextIds) {
-    for (const auto& p : properties) p->GetIDs(table, oids, osids, contextIds);
+    for (const auto& p : properties) p.GetIDs(table, oids, osids, contextIds);
 }
 
 void property_id_list_get_ids(const PropertyList& properties, std::vector<UUIDex>& oids,
@@ -873,16 +893,22 @@ void property_id_list_get_ids(const PropertyList& properties, std::vector<UUIDex
     contextIds = object_space_object_stream_get_ids(c);
 }
 
-std::shared_ptr<PropertyID> property_id_find_first_with_value(const PropertyList& properties,
-                                                              uint32_t value) {
+const PropertyID* property_id_find_first_with_value(const PropertyList& properties, uint32_t value) {
     for (const auto& p : properties)
-        if (p->GetValue() == value) return p;
+        if (p.GetValue() == value) return &p;
+    return nullptr;
+}
+
+PropertyID* property_id_find_first_with_value(PropertyList& properties, uint32_t value) {
+    for (auto& p : properties)
+        if (p.GetValue() == value) return &p;
     return nullptr;
 }
 
 PropertyList sort(const PropertyList& properties) {
     PropertyList sorted = properties;
-    sorted.sort([](const auto& a, const auto& b) { return a->GetValue() < b->GetValue(); });  // stable
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const PropertyID& a, const PropertyID& b) { return a.GetValue() < b.GetValue(); });
     return sorted;
 }
 

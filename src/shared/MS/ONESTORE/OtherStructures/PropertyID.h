@@ -17,6 +17,7 @@
 namespace Korvanth {
 class Stream;
 class DateTime;
+struct InPlaceBytes;
 }  // namespace Korvanth
 
 namespace Korvanth::MSONESTORE {
@@ -30,7 +31,9 @@ class PropertySet;
 class PropertyID;
 struct PropertyReadContext;
 
-using PropertyList = std::list<std::shared_ptr<PropertyID>>;
+// Properties are held by value, side by side: a list costs one allocation,
+// and a copy of a property shares its value (see PropertyID's copy).
+using PropertyList = std::vector<PropertyID>;
 
 // Property types ([MS-ONESTORE] names); every other type is unknown and ends
 // the reading of its property set.
@@ -65,7 +68,9 @@ public:
     // ArrayOfPropertyValues property is copied too (its elements shared), so
     // a copy never writes a property without its data.
     PropertyID(const PropertyID& other);
-    PropertyID& operator=(const PropertyID&) = delete;
+    PropertyID& operator=(const PropertyID& other);
+    PropertyID(PropertyID&& other) noexcept;
+    PropertyID& operator=(PropertyID&& other) noexcept;
     ~PropertyID();
 
     static Ptr Create();
@@ -211,12 +216,16 @@ public:
     PropertySet& operator=(const PropertySet& other);
     // cProperties is the list size cut to 16 bits; the objects are shared.
     explicit PropertySet(const PropertyList& properties);
+    explicit PropertySet(PropertyList&& properties);
     ~PropertySet();
 
     // Reads cProperties, the PropertyID words and each property's data,
     // stopping at the first property of an unknown type (it and those after
     // it keep their headers and hold no value). Appends to the list.
     void Read(Stream& stream, ObjectSpaceObjectStreamReader& oids, ObjectSpaceObjectStreamReader& osids,
+              ObjectSpaceObjectStreamReader& contextIds);
+    // The same over bytes in memory, from their position on (which moves).
+    void Read(InPlaceBytes& bytes, ObjectSpaceObjectStreamReader& oids, ObjectSpaceObjectStreamReader& osids,
               ObjectSpaceObjectStreamReader& contextIds);
     // Moves over a stored set and returns its size; throws
     // std::runtime_error "PropertySet size and file seek mismatch" when the
@@ -242,14 +251,15 @@ private:
 class PrtArrayOfPropertyValues {
 public:
     PrtArrayOfPropertyValues();
-    // Copies cProperties and shares prid and the element objects.
+    // Copies cProperties, shares prid and copies the elements (which share
+    // their values).
     PrtArrayOfPropertyValues(const PrtArrayOfPropertyValues& other);
     PrtArrayOfPropertyValues& operator=(const PrtArrayOfPropertyValues&) = delete;
     ~PrtArrayOfPropertyValues();
 
     void CopyDataFrom(const PrtArrayOfPropertyValues* other);
-    // Same number of elements, the same element objects in order, the same
-    // prid object and equal cProperties.
+    // Same number of elements, equal elements (PropertyID's equality: the
+    // same values) in order, the same prid object and equal cProperties.
     bool operator==(const PrtArrayOfPropertyValues& other) const;
     bool operator!=(const PrtArrayOfPropertyValues& other) const { return !(*this == other); }
 
@@ -284,8 +294,11 @@ void property_id_list_get_compact_ids(const PropertyList& properties,
 // output vector is replaced.
 void property_id_list_get_ids(const PropertyList& properties, std::vector<UUIDex>& oids,
                               std::vector<UUIDex>& osids, std::vector<UUIDex>& contextIds);
-std::shared_ptr<PropertyID> property_id_find_first_with_value(const PropertyList& properties, uint32_t value);
-// The same objects ordered by ascending value number; equal value numbers
+// The first property with the value number, or null; the pointer is valid
+// until the list changes.
+const PropertyID* property_id_find_first_with_value(const PropertyList& properties, uint32_t value);
+PropertyID* property_id_find_first_with_value(PropertyList& properties, uint32_t value);
+// The same properties ordered by ascending value number; equal value numbers
 // keep their order.
 PropertyList sort(const PropertyList& properties);
 // The bytes of PropertySet::Write.

@@ -21,9 +21,9 @@ constexpr const char* kPastEnd = "Property data runs past the end of the stream"
 
 }  // namespace
 
-PropertyReadContext::PropertyReadContext(Stream& s) : stream(s), in(s.inPlace()) {
-    pos = in ? static_cast<int64_t>(in->position) : stream.Position();
-    end = in ? static_cast<int64_t>(in->size) : stream.Length();
+PropertyReadContext::PropertyReadContext(Stream& s) : stream(&s), in(s.inPlace()) {
+    pos = in ? static_cast<int64_t>(in->position) : stream->Position();
+    end = in ? static_cast<int64_t>(in->size) : stream->Length();
     if (pos < 0 || end < pos) throw DamagedFileError("Property data stream has no valid position");
 }
 
@@ -33,6 +33,14 @@ PropertyReadContext::PropertyReadContext(Stream& s, ObjectSpaceObjectStreamReade
     oids = &o;
     osids = &os;
     contextIds = &c;
+}
+
+PropertyReadContext::PropertyReadContext(InPlaceBytes& bytes, ObjectSpaceObjectStreamReader& o,
+                                         ObjectSpaceObjectStreamReader& os, ObjectSpaceObjectStreamReader& c)
+    : in(&bytes), oids(&o), osids(&os), contextIds(&c) {
+    pos = static_cast<int64_t>(bytes.position);
+    end = static_cast<int64_t>(bytes.size);
+    if (end < pos) throw DamagedFileError("Property data stream has no valid position");
 }
 
 void PropertyReadContext::need(uint64_t n) const {
@@ -56,7 +64,7 @@ void PropertyReadContext::readExact(std::vector<unsigned char>& out, uint32_t n)
     uint32_t left = n;
     while (left > 0) {
         const uint32_t chunk = std::min(left, kReadChunk);
-        const int got = stream.Read(out, static_cast<int>(out.size()), static_cast<int>(chunk));
+        const int got = stream->Read(out, static_cast<int>(out.size()), static_cast<int>(chunk));
         if (got != static_cast<int>(chunk)) throw DamagedFileError(kPastEnd);
         left -= chunk;
     }
@@ -113,7 +121,7 @@ void PropertyReadContext::skip(uint32_t n) {
         return;
     }
     const int64_t target = pos + n;
-    if (stream.Seek(target, SeekOriginBegin) != target) throw DamagedFileError(kPastEnd);
+    if (stream->Seek(target, SeekOriginBegin) != target) throw DamagedFileError(kPastEnd);
     pos = target;
 }
 

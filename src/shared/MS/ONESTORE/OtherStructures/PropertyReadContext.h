@@ -23,6 +23,10 @@ struct PropertyReadContext {
     explicit PropertyReadContext(Stream& stream);
     PropertyReadContext(Stream& stream, ObjectSpaceObjectStreamReader& oids,
                         ObjectSpaceObjectStreamReader& osids, ObjectSpaceObjectStreamReader& contextIds);
+    // Reads bytes held in memory from their position on, moving that
+    // position; no stream is involved.
+    PropertyReadContext(InPlaceBytes& bytes, ObjectSpaceObjectStreamReader& oids,
+                        ObjectSpaceObjectStreamReader& osids, ObjectSpaceObjectStreamReader& contextIds);
 
     uint64_t remaining() const { return static_cast<uint64_t>(end - pos); }
     // Throws std::runtime_error "Property data runs past the end of the stream"
@@ -54,7 +58,8 @@ struct PropertyReadContext {
         PropertyReadContext& ctx_;
     };
 
-    Stream& stream;
+    // Null when reading bytes in memory without a stream.
+    Stream* stream = nullptr;
     // The stream's bytes when it holds them in memory: fields are then
     // decoded where they lie, and the stream's position moves with `pos`.
     InPlaceBytes* in = nullptr;

@@ -21,7 +21,6 @@ namespace Korvanth::MSONESTORE {
 namespace {
 
 using Objects = std::vector<std::shared_ptr<ObjectSpaceObject>>;
-using PropertyList = std::list<std::shared_ptr<PropertyID>>;
 
 std::string idText(const ObjectSpaceObject& object) {
     return object.GetOID().toString().utf8();
@@ -120,7 +119,7 @@ std::vector<unsigned char> encode(const PropertyID& property) {
 
 const PropertyID* findByValue(const PropertyList& properties, uint32_t value) {
     for (const auto& property : properties)
-        if (property && property->GetValue() == value) return property.get();
+        if (property.GetValue() == value) return &property;
     return nullptr;
 }
 
@@ -394,10 +393,8 @@ bool equals(ObjectSpaceObject& first, ObjectSpaceObject& second, const PropertyL
 
 bool equals(ObjectSpaceObject& first, ObjectSpaceObject& second, const PropertyComparator& comparator) {
     const PropertyListComparator lists = [&comparator](const PropertyList& a, const PropertyList& b) {
-        for (const auto& property : a) {
-            if (!property) continue;
-            if (!comparator(*property, findByValue(b, property->GetValue()))) return false;
-        }
+        for (const auto& property : a)
+            if (!comparator(property, findByValue(b, property.GetValue()))) return false;
         return true;
     };
     return equals(first, second, lists);
@@ -406,9 +403,8 @@ bool equals(ObjectSpaceObject& first, ObjectSpaceObject& second, const PropertyC
 bool equals(ObjectSpaceObject& first, ObjectSpaceObject& second) {
     const PropertyListComparator lists = [](const PropertyList& a, const PropertyList& b) {
         for (const auto& property : a) {
-            if (!property) continue;
-            const PropertyID* other = findByValue(b, property->GetValue());
-            if (!other || !equals_data(*property, *other)) return false;
+            const PropertyID* other = findByValue(b, property.GetValue());
+            if (!other || !equals_data(property, *other)) return false;
         }
         return true;
     };

@@ -54,8 +54,8 @@ using ObjectPairVisitor =
     std::function<void(ObjectSpaceObject*, unsigned int, ObjectSpaceObject*, unsigned int, bool& stop)>;
 // A property and the property of the other object with the same ID, or null.
 using PropertyComparator = std::function<bool(const PropertyID&, const PropertyID*)>;
-using PropertyListComparator = std::function<bool(const std::list<std::shared_ptr<PropertyID>>&,
-                                                  const std::list<std::shared_ptr<PropertyID>>&)>;
+using PropertyListComparator =
+    std::function<bool(const std::vector<PropertyID>&, const std::vector<PropertyID>&)>;
 
 // Both stores' object spaces, then each object space's lists. An object
 // space without a revision manifest list compares as one without revisions.

@@ -233,7 +233,7 @@ void checkNesting(int depth) {
         throw std::runtime_error("Property sets nest too deeply");
 }
 
-void rebuildList(const std::list<std::shared_ptr<PropertyID>>& properties, std::vector<UUIDex>& oids,
+void rebuildList(PropertyList& properties, std::vector<UUIDex>& oids,
                  const std::function<UUIDex(const UUIDex&)>& source, int depth);
 
 void rebuildProperty(PropertyID& property, std::vector<UUIDex>& oids,
@@ -258,29 +258,28 @@ void rebuildProperty(PropertyID& property, std::vector<UUIDex>& oids,
         case PropertyType_ArrayOfPropertyValues:
             if (auto* container = property.GetAsPropSetContainer()) {
                 checkNesting(depth + 1);
-                for (const auto& element : container->GetProperties())
-                    if (element) rebuildProperty(*element, oids, source, depth + 1);
+                for (auto& element : container->GetPropertiesMutable())
+                    rebuildProperty(element, oids, source, depth + 1);
             }
             break;
         case PropertyType_PropertySet:
             if (auto* set = property.GetAsPropertySet())
-                rebuildList(set->GetProperties(), oids, source, depth + 1);
+                rebuildList(set->GetPropertiesMutable(), oids, source, depth + 1);
             break;
         default:
             break;
     }
 }
 
-void rebuildList(const std::list<std::shared_ptr<PropertyID>>& properties, std::vector<UUIDex>& oids,
+void rebuildList(PropertyList& properties, std::vector<UUIDex>& oids,
                  const std::function<UUIDex(const UUIDex&)>& source, int depth) {
     checkNesting(depth);
-    for (const auto& property : properties)
-        if (property) rebuildProperty(*property, oids, source, depth);
+    for (auto& property : properties) rebuildProperty(property, oids, source, depth);
 }
 
 }  // namespace
 
-void _ids_rebuild(const std::list<std::shared_ptr<PropertyID>>& properties, std::vector<UUIDex>& oids,
+void _ids_rebuild(PropertyList& properties, std::vector<UUIDex>& oids,
                   const std::function<UUIDex(const UUIDex&)>& source) {
     rebuildList(properties, oids, source, 0);
 }
@@ -290,8 +289,7 @@ void _ids_rebuild(PropertyID& property, std::vector<UUIDex>& oids,
     rebuildProperty(property, oids, source, 0);
 }
 
-void ids_rebuild(UUIDex& oid, std::vector<UUIDex>& oids,
-                 const std::list<std::shared_ptr<PropertyID>>& properties,
+void ids_rebuild(UUIDex& oid, std::vector<UUIDex>& oids, PropertyList& properties,
                  const std::function<UUIDex(const UUIDex&)>& source) {
     oids.clear();
     _ids_rebuild(properties, oids, source);

@@ -71,11 +71,10 @@ std::function<void(const FileNodeRef&)> _rebuild_ids_file_nodes(StreamOS& stream
 
 // Gives the object identifier and the object IDs in its properties their
 // new values through `source`, and rebuilds `oids` from the properties.
-void ids_rebuild(UUIDex& oid, std::vector<UUIDex>& oids,
-                 const std::list<std::shared_ptr<PropertyID>>& properties,
+void ids_rebuild(UUIDex& oid, std::vector<UUIDex>& oids, std::vector<PropertyID>& properties,
                  const std::function<UUIDex(const UUIDex&)>& source);
 // The property walk of the object rebuild.
-void _ids_rebuild(const std::list<std::shared_ptr<PropertyID>>& properties, std::vector<UUIDex>& oids,
+void _ids_rebuild(std::vector<PropertyID>& properties, std::vector<UUIDex>& oids,
                   const std::function<UUIDex(const UUIDex&)>& source);
 void _ids_rebuild(PropertyID& property, std::vector<UUIDex>& oids,
                   const std::function<UUIDex(const UUIDex&)>& source);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
@@ -48,8 +49,7 @@ void gatherProperty(const PropertyID& property, ChildrenMap& out, uint32_t depth
 
 void gatherList(const PropertyList& properties, ChildrenMap& out, uint32_t depth) {
     checkNesting(depth);
-    for (const auto& property : properties)
-        if (property) gatherProperty(*property, out, depth);
+    for (const auto& property : properties) gatherProperty(property, out, depth);
 }
 
 bool removeFromList(PropertyList& properties, const UUIDex& oid, uint32_t depth);
@@ -57,38 +57,38 @@ bool removeFromList(PropertyList& properties, const UUIDex& oid, uint32_t depth)
 // Property values are shared between a property and its copies (an object
 // built from another one's properties holds the very same values), so a
 // property that references the OID is replaced by a changed copy instead of
-// being changed where it is. Null when the property does not reference it.
-std::shared_ptr<PropertyID> without(const PropertyID& property, const UUIDex& oid, uint32_t depth) {
+// being changed where it is. Nothing when the property does not reference it.
+std::optional<PropertyID> without(const PropertyID& property, const UUIDex& oid, uint32_t depth) {
     switch (property.GetType()) {
         case PropertyType_ArrayOfObjectIDs: {
             const std::list<UUIDex>* ids = property.GetAsExtendedGuidsList();
-            if (!ids || std::find(ids->begin(), ids->end(), oid) == ids->end()) return nullptr;
+            if (!ids || std::find(ids->begin(), ids->end(), oid) == ids->end()) return std::nullopt;
             std::list<UUIDex> kept(*ids);
             kept.remove(oid);
-            auto copy = PropertyID::Create(property);
-            copy->SetAsExtendedGuidsList(&kept);
+            PropertyID copy(property);
+            copy.SetAsExtendedGuidsList(&kept);
             return copy;
         }
         case PropertyType_ArrayOfPropertyValues: {
             const auto* array = property.GetAsPropSetContainer();
-            if (!array) return nullptr;
+            if (!array) return std::nullopt;
             PropertyList elements = array->GetProperties();
-            if (!removeFromList(elements, oid, depth + 1)) return nullptr;
-            auto copy = PropertyID::Create(property);
-            copy->GetAsPropSetContainer()->GetPropertiesMutable() = std::move(elements);
+            if (!removeFromList(elements, oid, depth + 1)) return std::nullopt;
+            PropertyID copy(property);
+            copy.GetAsPropSetContainer()->GetPropertiesMutable() = std::move(elements);
             return copy;
         }
         case PropertyType_PropertySet: {
             const auto* set = property.GetAsPropertySet();
-            if (!set) return nullptr;
+            if (!set) return std::nullopt;
             PropertyList nested = set->GetProperties();
-            if (!removeFromList(nested, oid, depth + 1)) return nullptr;
-            auto copy = PropertyID::Create(property);
-            copy->SetAsPropertySet(new PropertySet(nested));
+            if (!removeFromList(nested, oid, depth + 1)) return std::nullopt;
+            PropertyID copy(property);
+            copy.SetAsPropertySet(new PropertySet(std::move(nested)));
             return copy;
         }
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 
@@ -97,16 +97,14 @@ bool removeFromList(PropertyList& properties, const UUIDex& oid, uint32_t depth)
     checkNesting(depth);
     bool changed = false;
     for (auto it = properties.begin(); it != properties.end();) {
-        if (*it && (*it)->GetType() == PropertyType_ObjectID && (*it)->GetAsExtendedGuid() == oid) {
+        if (it->GetType() == PropertyType_ObjectID && it->GetAsExtendedGuid() == oid) {
             it = properties.erase(it);
             changed = true;
             continue;
         }
-        if (*it) {
-            if (auto replacement = without(**it, oid, depth)) {
-                *it = std::move(replacement);
-                changed = true;
-            }
+        if (auto replacement = without(*it, oid, depth)) {
+            *it = std::move(*replacement);
+            changed = true;
         }
         ++it;
     }
@@ -384,7 +382,7 @@ void remove(ObjectsVector& objects, const UUIDex& oid) {
     });
 }
 
-void remove(std::list<std::shared_ptr<PropertyID>>& properties, const UUIDex& oid) {
+void remove(PropertyList& properties, const UUIDex& oid) {
     removeFromList(properties, oid, 0);
 }
 

@@ -117,6 +117,6 @@ void remove(ObjectsVector& objects, const UUIDex& oid);
 // Removes every reference to the OID from the properties: ObjectID
 // properties equal to it are taken out, arrays of object IDs lose the
 // entries (and stay, even when empty), nested sets are processed likewise.
-void remove(std::list<std::shared_ptr<PropertyID>>& properties, const UUIDex& oid);
+void remove(std::vector<PropertyID>& properties, const UUIDex& oid);
 
 }  // namespace Korvanth::MSONESTORE

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "../support/NullMerger.h"
@@ -31,14 +32,14 @@ namespace {
 
 constexpr uint32_t kNoteTagStatesId = 0x40003489;
 
-std::vector<unsigned char> bytesOf(const PropertyPtr& p) {
+std::vector<unsigned char> bytesOf(const MSONESTORE::PropertyID& p) {
     return MSONESTORE::serialize(PropertyList{p});
 }
 
-PropertyPtr tagProperty(const PropertyList& list) {
+std::optional<MSONESTORE::PropertyID> tagProperty(const PropertyList& list) {
     for (const auto& p : list)
-        if (p && p->GetValue() == kNoteTagStatesId) return p;
-    return nullptr;
+        if (p.GetValue() == kNoteTagStatesId) return p;
+    return std::nullopt;
 }
 
 class SpaceFactory : public IFormatObjectFactory {
@@ -72,7 +73,7 @@ private:
 struct TasksPage {
     ReadSpace read;
     JcidNoteTagSharedDefinitionContainer* definition = nullptr;
-    PropertyPtr packed;
+    std::optional<MSONESTORE::PropertyID> packed;
 
     TasksPage() {
         auto stream = openStore(TestSupport::fixture("onenote/aspose-note-net/Tasks/Aspose.one"), false);
@@ -108,7 +109,7 @@ Node* readTagged(TasksPage& page) {
     page.read.space->RegisterFormatObject(node);
     node->SetObjectSpace(page.read.space.get());
     auto stored = std::make_shared<MSONESTORE::ObjectSpaceObjectNewWithProps>(
-        UUIDex(UUID::Create(), 1), node->GetJCID(), 1, PropertyList{page.packed},
+        UUIDex(UUID::Create(), 1), node->GetJCID(), 1, PropertyList{*page.packed},
         std::map<std::string, std::vector<unsigned char>>{});
     node->ReadObjectSpaceObject(stored);
     SpaceFactory factory(*page.read.space);
@@ -147,7 +148,7 @@ void checkTaggedNode(TasksPage& page) {
     PropertyList written;
     node->GetProperties(written);
     ASSERT_TRUE(tagProperty(written));
-    EXPECT_EQ(bytesOf(tagProperty(written)), kStoredTags);
+    EXPECT_EQ(bytesOf(*tagProperty(written)), kStoredTags);
 
     // Deleting the tag drops the definition's reference; the undo puts both back.
     const uint32_t references = page.definition->GetRefCount();
@@ -171,7 +172,7 @@ void checkTaggedNode(TasksPage& page) {
     PropertyList after;
     node->GetProperties(after);
     ASSERT_TRUE(tagProperty(after));
-    EXPECT_NE(bytesOf(tagProperty(after)), kStoredTags);
+    EXPECT_NE(bytesOf(*tagProperty(after)), kStoredTags);
     std::list<NoteTagState*> decoded;
     NoteTagState::ReadNoteTagStateList(tagProperty(after)->GetAsPropSetContainer(), decoded);
     ASSERT_EQ(decoded.size(), 2u);
@@ -275,7 +276,7 @@ TEST(ContentNoteTags, RealTagListOnEveryTaggableNodeKind) {
     ASSERT_TRUE(page.read.space);
     ASSERT_TRUE(page.definition);
     ASSERT_TRUE(page.packed);
-    EXPECT_EQ(bytesOf(page.packed), kStoredTags);
+    EXPECT_EQ(bytesOf(*page.packed), kStoredTags);
     {
         SCOPED_TRACE("image");
         checkTaggedNode<JcidImageNode>(page);
@@ -314,8 +315,8 @@ void checkReread() {
     Space s;
     auto* node = version<Node>(s, 0);
     NoteTagState* added = node->InsertTag(shape(2), 0);
-    auto time = MSONESTORE::PropertyID::Create(0x14001D7A);
-    time->SetAsTime32(DateTime::Min_1980_1_1());
+    MSONESTORE::PropertyID time(0x14001D7A);
+    time.SetAsTime32(DateTime::Min_1980_1_1());
     PropertyList one{time};
     node->InitProperties(&one);
     EXPECT_EQ(node->NoteTags().States(), std::list<NoteTagState*>{added});

@@ -33,9 +33,9 @@ std::shared_ptr<MSONESTORE::ObjectSpaceObject> objectWith(const PropertyList& pr
         std::map<std::string, std::vector<unsigned char>>{{"LinkedFile", {1, 2}}});
 }
 
-PropertyPtr u32(uint32_t id, uint32_t v) {
-    auto p = MSONESTORE::PropertyID::Create(id);
-    p->SetAsUInt32(v);
+MSONESTORE::PropertyID u32(uint32_t id, uint32_t v) {
+    MSONESTORE::PropertyID p(id);
+    p.SetAsUInt32(v);
     return p;
 }
 

@@ -46,8 +46,8 @@ std::multimap<uint32_t, std::vector<unsigned char>> dataById(const PropertyList&
     for (const auto& p : list) {
         auto bytes = MSONESTORE::serialize(PropertyList{p});
         bytes.erase(bytes.begin(), bytes.begin() + 6);
-        bytes.push_back(p->GetBoolValue() ? 1 : 0);
-        const uint32_t id = p->GetValue() == 0x04003489 ? 0x40003489 : p->GetValue();
+        bytes.push_back(p.GetBoolValue() ? 1 : 0);
+        const uint32_t id = p.GetValue() == 0x04003489 ? 0x40003489 : p.GetValue();
         out.emplace(id, std::move(bytes));
     }
     return out;
@@ -55,8 +55,8 @@ std::multimap<uint32_t, std::vector<unsigned char>> dataById(const PropertyList&
 
 std::vector<uint8_t> dataOf(const PropertyList& list, uint32_t id) {
     for (const auto& p : list) {
-        if (p->GetValue() != id) continue;
-        auto container = p->GetAsDataContainer();
+        if (p.GetValue() != id) continue;
+        auto container = p.GetAsDataContainer();
         if (!container) return {};
         return std::vector<uint8_t>(container->GetData().begin(), container->GetData().end());
     }

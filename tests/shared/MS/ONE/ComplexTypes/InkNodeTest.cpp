@@ -242,9 +242,9 @@ TEST(InkNode, GatheringWritesPointsAndTheLookOfNewStrokes) {
     stroke->GetProperties(written);
     bool sawPoints = false;
     for (const auto& p : written) {
-        if (p->GetValue() != 0x1C00340B) continue;
+        if (p.GetValue() != 0x1C00340B) continue;
         sawPoints = true;
-        const auto data = p->GetAsDataContainer()->GetData();
+        const auto data = p.GetAsDataContainer()->GetData();
         EXPECT_EQ(Bytes(data.begin(), data.end()),
                   (Bytes{0x12, 0x14, 0x06, 0x00, 0x28, 0x05, 0x0E, 0x02, 0x04, 0x06}));
     }

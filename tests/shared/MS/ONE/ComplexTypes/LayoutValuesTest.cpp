@@ -163,8 +163,8 @@ TEST(LayoutValues, EveryStoredOutlineRoundTrips) {
                 PropertyList properties;
                 node->GetProperties(properties);
                 for (const auto& property : properties) {
-                    if (property->GetValue() == 0x1C001C12) {
-                        auto stored = property->GetAsDataContainer();
+                    if (property.GetValue() == 0x1C001C12) {
+                        auto stored = property.GetAsDataContainer();
                         ASSERT_TRUE(stored);
                         std::list<float> values;
                         OutlineIndentDistance::Read(stored, values);
@@ -177,8 +177,8 @@ TEST(LayoutValues, EveryStoredOutlineRoundTrips) {
                         EXPECT_EQ(OutlineIndentDistance::Write(&values)->GetData(), expected);
                         if (values == std::list<float>{0.5f, 0.0f, 0.75f, 0.75f}) ++defaults;
                         ++indentLists;
-                    } else if (property->GetValue() == 0x14001C3E || property->GetValue() == 0x14001C84) {
-                        const uint32_t word = property->GetAsUInt32();
+                    } else if (property.GetValue() == 0x14001C3E || property.GetValue() == 0x14001C84) {
+                        const uint32_t word = property.GetAsUInt32();
                         LayoutAlignment a;
                         a.Read(word);
                         EXPECT_EQ(a.GetStoredValue(), word);

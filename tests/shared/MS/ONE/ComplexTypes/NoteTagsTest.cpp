@@ -16,12 +16,12 @@ using MSONESTORE::PrtArrayOfPropertyValues;
 namespace {
 
 PropertyList stateProperties(uint16_t shape, const UUIDex& definition = UUIDex()) {
-    auto p = PropertyID::Create(0x10003464u);
-    p->SetAsUInt16(shape);
+    PropertyID p(0x10003464u);
+    p.SetAsUInt16(shape);
     PropertyList list{p};
     if (!(definition == UUIDex())) {
-        auto id = PropertyID::Create(0x20003488u);
-        id->SetAsExtendedGuid(definition);
+        PropertyID id(0x20003488u);
+        id.SetAsExtendedGuid(definition);
         list.push_back(id);
     }
     return list;
@@ -29,7 +29,7 @@ PropertyList stateProperties(uint16_t shape, const UUIDex& definition = UUIDex()
 
 std::set<uint32_t> ids(const PropertyList& list) {
     std::set<uint32_t> out;
-    for (const auto& p : list) out.insert(p->GetValue());
+    for (const auto& p : list) out.insert(p.GetValue());
     return out;
 }
 
@@ -171,17 +171,17 @@ TEST(NoteTagState, ListCodecs) {
     auto array = NoteTagState::WriteNoteTagStateList(&two);
     ASSERT_NE(array, nullptr);
     ASSERT_EQ(array->GetProperties().size(), 2u);
-    EXPECT_EQ(array->GetProperties().front()->GetValue(), 0x44000811u);
+    EXPECT_EQ(array->GetProperties().front().GetValue(), 0x44000811u);
     EXPECT_TRUE(NoteTagState::CompareNoteTagStateList(array.get(), &two));
     EXPECT_FALSE(NoteTagState::CompareNoteTagStateList(array.get(), &none));
     std::list<NoteTagState*> swapped{&b, &a};
     EXPECT_FALSE(NoteTagState::CompareNoteTagStateList(array.get(), &swapped));
 
     // Through the stored bytes and back.
-    auto property = PropertyID::Create(0x40003489u);
-    property->SetAsPropSetContainer(new PrtArrayOfPropertyValues(*array));
+    PropertyID property(0x40003489u);
+    property.SetAsPropSetContainer(new PrtArrayOfPropertyValues(*array));
     std::list<NoteTagState*> read;
-    NoteTagState::ReadNoteTagStateList(property->GetAsPropSetContainer(), read);
+    NoteTagState::ReadNoteTagStateList(property.GetAsPropSetContainer(), read);
     ASSERT_EQ(read.size(), 2u);
     EXPECT_TRUE(read.front()->Compare(&a));
     EXPECT_EQ(read.back()->GetOwnNoteTagShape(), 2);
@@ -190,7 +190,7 @@ TEST(NoteTagState, ListCodecs) {
     // An element without a property set is skipped with a log line.
     LogCapture log;
     PrtArrayOfPropertyValues broken;
-    broken.GetPropertiesMutable().push_back(PropertyID::Create(0x44000811u));
+    broken.GetPropertiesMutable().push_back(PropertyID(0x44000811u));
     NoteTagState::ReadNoteTagStateList(&broken, read);
     EXPECT_TRUE(read.empty());
     EXPECT_EQ(log.count("Found broken property. p.Data == null"), 1u);

@@ -171,8 +171,8 @@ TEST(VersionHistory, BoundHistoryWritesItsVersionsBackIncludingUnresolvedOnes) {
     auto stored = [](const UUIDex& id, unsigned jcid, std::list<UUIDex> children) {
         PropertyList properties;
         if (!children.empty()) {
-            auto list = MSONESTORE::PropertyID::Create(0x24001C20);
-            list->SetAsExtendedGuidsList(&children);
+            MSONESTORE::PropertyID list(0x24001C20);
+            list.SetAsExtendedGuidsList(&children);
             properties.push_back(list);
         }
         return std::make_shared<MSONESTORE::ObjectSpaceObjectNewWithProps>(
@@ -197,8 +197,8 @@ TEST(VersionHistory, BoundHistoryWritesItsVersionsBackIncludingUnresolvedOnes) {
     PropertyList written;
     content->GetProperties(written);
     ASSERT_EQ(written.size(), 1u);
-    ASSERT_NE(written.front()->GetAsExtendedGuidsList(), nullptr);
-    EXPECT_EQ(*written.front()->GetAsExtendedGuidsList(), (std::list<UUIDex>{testId(2), testId(3)}));
+    ASSERT_NE(written.front().GetAsExtendedGuidsList(), nullptr);
+    EXPECT_EQ(*written.front().GetAsExtendedGuidsList(), (std::list<UUIDex>{testId(2), testId(3)}));
 
     content->DeleteFromCollections(testId(2));
     EXPECT_EQ(content->GetElementChildNodesIDs(), (std::list<UUIDex>{testId(3)}));

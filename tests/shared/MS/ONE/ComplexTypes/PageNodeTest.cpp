@@ -336,8 +336,8 @@ TEST(PageFixture, TitlesCreatedAndDeletedLeaveAValidSection) {
 TEST(PageManifest, ConflictPagesAreWrittenBackAsRead) {
     JcidPageManifestNode manifest;
     std::list<UUIDex> conflicts{testId(11, 1), testId(12, 1)};
-    auto property = MSONESTORE::PropertyID::Create(0x2C001D63);
-    property->SetAsExtendedGuidsList(&conflicts);
+    MSONESTORE::PropertyID property(0x2C001D63);
+    property.SetAsExtendedGuidsList(&conflicts);
     const PropertyList read{property};
     manifest.InitProperties(&read);
     manifest.AcceptChanges();
@@ -346,9 +346,9 @@ TEST(PageManifest, ConflictPagesAreWrittenBackAsRead) {
     PropertyList written;
     manifest.GetProperties(written);
     ASSERT_EQ(written.size(), 1u);
-    EXPECT_EQ(written.front()->GetValue(), 0x2C001D63u);
-    ASSERT_NE(written.front()->GetAsExtendedGuidsList(), nullptr);
-    EXPECT_EQ(*written.front()->GetAsExtendedGuidsList(), conflicts);
+    EXPECT_EQ(written.front().GetValue(), 0x2C001D63u);
+    ASSERT_NE(written.front().GetAsExtendedGuidsList(), nullptr);
+    EXPECT_EQ(*written.front().GetAsExtendedGuidsList(), conflicts);
 }
 
 TEST(TitleNode, TitlesShareTheirStylesAndCountEachUse) {

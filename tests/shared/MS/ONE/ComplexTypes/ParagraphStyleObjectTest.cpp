@@ -60,14 +60,14 @@ TEST(ParagraphStyleObject, OverridesSetTheirFieldsAndKeepTheRest) {
     base.SetFont(String(L"Calibri"));
     JcidParagraphStyleObject copy;
     copy.CopyData(&base);
-    auto bold = MSONESTORE::PropertyID::Create(0x08001C04u);
-    bold->SetBoolValue(true);
-    auto size = MSONESTORE::PropertyID::Create(0x10001C0Bu);
-    size->SetAsUInt16(28);
-    auto link = MSONESTORE::PropertyID::Create(0x1C00345Au);
-    link->SetAsUnicodeString(String(L"h1"));
-    auto unknown = MSONESTORE::PropertyID::Create(0x14001C99u);
-    unknown->SetAsUInt32(7);
+    MSONESTORE::PropertyID bold(0x08001C04u);
+    bold.SetBoolValue(true);
+    MSONESTORE::PropertyID size(0x10001C0Bu);
+    size.SetAsUInt16(28);
+    MSONESTORE::PropertyID link(0x1C00345Au);
+    link.SetAsUnicodeString(String(L"h1"));
+    MSONESTORE::PropertyID unknown(0x14001C99u);
+    unknown.SetAsUInt32(7);
     copy.ApplyOverridenProperties({bold, size, link, unknown});
     EXPECT_TRUE(copy.GetBold());
     EXPECT_TRUE(copy.boldSetted());
@@ -76,7 +76,7 @@ TEST(ParagraphStyleObject, OverridesSetTheirFieldsAndKeepTheRest) {
     EXPECT_EQ(copy.GetFont(), String(L"Calibri"));
     EXPECT_EQ(copy.GetOverriddenMask(), (uint64_t{1} << 0) | (uint64_t{1} << 8) | (uint64_t{1} << 12));
     ASSERT_EQ(copy.GetOtherProperties().size(), 1u);
-    EXPECT_EQ(copy.GetOtherProperties().front()->GetValue(), 0x14001C99u);
+    EXPECT_EQ(copy.GetOtherProperties().front().GetValue(), 0x14001C99u);
 }
 
 TEST(ParagraphStyleObject, TheStyleTableSharesOneObjectPerStyle) {

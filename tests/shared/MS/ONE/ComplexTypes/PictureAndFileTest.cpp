@@ -30,7 +30,7 @@ std::shared_ptr<MSONESTORE::ObjectSpaceObject> stored(uint32_t jcid,
     MSONESTORE::JCID type;
     type.SetValue(jcid);
     return std::make_shared<MSONESTORE::ObjectSpaceObjectNewWithProps>(
-        testId(5), type, 1, std::list<std::shared_ptr<MSONESTORE::PropertyID>>{}, additional);
+        testId(5), type, 1, MSONESTORE::PropertyList{}, additional);
 }
 
 const UUID kStored = UUID::Parse("{ABCDEF01-2345-6789-ABCD-EF0123456789}");
@@ -143,7 +143,7 @@ TEST(ImageNode, NewImageAndItsContainers) {
     image->GetProperties(list);
     size_t ids = 0;
     for (const auto& p : list) {
-        if (p->GetValue() == 0x20001C3F || p->GetValue() == 0x200034C8) ++ids;
+        if (p.GetValue() == 0x20001C3F || p.GetValue() == 0x200034C8) ++ids;
     }
     EXPECT_EQ(ids, 2u);
 }

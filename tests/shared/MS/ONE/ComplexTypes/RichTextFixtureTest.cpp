@@ -189,8 +189,8 @@ TEST(RichTextFixtures, Packed2007StylesAreWrittenBackAsStoredAndNeverAsObjects) 
             text->GetProperties(written);
             bool blob = false;
             for (const auto& p : written) {
-                EXPECT_NE(p->GetValue(), 0x24001E13u);
-                if (p->GetValue() == 0x1C001C23u) blob = true;
+                EXPECT_NE(p.GetValue(), 0x24001E13u);
+                if (p.GetValue() == 0x1C001C23u) blob = true;
             }
             EXPECT_TRUE(blob);
         }

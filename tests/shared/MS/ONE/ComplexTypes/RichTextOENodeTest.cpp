@@ -89,7 +89,7 @@ bool writes(JcidRichTextOENode& node, uint32_t id) {
     PropertyList list;
     node.GetProperties(list);
     for (const auto& p : list) {
-        if (p->GetValue() == id) return true;
+        if (p.GetValue() == id) return true;
     }
     return false;
 }
@@ -287,10 +287,10 @@ TEST(RichTextStyles, OverridesAreDroppedAndSharedStylesReleasedWhenRunsAreReplac
     // One override per run, as a file stores them.
     auto array = std::make_shared<PrtArrayOfPropertyValues>();
     for (int i = 0; i < 2; ++i) {
-        auto bold = PropertyID::Create(0x08001C04u);
-        bold->SetBoolValue(true);
-        auto element = PropertyID::Create(0x44000811u);
-        element->SetAsPropertySet(new PropertySet(PropertyList{bold}));
+        PropertyID bold(0x08001C04u);
+        bold.SetBoolValue(true);
+        PropertyID element(0x44000811u);
+        element.SetAsPropertySet(new PropertySet(PropertyList{bold}));
         array->GetPropertiesMutable().push_back(element);
     }
     node->m_TextRunData = array;
@@ -332,9 +332,9 @@ TEST(RichTextStyles, GatheringWritesRunIndexesOnlyWhenTheyDiffer) {
     node->GetProperties(list);
     bool found = false;
     for (const auto& p : list) {
-        if (p->GetValue() != 0x1C001E12u) continue;
+        if (p.GetValue() != 0x1C001E12u) continue;
         found = true;
-        EXPECT_EQ(p->GetAsDataContainer()->GetData(), (std::vector<unsigned char>{3, 0, 0, 0, 5, 0, 0, 0}));
+        EXPECT_EQ(p.GetAsDataContainer()->GetData(), (std::vector<unsigned char>{3, 0, 0, 0, 5, 0, 0, 0}));
     }
     EXPECT_TRUE(found);
     node->AcceptChanges();

@@ -30,8 +30,8 @@ std::shared_ptr<MSONESTORE::ObjectSpaceObject> stored(const UUIDex& id, unsigned
                                                       std::list<UUIDex> children) {
     MSONE::PropertyList properties;
     if (property) {
-        auto list = PropertyID::Create(property);
-        list->SetAsExtendedGuidsList(&children);
+        PropertyID list(property);
+        list.SetAsExtendedGuidsList(&children);
         properties.push_back(list);
     }
     return std::make_shared<ObjectSpaceObjectNewWithProps>(

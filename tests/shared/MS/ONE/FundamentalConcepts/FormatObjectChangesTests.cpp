@@ -171,8 +171,8 @@ TEST(GatherChanges, ChildrenPrecedeParentsAndACutChildChangesItsParent) {
     MSONE::PropertyList written;
     node.GetProperties(written);
     for (const auto& property : written) {
-        if (property->GetValue() != 0x24001C20) continue;
-        const auto* list = property->GetAsExtendedGuidsList();
+        if (property.GetValue() != 0x24001C20) continue;
+        const auto* list = property.GetAsExtendedGuidsList();
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(std::count(list->begin(), list->end(), outlineId), 0);
     }
@@ -242,7 +242,7 @@ TEST(IdRebuild, ReadOnlyNodesAndWhatLiesBelowKeepTheirIdentifiers) {
 TEST(Detectors, FirstTellingPropertyDecides) {
     auto object = [](std::initializer_list<uint32_t> ids) {
         MSONE::PropertyList properties;
-        for (uint32_t id : ids) properties.push_back(MSONESTORE::PropertyID::Create(id));
+        for (uint32_t id : ids) properties.push_back(MSONESTORE::PropertyID(id));
         return std::make_shared<MSONESTORE::ObjectSpaceObjectNewWithProps>(
             testId(1), MSONESTORE::JCID(), 1, properties,
             std::map<std::string, std::vector<unsigned char>>{});
@@ -353,8 +353,8 @@ TEST(GatherChanges, LastChangeDateAndAuthorGoIntoTheRevision) {
     EXPECT_EQ(ids.back(), page.node().GetOid());
     bool authorWritten = false;
     for (const auto& property : manifest->GetObjects().front()->GetProperties()) {
-        if (property->GetValue() == 0x20001D79)
-            authorWritten = property->GetAsExtendedGuid() == author->GetOid();
+        if (property.GetValue() == 0x20001D79)
+            authorWritten = property.GetAsExtendedGuid() == author->GetOid();
     }
     EXPECT_TRUE(authorWritten);
 }

@@ -41,9 +41,9 @@ std::shared_ptr<ObjectSpaceObject> untyped(const UUIDex& id, MSONE::PropertyList
     return stored(id, 0, std::move(properties));
 }
 
-MSONE::PropertyPtr references(uint32_t propertyId, std::list<UUIDex> ids) {
-    auto property = PropertyID::Create(propertyId);
-    property->SetAsExtendedGuidsList(&ids);
+MSONESTORE::PropertyID references(uint32_t propertyId, std::list<UUIDex> ids) {
+    PropertyID property(propertyId);
+    property.SetAsExtendedGuidsList(&ids);
     return property;
 }
 
@@ -140,8 +140,8 @@ TEST(FactoryClassTable, UnknownJcidIsLoggedAndBecomesTheInferredClass) {
 
 TEST(FactoryChain, UntypedNewestDeclarationTakesTheOlderJcidAndKeepsItsProperties) {
     FormatObjectFactory factory(testId(900), nullptr, {});
-    auto newest = untyped(testId(1), {PropertyID::Create(0x08001C04)});
-    auto older = stored(testId(1), 0x0006000E, {PropertyID::Create(0x08001C05)});
+    auto newest = untyped(testId(1), {PropertyID(0x08001C04)});
+    auto older = stored(testId(1), 0x0006000E, {PropertyID(0x08001C05)});
     factory.AddObjectGroup({newest});
     EXPECT_EQ(factory.UntypedObjects().size(), 1u);
     factory.AddObjectGroup({older});
@@ -158,7 +158,7 @@ TEST(FactoryChain, UntypedNewestDeclarationTakesTheOlderJcidAndKeepsItsPropertie
     MSONE::PropertyList written;
     object->GetProperties(written);
     ASSERT_EQ(written.size(), 1u);
-    EXPECT_EQ(written.front()->GetValue(), 0x08001C04u);
+    EXPECT_EQ(written.front().GetValue(), 0x08001C04u);
 }
 
 TEST(FactoryChain, ObjectWithoutAnyTypedDeclarationIsNeverBuilt) {
@@ -232,7 +232,7 @@ TEST(FactoryRoots, FirstRootOfTheRoleDecidesEvenWhenItCannotBeResolved) {
 TEST(FactoryExtract, UnknownObjectsBecomeGenericAndAreRegistered) {
     LogCapture log;
     auto factory = std::make_shared<FormatObjectFactory>(testId(900), nullptr, std::vector<RootReference>{});
-    factory->AddObjectGroup({stored(testId(1), 0x00060099, {PropertyID::Create(0x08001C04)})});
+    factory->AddObjectGroup({stored(testId(1), 0x00060099, {PropertyID(0x08001C04)})});
     PageObjectSpace space(testId(900), nullptr, nullptr);
     factory->ExtractUnknownObjects(&space);
     ASSERT_EQ(space.UnknownObjects().size(), 1u);

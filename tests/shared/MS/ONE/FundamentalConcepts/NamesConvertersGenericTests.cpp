@@ -20,12 +20,12 @@ using namespace Korvanth::MSONESTORE;
 
 namespace {
 
-PropertyPtr withBytes(uint32_t id, std::vector<unsigned char> bytes) {
-    auto p = PropertyID::Create(id);
+MSONESTORE::PropertyID withBytes(uint32_t id, std::vector<unsigned char> bytes) {
+    PropertyID p(id);
     PrtFourBytesOfLengthFollowedByData block(id);
     block.SetCB(static_cast<uint32_t>(bytes.size()));
     block.SetData(std::move(bytes));
-    p->SetAsDataContainer(&block);
+    p.SetAsDataContainer(&block);
     return p;
 }
 
@@ -57,7 +57,7 @@ TEST(PropertySetName, NamesEveryKnownJcidAndNothingElse) {
 }
 
 TEST(PropertyConverter, StructuredValuesRoundTrip) {
-    auto status = PropertyID::Create(0x14003467);
+    PropertyID status(0x14003467);
     NoteTagPropertyStatus in;
     in.SetFlag(0, true);
     in.SetFlag(6, true);
@@ -66,11 +66,11 @@ TEST(PropertyConverter, StructuredValuesRoundTrip) {
     NoteTagPropertyStatus out;
     PropertyConverter(status).GetAsNoteTagPropertyStatus(out);
     EXPECT_EQ(out, in);
-    EXPECT_EQ(status->GetAsUInt32(), (1u << 0) | (1u << 6) | (1u << 11));
+    EXPECT_EQ(status.GetAsUInt32(), (1u << 0) | (1u << 6) | (1u << 11));
 
     // Layout alignment: fields from the packed word, spare bits kept.
-    auto align = PropertyID::Create(0x14001C84);
-    align->SetAsUInt32(0x80090005u | 0x00000100u);
+    PropertyID align(0x14001C84);
+    align.SetAsUInt32(0x80090005u | 0x00000100u);
     LayoutAlignment a;
     PropertyConverter(align).GetAsLayoutAlignment(a);
     EXPECT_EQ(a.horizontal, 5);
@@ -78,9 +78,9 @@ TEST(PropertyConverter, StructuredValuesRoundTrip) {
     EXPECT_TRUE(a.verticalMargin);
     EXPECT_TRUE(a.notDefined);
     EXPECT_FALSE(a.horizontalMargin);
-    auto back = PropertyID::Create(0x14001C84);
+    PropertyID back(0x14001C84);
     PropertyConverter(back).SetAsLayoutAlignment(a);
-    EXPECT_EQ(back->GetAsUInt32(), align->GetAsUInt32());
+    EXPECT_EQ(back.GetAsUInt32(), align.GetAsUInt32());
 
     // Number-list format with and without a restart header.
     auto numbered = withBytes(0x1C001C1A, {4, 0, 0xFD, 0xFF, 3, 1, 'a', 0, '.', 0});
@@ -90,20 +90,20 @@ TEST(PropertyConverter, StructuredValuesRoundTrip) {
     EXPECT_EQ(f.GetRestartFirst(), 3);
     EXPECT_EQ(f.GetText(), String(L"a."));
     f.SetText(String(L"i)"));
-    auto rewritten = PropertyID::Create(0x1C001C1A);
+    PropertyID rewritten(0x1C001C1A);
     PropertyConverter(rewritten).SetAsNumberListFormat(f);
-    EXPECT_EQ(rewritten->GetAsDataContainer()->GetData(),
+    EXPECT_EQ(rewritten.GetAsDataContainer()->GetData(),
               (std::vector<unsigned char>{4, 0, 0xFD, 0xFF, 3, 1, 'i', 0, ')', 0}));
     NumberListFormat unchanged;
     PropertyConverter(withBytes(0x1C001C1A, {5, 0, 'x', 0})).GetAsNumberListFormat(unchanged);
     EXPECT_EQ(unchanged, NumberListFormat());  // wrong length: left as it was
 
     // Ink points: the count first, then each value, 7 bits a byte.
-    auto points = PropertyID::Create(0x1C00340B);
+    PropertyID points(0x1C00340B);
     InkPoints p;
     p.SetValues({0, 1, -1, 64, -300});
     PropertyConverter(points).SetAsInkPoints(p);
-    const auto container = points->GetAsDataContainer();
+    const auto container = points.GetAsDataContainer();
     const auto& bytes = container->GetData();
     EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 4),
               (std::vector<unsigned char>{10, 0, 2, 3}));
@@ -116,7 +116,7 @@ TEST(PropertyConverter, StructuredValuesRoundTrip) {
 }
 
 TEST(PropertyConverter, ArraysAreCopiedNotOwnedTwice) {
-    auto none = PropertyID::Create(0x40003489);
+    PropertyID none(0x40003489);
     std::shared_ptr<PrtArrayOfPropertyValues> array;
     PropertyConverter(none).GetAsPrtArrayOfPropertyValues(array);
     EXPECT_EQ(array, nullptr);  // nothing to read: stays null
@@ -125,28 +125,28 @@ TEST(PropertyConverter, ArraysAreCopiedNotOwnedTwice) {
     PropertyConverter(none).GetAsPrtArrayOfPropertyValues(existing);
     EXPECT_EQ(existing, before);
 
-    auto element = PropertyID::Create(0x44000000u);
-    element->SetAsPropertySet(new PropertySet());
+    PropertyID element(0x44000000u);
+    element.SetAsPropertySet(new PropertySet());
     auto* held = new PrtArrayOfPropertyValues();
     held->GetPropertiesMutable().push_back(element);
-    auto tags = PropertyID::Create(0x40003489);
-    tags->SetAsPropSetContainer(held);
+    PropertyID tags(0x40003489);
+    tags.SetAsPropSetContainer(held);
     PropertyConverter(tags).GetAsPrtArrayOfPropertyValues(array);
     ASSERT_NE(array, nullptr);
     EXPECT_EQ(array->GetProperties().size(), 1u);
-    auto out = PropertyID::Create(0x40003489);
+    PropertyID out(0x40003489);
     PropertyConverter(out).SetAsPrtArrayOfPropertyValues(array);
-    EXPECT_NE(out->GetAsPropSetContainer(), array.get());
+    EXPECT_NE(out.GetAsPropSetContainer(), array.get());
     EXPECT_EQ(serialize(PropertyList{out}), serialize(PropertyList{tags}));
 }
 
 TEST(GenericFormatObject, KeepsEveryPropertyInReadOrder) {
-    auto a = PropertyID::Create(0x14001C01);
-    a->SetAsUInt32(1);
-    auto b = PropertyID::Create(0x08001C04);
-    b->SetBoolValue(true);
-    auto c = PropertyID::Create(0x1C001C22);
-    c->SetAsUnicodeString(String(L"c"));
+    PropertyID a(0x14001C01);
+    a.SetAsUInt32(1);
+    PropertyID b(0x08001C04);
+    b.SetBoolValue(true);
+    PropertyID c(0x1C001C22);
+    c.SetAsUnicodeString(String(L"c"));
     auto oso = std::make_shared<ObjectSpaceObjectNewWithProps>(
         UUIDex(UUID::Create(), 7), JCID::CreateWithValue(0x00060001), 2, PropertyList{a, b, c},
         std::map<std::string, std::vector<unsigned char>>{{"Extension", {'.', 0}}});

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "shared/MS/ONE/Generated/GeneratedAccessors.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
@@ -38,37 +39,37 @@ PropertyList written(FormatObject& o) {
 
 std::vector<uint32_t> idsOf(const PropertyList& list) {
     std::vector<uint32_t> ids;
-    for (const auto& p : list) ids.push_back(p->GetValue());
+    for (const auto& p : list) ids.push_back(p.GetValue());
     return ids;
 }
 
-PropertyPtr find(const PropertyList& list, uint32_t id) {
+std::optional<MSONESTORE::PropertyID> find(const PropertyList& list, uint32_t id) {
     for (const auto& p : list)
-        if (p->GetValue() == id) return p;
-    return nullptr;
+        if (p.GetValue() == id) return p;
+    return std::nullopt;
 }
 
-PropertyPtr idList(uint32_t id, std::list<UUIDex> ids) {
-    auto p = PropertyID::Create(id);
-    p->SetAsExtendedGuidsList(&ids);
+MSONESTORE::PropertyID idList(uint32_t id, std::list<UUIDex> ids) {
+    PropertyID p(id);
+    p.SetAsExtendedGuidsList(&ids);
     return p;
 }
 
-PropertyPtr u32(uint32_t id, uint32_t v) {
-    auto p = PropertyID::Create(id);
-    p->SetAsUInt32(v);
+MSONESTORE::PropertyID u32(uint32_t id, uint32_t v) {
+    PropertyID p(id);
+    p.SetAsUInt32(v);
     return p;
 }
 
-PropertyPtr f32(uint32_t id, float v) {
-    auto p = PropertyID::Create(id);
-    p->SetAsFloat(v);
+MSONESTORE::PropertyID f32(uint32_t id, float v) {
+    PropertyID p(id);
+    p.SetAsFloat(v);
     return p;
 }
 
-PropertyPtr byte(uint32_t id, uint8_t v) {
-    auto p = PropertyID::Create(id);
-    p->SetAsByte(v);
+MSONESTORE::PropertyID byte(uint32_t id, uint8_t v) {
+    PropertyID p(id);
+    p.SetAsByte(v);
     return p;
 }
 
@@ -84,18 +85,18 @@ TEST(AccessorFaults, SingleReferenceListsAreKeptUnlessSet) {
         EXPECT_TRUE(page->HasProperty(0x24001D5F));
         auto out = written(*page);
         ASSERT_EQ(out.size(), 1u);
-        EXPECT_EQ(*out.front()->GetAsExtendedGuidsList(), stored);
+        EXPECT_EQ(*out.front().GetAsExtendedGuidsList(), stored);
 
         auto proxy = readAs<JcidVersionProxyGenerated>({idList(0x3400347B, stored)});
         EXPECT_TRUE(proxy->GetVersionHistoryContextID().IsNULL());
-        EXPECT_EQ(*written(*proxy).front()->GetAsExtendedGuidsList(), stored);
+        EXPECT_EQ(*written(*proxy).front().GetAsExtendedGuidsList(), stored);
         proxy->SetVersionHistoryContextID(a);
-        EXPECT_EQ(*written(*proxy).front()->GetAsExtendedGuidsList(), std::list<UUIDex>{a});
+        EXPECT_EQ(*written(*proxy).front().GetAsExtendedGuidsList(), std::list<UUIDex>{a});
 
         auto manifest = readAs<JcidPageManifestNodeGenerated>({idList(0x3400347B, stored)});
         manifest->SetVersionHistoryContextID(b);
         manifest->SetVersionHistoryContextID(UUIDex());  // set back to nil: still a set value
-        EXPECT_EQ(*written(*manifest).front()->GetAsExtendedGuidsList(), std::list<UUIDex>{UUIDex()});
+        EXPECT_EQ(*written(*manifest).front().GetAsExtendedGuidsList(), std::list<UUIDex>{UUIDex()});
     }
 }
 
@@ -136,18 +137,18 @@ TEST(AccessorFaults, ChangedCollapseFlagIsWritten) {
 
     // A new element that was never collapsed writes nothing for it.
     JcidOutlineElementNodeGenerated fresh;
-    EXPECT_EQ(find(written(fresh), 0x0C001C11), nullptr);
+    EXPECT_FALSE(find(written(fresh), 0x0C001C11));
 }
 
 TEST(AccessorFaults, NoteTagArraysAreSharedSafelyAndNullContainersSkipped) {
-    auto inner = PropertyID::Create(0x1C003468);
-    inner->SetAsUnicodeString(String(L"tag"));
-    auto element = PropertyID::Create(0x44000000u);
-    element->SetAsPropertySet(new PropertySet(PropertyList{inner}));
+    PropertyID inner(0x1C003468);
+    inner.SetAsUnicodeString(String(L"tag"));
+    PropertyID element(0x44000000u);
+    element.SetAsPropertySet(new PropertySet(PropertyList{inner}));
     auto* array = new PrtArrayOfPropertyValues();
     array->GetPropertiesMutable().push_back(element);
-    auto tags = PropertyID::Create(0x40003489);
-    tags->SetAsPropSetContainer(array);
+    PropertyID tags(0x40003489);
+    tags.SetAsPropSetContainer(array);
 
     auto copy = std::make_unique<JcidImageNodeGenerated>();
     PropertyList firstWrite;
@@ -161,7 +162,7 @@ TEST(AccessorFaults, NoteTagArraysAreSharedSafelyAndNullContainersSkipped) {
     EXPECT_EQ(serialize(secondWrite), serialize(firstWrite));
     EXPECT_EQ(serialize(secondWrite), serialize(PropertyList{tags}));
     firstWrite.clear();
-    tags.reset();
+    tags = PropertyID();
     EXPECT_EQ(written(*copy).size(), 1u);
 
     // Marked byte containers and arrays that do not exist are not written.
@@ -179,6 +180,7 @@ TEST(AccessorFaults, TimesBeyond2038And2048KeepTheirValue) {
     const auto late32 = DateTime::FromTime32(0xF0000000u);  // year 2107
     page.SetLastModifiedTime(late32);
     auto p = find(written(page), 0x14001D7A);
+    ASSERT_TRUE(p);
     EXPECT_EQ(p->GetAsUInt32(), 0xF0000000u);
     EXPECT_EQ(p->GetAsTime32(), late32);
 
@@ -186,6 +188,7 @@ TEST(AccessorFaults, TimesBeyond2038And2048KeepTheirValue) {
     const auto lateFile = DateTime::FromFileTime(0x01F0000000000000ull);  // past 2048
     revision.SetLastModifiedTimeStamp(lateFile);
     auto q = find(written(revision), 0x18001D77);
+    ASSERT_TRUE(q);
     EXPECT_EQ(q->GetAsFileTime(), lateFile);
     EXPECT_EQ(q->GetAsFileTime().ToFileTime(), 0x01F0000000000000ull);
 }
@@ -215,16 +218,16 @@ TEST(AccessorDepartures, WriteOrderFollowsMembersWhereTheyDifferFromBits) {
     series.SetLastModifiedTime(DateTime::FromTime32(100));
     EXPECT_EQ(idsOf(written(series)), (std::vector<uint32_t>{0x14001D7A, 0x1C001C30}));
 
-    auto extended = PropertyID::Create(0x1C001D61);
+    PropertyID extended(0x1C001D61);
     PrtFourBytesOfLengthFollowedByData data(0x1C001D61);
     data.SetData({1, 2});
     data.SetCB(2);
-    extended->SetAsDataContainer(&data);
-    auto points = PropertyID::Create(0x1C00340B);
+    extended.SetAsDataContainer(&data);
+    PropertyID points(0x1C00340B);
     PrtFourBytesOfLengthFollowedByData pointBytes(0x1C00340B);
     pointBytes.SetData({2, 4});
     pointBytes.SetCB(2);
-    points->SetAsDataContainer(&pointBytes);
+    points.SetAsDataContainer(&pointBytes);
     auto stroke = readAs<JcidInkStrokeGenerated>({extended, u32(0x1000341B, 1033), points});
     EXPECT_EQ(idsOf(written(*stroke)), (std::vector<uint32_t>{0x1000341B, 0x1C00340B, 0x1C001D61}));
     EXPECT_EQ(stroke->GetPoints()->GetValues(), (std::vector<int64_t>{2}));
@@ -257,7 +260,7 @@ TEST(AccessorDepartures, SettersAndMarks) {
     table.MarkColumnCount();  // written with its default
     EXPECT_EQ(find(written(table), 0x14001D58)->GetAsUInt32(), 0u);
     table.MarkTableColumnWidths();  // the object-level list alone writes nothing
-    EXPECT_EQ(find(written(table), 0x1C001D66), nullptr);
+    EXPECT_FALSE(find(written(table), 0x1C001D66));
 
     // Lists compare by identity.
     JcidPageNodeGenerated page;
@@ -278,7 +281,7 @@ TEST(AccessorDepartures, SettersAndMarks) {
     EXPECT_TRUE(outline._notEmpty(uint64_t{1} << 2));
 
     // Is-set and unmark of the paragraph style.
-    auto boldFalse = PropertyID::Create(0x08001C04);
+    PropertyID boldFalse(0x08001C04);
     auto style = readAs<JcidParagraphStyleObjectGenerated>({boldFalse});
     EXPECT_TRUE(style->IsBoldSet());
     EXPECT_FALSE(style->GetBold());
@@ -311,18 +314,18 @@ TEST(AccessorDepartures, ReadingRules) {
     EXPECT_EQ(twice->GetLayoutCollisionPriority(), 2u);
 
     // The section metadata's link GUID shares the section's identifier.
-    auto guid = PropertyID::Create(0x1C001C30);
+    PropertyID guid(0x1C001C30);
     const UUID g = UUID::Create();
-    guid->SetAsGuid(g);
+    guid.SetAsGuid(g);
     auto meta = readAs<JcidSectionMetaDataGenerated>({guid});
     EXPECT_EQ(meta->GetHyperlinkEntityGuid(), g);
     EXPECT_EQ(find(written(*meta), 0x1C001C30)->GetAsGuid(), g);
 
     // A bool read as false is written back as false.
-    auto history = PropertyID::Create(0x08001E1E);
+    PropertyID history(0x08001E1E);
     auto toc = readAs<JcidPersistablePropertyContainerForTOCGenerated>({history});
     auto out = find(written(*toc), 0x08001E1E);
-    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(out);
     EXPECT_FALSE(out->GetBoolValue());
 
     // The version-history content writes its children only once they are marked.
@@ -340,16 +343,16 @@ TEST(AccessorDepartures, ReadingRules) {
     EXPECT_TRUE(written(*pageMeta).empty());
 
     // A page series identifier list without data is neither read nor written.
-    auto bare = PropertyID::Create(0x2C001D63);
+    PropertyID bare(0x2C001D63);
     auto series = readAs<JcidPageSeriesNodeGenerated>({bare});
     EXPECT_TRUE(written(*series).empty());
 
     // A number-list format equal to the default is still written back.
-    auto format = PropertyID::Create(0x1C001C1A);
+    PropertyID format(0x1C001C1A);
     PrtFourBytesOfLengthFollowedByData none(0x1C001C1A);
     none.SetData({0, 0});
     none.SetCB(2);
-    format->SetAsDataContainer(&none);
+    format.SetAsDataContainer(&none);
     auto list = readAs<JcidNumberListNodeGenerated>({format});
     EXPECT_EQ(serialize(written(*list)), serialize(PropertyList{format}));
 }
@@ -368,8 +371,8 @@ public:
 }  // namespace
 
 TEST(AccessorDepartures, TableOfContentsNamesGoThroughTheVirtualSetter) {
-    auto name = PropertyID::Create(0x1C001D6B);
-    name->SetAsUnicodeString(String(L"Section.one"));
+    PropertyID name(0x1C001D6B);
+    name.SetAsUnicodeString(String(L"Section.one"));
     NamedEntry entry;
     entry.ReadObjectSpaceObject(objectOf(NamedEntry::kJCID, {name}));
     EXPECT_EQ(entry.seen, (std::vector<String>{String(L"Section.one")}));

@@ -37,59 +37,59 @@ std::shared_ptr<PrtFourBytesOfLengthFollowedByData> block(uint32_t id, std::vect
 
 // A property of the row's kind holding a value that differs from the
 // member's default.
-PropertyPtr sampleProperty(const AccessorRow& row, uint32_t id) {
-    auto p = PropertyID::Create(id);
+MSONESTORE::PropertyID sampleProperty(const AccessorRow& row, uint32_t id) {
+    PropertyID p(id);
     const std::string kind = row.kind;
     if (kind == "bool") {
-        p->SetBoolValue(true);
+        p.SetBoolValue(true);
     } else if (kind == "u8") {
-        p->SetAsByte(0x7E);
+        p.SetAsByte(0x7E);
     } else if (kind == "u16") {
-        p->SetAsUInt16(0x4321);
+        p.SetAsUInt16(0x4321);
     } else if (kind == "u32" || kind == "layout" || kind == "notestatus") {
-        p->SetAsUInt32(0x80090005u);
+        p.SetAsUInt32(0x80090005u);
     } else if (kind == "float") {
-        p->SetAsFloat(17.25f);
+        p.SetAsFloat(17.25f);
     } else if (kind == "ustr") {
-        p->SetAsUnicodeString(String(L"Zeile \u00e4"));
+        p.SetAsUnicodeString(String(L"Zeile \u00e4"));
     } else if (kind == "astr") {
-        p->SetAsASCIIString(String(L"plain"));
+        p.SetAsASCIIString(String(L"plain"));
     } else if (kind == "guid") {
-        p->SetAsGuid(UUID::Parse("{DEADBEEF-0001-0002-0003-000000000004}"));
+        p.SetAsGuid(UUID::Parse("{DEADBEEF-0001-0002-0003-000000000004}"));
     } else if (kind == "guids") {
-        p->SetAsGuidsList({UUID::Parse("{DEADBEEF-0001-0002-0003-000000000004}"), UUID::Create()});
+        p.SetAsGuidsList({UUID::Parse("{DEADBEEF-0001-0002-0003-000000000004}"), UUID::Create()});
     } else if (kind == "time32") {
         // Past 2038: the seconds do not fit a signed 32-bit number.
-        p->SetAsTime32(DateTime::FromTime32(0xE0000000u));
+        p.SetAsTime32(DateTime::FromTime32(0xE0000000u));
     } else if (kind == "filetime") {
         // Past 2048: the ticks do not fit a signed 32-bit number of anything.
-        p->SetAsFileTime(DateTime::FromFileTime(0x01FF000000000000ull));
+        p.SetAsFileTime(DateTime::FromFileTime(0x01FF000000000000ull));
     } else if (kind == "exguid" || kind == "firstid") {
         if (kind == "exguid")
-            p->SetAsExtendedGuid(UUIDex(UUID::Create(), 3));
+            p.SetAsExtendedGuid(UUIDex(UUID::Create(), 3));
         else
-            p->SetAsFirstIDInList(UUIDex(UUID::Create(), 3));
+            p.SetAsFirstIDInList(UUIDex(UUID::Create(), 3));
     } else if (kind == "idlist") {
         std::list<UUIDex> ids{UUIDex(UUID::Create(), 1), UUIDex(UUID::Create(), 2)};
-        p->SetAsExtendedGuidsList(&ids);
+        p.SetAsExtendedGuidsList(&ids);
     } else if (kind == "bytes") {
-        p->SetAsDataContainer(block(id, {1, 2, 3, 4, 5}).get());
+        p.SetAsDataContainer(block(id, {1, 2, 3, 4, 5}).get());
     } else if (kind == "numfmt") {
-        p->SetAsDataContainer(block(id, {2, 0, 'a', 0, '.', 0}).get());
+        p.SetAsDataContainer(block(id, {2, 0, 'a', 0, '.', 0}).get());
     } else if (kind == "inkpoints") {
         std::vector<uint8_t> bytes;
         InkPoints::Encode(3, bytes);
         for (int64_t v : {5, -7, 300}) InkPoints::Encode(v, bytes);
-        p->SetAsDataContainer(block(id, std::vector<unsigned char>(bytes.begin(), bytes.end())).get());
+        p.SetAsDataContainer(block(id, std::vector<unsigned char>(bytes.begin(), bytes.end())).get());
     } else if (kind == "array") {
-        auto inner = PropertyID::Create(0x14001C01);
-        inner->SetAsUInt32(9);
-        auto element = PropertyID::Create(0x44000000u);
-        element->SetAsPropertySet(new PropertySet(PropertyList{inner}));
+        PropertyID inner(0x14001C01);
+        inner.SetAsUInt32(9);
+        PropertyID element(0x44000000u);
+        element.SetAsPropertySet(new PropertySet(PropertyList{inner}));
         auto* array = new PrtArrayOfPropertyValues();
         array->SetPrid(PropertyID::Create(0x44000000u));
         array->GetPropertiesMutable().push_back(element);
-        p->SetAsPropSetContainer(array);
+        p.SetAsPropSetContainer(array);
     } else {
         ADD_FAILURE() << "no sample for kind " << kind;
     }
@@ -113,11 +113,11 @@ std::vector<unsigned char> dataOf(const PropertyList& list, uint32_t id, int* co
     *count = 0;
     std::vector<unsigned char> out;
     for (const auto& p : list) {
-        if (p->GetValue() != id) continue;
+        if (p.GetValue() != id) continue;
         ++*count;
         out = serialize(PropertyList{p});
         out.erase(out.begin(), out.begin() + 6);
-        out.push_back(p->GetBoolValue());
+        out.push_back(p.GetBoolValue());
     }
     return out;
 }
@@ -168,7 +168,7 @@ TEST(AccessorRows, EveryRowReadsWritesAndReadsBackEqual) {
 
                 if (std::string(row.kind) == "array" && readId == row.altId) {
                     // The variant without data marks the array but holds none.
-                    auto bare = PropertyID::Create(readId);
+                    PropertyID bare(readId);
                     auto object = cls.create();
                     object->ReadObjectSpaceObject(objectOf(cls.jcid, {bare}));
                     EXPECT_EQ(object->GetNotEmptyMask(), baseline | bit);
@@ -222,10 +222,10 @@ TEST(AccessorRows, EveryRowReadsWritesAndReadsBackEqual) {
 
 TEST(AccessorRows, UnknownPropertiesGoFirstAndKeepTheirOrder) {
     for (const auto& cls : AccessorCatalogue()) {
-        auto a = PropertyID::Create(0x14007771);
-        a->SetAsUInt32(1);
-        auto b = PropertyID::Create(0x08007772);
-        b->SetBoolValue(true);
+        PropertyID a(0x14007771);
+        a.SetAsUInt32(1);
+        PropertyID b(0x08007772);
+        b.SetBoolValue(true);
         auto empty = cls.create();
         empty->ReadObjectSpaceObject(objectOf(cls.jcid, {}));
         auto object = cls.create();

@@ -45,7 +45,7 @@ bool isNativeStore(const fs::path& path) {
 
 bool hasProperty(const PropertyList& list, uint32_t id) {
     for (const auto& p : list)
-        if (p && p->GetValue() == id) return true;
+        if (p.GetValue() == id) return true;
     return false;
 }
 
@@ -76,7 +76,7 @@ const AccessorClass* classFor(const ObjectSpaceObject& object) {
     return nullptr;
 }
 
-std::vector<unsigned char> bytesOf(const PropertyPtr& p) {
+std::vector<unsigned char> bytesOf(const MSONESTORE::PropertyID& p) {
     return serialize(PropertyList{p});
 }
 
@@ -88,9 +88,9 @@ std::multimap<uint32_t, std::vector<unsigned char>> dataById(const PropertyList&
     for (const auto& p : list) {
         auto bytes = bytesOf(p);
         bytes.erase(bytes.begin(), bytes.begin() + 6);  // count and identifier word
-        bytes.push_back(p->GetBoolValue() ? 1 : 0);     // a bool is held in that word
-        auto alt = alternates.find(p->GetValue());
-        out.emplace(alt != alternates.end() ? alt->second : p->GetValue(), std::move(bytes));
+        bytes.push_back(p.GetBoolValue() ? 1 : 0);      // a bool is held in that word
+        auto alt = alternates.find(p.GetValue());
+        out.emplace(alt != alternates.end() ? alt->second : p.GetValue(), std::move(bytes));
     }
     return out;
 }
@@ -98,13 +98,13 @@ std::multimap<uint32_t, std::vector<unsigned char>> dataById(const PropertyList&
 // Each property's stored bytes by identifier; repeated identifiers keep their order.
 std::multimap<uint32_t, std::vector<unsigned char>> bytesById(const PropertyList& list) {
     std::multimap<uint32_t, std::vector<unsigned char>> out;
-    for (const auto& p : list) out.emplace(p->GetValue(), bytesOf(p));
+    for (const auto& p : list) out.emplace(p.GetValue(), bytesOf(p));
     return out;
 }
 
 std::string idsOf(const PropertyList& list) {
     std::string t;
-    for (const auto& p : list) t += " " + p->getHEXProprtyValue();
+    for (const auto& p : list) t += " " + p.getHEXProprtyValue();
     return t;
 }
 
@@ -166,7 +166,7 @@ void roundTrip(const std::string& name, ObjectSpaceObject& object, Tally& tally)
     for (const auto& row : cls->rows) {
         if (typed->GetNotEmptyMask() & (uint64_t{1} << row.bit)) tally.rowsSeen[cls->name].insert(row.bit);
     }
-    for (const auto& p : typed->GetOtherProperties()) tally.kept[cls->name].insert(p->getHEXProprtyValue());
+    for (const auto& p : typed->GetOtherProperties()) tally.kept[cls->name].insert(p.getHEXProprtyValue());
     // Change one property that was read and has a plain setter.
     for (const auto& row : cls->rows) {
         if (!row.probe || !(typed->GetNotEmptyMask() & (uint64_t{1} << row.bit))) continue;

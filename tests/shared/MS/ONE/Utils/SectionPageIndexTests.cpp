@@ -24,8 +24,7 @@ struct Series {
 
     Series(const std::vector<std::pair<UUIDex, UUID>>& metaData, const std::vector<UUIDex>& pages) {
         object = std::make_shared<MSONESTORE::ObjectSpaceObjectNewWithProps>(
-            testId(500), MSONESTORE::JCID::CreateWithIndex(0x0008), 1,
-            std::list<std::shared_ptr<MSONESTORE::PropertyID>>{},
+            testId(500), MSONESTORE::JCID::CreateWithIndex(0x0008), 1, MSONESTORE::PropertyList{},
             std::map<std::string, std::vector<unsigned char>>{});
         std::vector<UUIDex> ids;
         for (const auto& [id, entity] : metaData) {

@@ -240,7 +240,7 @@ TEST(SectionRepair, FailedStepIsReportedWithItsReason) {
         ASSERT_TRUE(section);
         MergeSupport::PropertyList kept;
         for (const auto& property : MergeSupport::propertiesOf(*section))
-            if (property->GetType() != STORE::PropertyType_ArrayOfObjectIDs) kept.push_back(property);
+            if (property.GetType() != STORE::PropertyType_ArrayOfObjectIDs) kept.push_back(property);
         MergeSupport::save(*store, STORE::root_osid(*store), {MergeSupport::rebuilt(*section, kept)});
     }
     {

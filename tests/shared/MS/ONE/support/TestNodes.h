@@ -69,8 +69,8 @@ public:
     void GetProperties(PropertyList& out) override {
         FormatObject::GetProperties(out);
         if (_notEmpty(kIds)) {
-            auto property = MSONESTORE::PropertyID::Create(kProperty);
-            property->SetAsExtendedGuidsList(&ids);
+            MSONESTORE::PropertyID property(kProperty);
+            property.SetAsExtendedGuidsList(&ids);
             out.push_back(property);
         }
     }

@@ -22,11 +22,11 @@ UUIDex id(uint32_t n) {
 }
 
 // A FourBytesOfData property and an ObjectID property referencing `target`.
-std::list<std::shared_ptr<PropertyID>> properties(uint32_t number, const UUIDex& target) {
-    auto value = PropertyID::Create(0x14001C01);
-    value->SetAsUInt32(number);
-    auto reference = PropertyID::Create(0x20001C02);
-    reference->SetAsExtendedGuid(target);
+PropertyList properties(uint32_t number, const UUIDex& target) {
+    PropertyID value(0x14001C01);
+    value.SetAsUInt32(number);
+    PropertyID reference(0x20001C02);
+    reference.SetAsExtendedGuid(target);
     return {value, reference};
 }
 
@@ -72,8 +72,8 @@ TEST(ObjectGroupList, WrittenGroupReadsBack) {
         EXPECT_EQ(o.GetOIDs(), std::vector<UUIDex>{id(i + 2)});
         ObjectSpaceObjectFetcher fetcher(o);
         ASSERT_EQ(o.GetProperties().size(), 2u);
-        EXPECT_EQ(o.GetProperties().front()->GetAsUInt32(), (i + 1) * 100);
-        EXPECT_EQ(o.GetProperties().back()->GetAsExtendedGuid(), id(i + 2));
+        EXPECT_EQ(o.GetProperties().front().GetAsUInt32(), (i + 1) * 100);
+        EXPECT_EQ(o.GetProperties().back().GetAsExtendedGuid(), id(i + 2));
     }
     EXPECT_TRUE(objects[1]->GetJCID().GetIsReadonly());
     EXPECT_FALSE(objects[0]->GetJCID().GetIsReadonly());

@@ -176,17 +176,17 @@ UUIDex largestPage(StreamOS& stream) {
 }
 
 std::shared_ptr<ObjectSpaceObject> withProperties(ObjectSpaceObject& object, uint32_t count,
-                                                  std::list<std::shared_ptr<PropertyID>> extra) {
+                                                  PropertyList extra) {
     ObjectSpaceObjectFetcher fetcher(object);
     auto properties = object.GetProperties();
-    properties.splice(properties.end(), extra);
+    properties.insert(properties.end(), extra.begin(), extra.end());
     return std::make_shared<ObjectSpaceObjectNewWithProps>(object.GetOID(), object.GetJCID(), count,
                                                            properties, object.GetAdditionalProperties());
 }
 
-std::shared_ptr<PropertyID> referenceTo(const UUIDex& oid) {
-    auto property = PropertyID::Create((PropertyType_ObjectID << 26) | 0x1C0F);
-    property->SetAsExtendedGuid(oid);
+PropertyID referenceTo(const UUIDex& oid) {
+    PropertyID property((PropertyType_ObjectID << 26) | 0x1C0F);
+    property.SetAsExtendedGuid(oid);
     return property;
 }
 

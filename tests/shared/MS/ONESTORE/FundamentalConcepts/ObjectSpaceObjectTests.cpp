@@ -22,15 +22,15 @@ UUIDex id(uint32_t n) {
 
 const std::map<std::string, std::vector<unsigned char>> kNoExtras;
 
-std::shared_ptr<PropertyID> objectIdProperty(const UUIDex& target) {
-    auto property = PropertyID::Create(0x20001C02);
-    property->SetAsExtendedGuid(target);
+PropertyID objectIdProperty(const UUIDex& target) {
+    PropertyID property(0x20001C02);
+    property.SetAsExtendedGuid(target);
     return property;
 }
 
-std::shared_ptr<PropertyID> idListProperty(uint32_t type, std::list<UUIDex> ids) {
-    auto property = PropertyID::Create((type << 26) | 0x1C03);
-    property->SetAsExtendedGuidsList(&ids);
+PropertyID idListProperty(uint32_t type, std::list<UUIDex> ids) {
+    PropertyID property((type << 26) | 0x1C03);
+    property.SetAsExtendedGuidsList(&ids);
     return property;
 }
 
@@ -151,7 +151,7 @@ TEST(ObjectSpaceObjectNewWithProps, DeleteOIDRemovesEveryReference) {
     object.DeleteOID(id(2));
     EXPECT_EQ(object.GetOIDs(), std::vector<UUIDex>{id(3)});
     ASSERT_EQ(object.GetProperties().size(), 1u);
-    EXPECT_EQ(*object.GetProperties().front()->GetAsExtendedGuidsList(), std::list<UUIDex>{id(3)});
+    EXPECT_EQ(*object.GetProperties().front().GetAsExtendedGuidsList(), std::list<UUIDex>{id(3)});
 
     object.RebuildOIDs([](const UUIDex& x) { return UUIDex(x.ID(), x.N() + 10); });
     EXPECT_EQ(object.GetOID(), id(11));
@@ -240,10 +240,10 @@ TEST(ObjectSpaceObjectNewCopy, CopiesStoredDataAsTheStoresRequire) {
 }
 
 TEST(ObjectSpaceObject, Lookups) {
-    auto a = std::make_shared<ObjectSpaceObjectNewWithProps>(
-        id(1), JCID::CreateWithIndex(7), 1, std::list<std::shared_ptr<PropertyID>>{}, kNoExtras);
-    auto b = std::make_shared<ObjectSpaceObjectNewWithProps>(
-        id(1), JCID::CreateWithIndex(8), 1, std::list<std::shared_ptr<PropertyID>>{}, kNoExtras);
+    auto a = std::make_shared<ObjectSpaceObjectNewWithProps>(id(1), JCID::CreateWithIndex(7), 1,
+                                                             PropertyList{}, kNoExtras);
+    auto b = std::make_shared<ObjectSpaceObjectNewWithProps>(id(1), JCID::CreateWithIndex(8), 1,
+                                                             PropertyList{}, kNoExtras);
     EXPECT_EQ(find_object({a, b}, id(1)), a);
     EXPECT_EQ(find_object({a, b}, id(2)), nullptr);
     EXPECT_FALSE(contains_oid(*a, id(1)));

@@ -17,7 +17,7 @@ UUIDex id(uint32_t n) {
 
 std::shared_ptr<ObjectSpaceObject> object(const UUIDex& oid, unsigned short index = 7) {
     return std::make_shared<ObjectSpaceObjectNewWithProps>(
-        oid, JCID::CreateWithIndex(index), 1, std::list<std::shared_ptr<PropertyID>>{},
+        oid, JCID::CreateWithIndex(index), 1, PropertyList{},
         std::map<std::string, std::vector<unsigned char>>{});
 }
 
@@ -160,14 +160,13 @@ TEST(RevisionManifest, FindsEmbeddedFilesOfFileDataObjects) {
     JCID fileData = JCID::CreateWithIndex(54);
     fileData.SetIsFileData(true);
     auto r = revision(1);
+    r->AddObject(
+        std::make_shared<ObjectSpaceObjectNewWithProps>(id(10), fileData, 1, PropertyList{}, embedded));
     r->AddObject(std::make_shared<ObjectSpaceObjectNewWithProps>(
-        id(10), fileData, 1, std::list<std::shared_ptr<PropertyID>>{}, embedded));
-    r->AddObject(std::make_shared<ObjectSpaceObjectNewWithProps>(
-        id(11), fileData, 1, std::list<std::shared_ptr<PropertyID>>{},
-        std::map<std::string, std::vector<unsigned char>>{}));
+        id(11), fileData, 1, PropertyList{}, std::map<std::string, std::vector<unsigned char>>{}));
     // Not file data: never looked at.
-    r->AddObject(std::make_shared<ObjectSpaceObjectNewWithProps>(
-        id(12), JCID::CreateWithIndex(7), 1, std::list<std::shared_ptr<PropertyID>>{}, embedded));
+    r->AddObject(std::make_shared<ObjectSpaceObjectNewWithProps>(id(12), JCID::CreateWithIndex(7), 1,
+                                                                 PropertyList{}, embedded));
     EXPECT_EQ(r->FindEmbeddedList(), std::list<UUID>{guid});
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "../Utils/NewStore.h"
 #include "../support/StoreWalk.h"
@@ -210,7 +211,7 @@ TEST(RevisionWrite, UndefinedRoleWritesNothing) {
         auto list = read_rml(*stream, root_osid(*stream));
         auto revision = std::make_shared<RevisionManifestNew>(UUIDex::Generate());
         revision->AddObject(std::make_shared<ObjectSpaceObjectNewWithProps>(
-            oid(1), JCID::CreateWithIndex(7), 1, std::list<std::shared_ptr<PropertyID>>{},
+            oid(1), JCID::CreateWithIndex(7), 1, PropertyList{},
             std::map<std::string, std::vector<unsigned char>>{}));
         list->Insert(revision, false);
         EXPECT_EQ(messageOf([&] { list->Write(); }), "Revision Role and Context should be defined");
@@ -224,10 +225,10 @@ TEST(RevisionWrite, UndefinedRoleWritesNothing) {
 // ---------------------------------------------------------------- on real files
 
 // A four-byte property of the object, or null.
-std::shared_ptr<PropertyID> fourByteProperty(const std::list<std::shared_ptr<PropertyID>>& properties) {
+std::optional<PropertyID> fourByteProperty(const PropertyList& properties) {
     for (const auto& property : properties)
-        if (property && property->GetType() == PropertyType_FourBytesOfData) return property;
-    return nullptr;
+        if (property.GetType() == PropertyType_FourBytesOfData) return property;
+    return std::nullopt;
 }
 
 struct Fixture {
@@ -267,7 +268,7 @@ TEST_P(RevisionWriteOnFixtures, ChangedObjectReadsBack) {
         objectCount = objects.size();
 
         std::shared_ptr<ObjectSpaceObject> object;
-        std::shared_ptr<PropertyID> property;
+        std::optional<PropertyID> property;
         for (const auto& [id, candidate] : objects) {
             if (!candidate->GetRefToPropertySet() || candidate->GetJCID().GetIsFileData()) continue;
             candidate->ReadProperties();
@@ -281,11 +282,11 @@ TEST_P(RevisionWriteOnFixtures, ChangedObjectReadsBack) {
         propertyValue = property->GetValue();
         newValue = property->GetAsUInt32() ^ 0x5A5A5A5Au;
 
-        std::list<std::shared_ptr<PropertyID>> properties;
+        PropertyList properties;
         for (const auto& item : object->GetProperties()) {
-            if (item == property) {
-                auto copy = PropertyID::Create(*item);
-                copy->SetAsUInt32(newValue);
+            if (item == *property) {
+                PropertyID copy(item);
+                copy.SetAsUInt32(newValue);
                 properties.push_back(copy);
             } else {
                 properties.push_back(item);

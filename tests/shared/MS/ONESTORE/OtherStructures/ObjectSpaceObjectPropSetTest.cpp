@@ -19,24 +19,24 @@ const UUIDex kA = exid("11111111-2222-3333-4444-555555555555", 1);
 const UUIDex kB = exid("aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee", 2);
 
 PropertyList sampleProperties() {
-    auto width = PropertyID::Create(0x14001C01);
-    width->SetAsFloat(612.0f);
-    auto child = PropertyID::Create(0x20001C3F);  // ObjectID
-    child->SetAsExtendedGuid(kA);
-    auto context = PropertyID::Create(0x30000001);  // ContextID
-    context->SetAsExtendedGuid(kB);
-    auto title = PropertyID::Create(0x1C001CF3);
-    title->SetAsUnicodeString(L"Page");
+    PropertyID width(0x14001C01);
+    width.SetAsFloat(612.0f);
+    PropertyID child(0x20001C3F);  // ObjectID
+    child.SetAsExtendedGuid(kA);
+    PropertyID context(0x30000001);  // ContextID
+    context.SetAsExtendedGuid(kB);
+    PropertyID title(0x1C001CF3);
+    title.SetAsUnicodeString(L"Page");
     return {width, child, context, title};
 }
 
 void expectSample(const PropertyList& properties) {
     ASSERT_EQ(properties.size(), 4u);
     auto it = properties.begin();
-    EXPECT_EQ((*it++)->GetAsFloat(), 612.0f);
-    EXPECT_EQ((*it++)->GetAsExtendedGuid(), kA);
-    EXPECT_EQ((*it++)->GetAsExtendedGuid(), kB);
-    EXPECT_EQ((*it)->GetAsUnicodeString(), String(L"Page"));
+    EXPECT_EQ((*it++).GetAsFloat(), 612.0f);
+    EXPECT_EQ((*it++).GetAsExtendedGuid(), kA);
+    EXPECT_EQ((*it++).GetAsExtendedGuid(), kB);
+    EXPECT_EQ((*it).GetAsUnicodeString(), String(L"Page"));
 }
 
 struct Written {
@@ -119,8 +119,8 @@ TEST(ObjectSpaceObjectPropSet, ReadsTheBodyWithTheObjectsOwnIdentifiers) {
     block.ReadProps(in, nullptr, nullptr, o, os, c);
     auto it = block.GetProperties().begin();
     ++it;
-    EXPECT_EQ((*it++)->GetAsExtendedGuid(), kB);
-    EXPECT_EQ((*it)->GetAsExtendedGuid(), kA);
+    EXPECT_EQ((*it++).GetAsExtendedGuid(), kB);
+    EXPECT_EQ((*it).GetAsExtendedGuid(), kA);
 }
 
 TEST(ObjectSpaceObjectPropSet, BytesRoundTrip) {

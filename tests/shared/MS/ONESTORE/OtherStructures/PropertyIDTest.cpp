@@ -48,7 +48,7 @@ Bytes writeSet(const PropertySet& set) {
 }
 
 const PropertyID& only(const PropertySet& set) {
-    return *set.GetProperties().front();
+    return set.GetProperties().front();
 }
 
 struct TypeCase {
@@ -177,11 +177,11 @@ std::vector<TypeCase> typeCases() {
              const PrtArrayOfPropertyValues* array = p.GetAsPropSetContainer();
              ASSERT_TRUE(array);
              ASSERT_EQ(array->GetProperties().size(), 2u);
-             const PropertySet* first = array->GetProperties().front()->GetAsPropertySet();
-             const PropertySet* second = array->GetProperties().back()->GetAsPropertySet();
+             const PropertySet* first = array->GetProperties().front().GetAsPropertySet();
+             const PropertySet* second = array->GetProperties().back().GetAsPropertySet();
              ASSERT_TRUE(first && second);
-             EXPECT_EQ(first->GetProperties().front()->GetAsUInt32(), 0xDEADBEEFu);
-             EXPECT_EQ(second->GetProperties().front()->GetAsExtendedGuid(), kA);
+             EXPECT_EQ(first->GetProperties().front().GetAsUInt32(), 0xDEADBEEFu);
+             EXPECT_EQ(second->GetProperties().front().GetAsExtendedGuid(), kA);
          }},
         {"PropertySet",
          single(word(0x11, 0x1C0F), cat({u16(2), u32(word(0x9, 0x1C10)), u32(nestedFour), u32(1), u32(42)})),
@@ -191,8 +191,8 @@ std::vector<TypeCase> typeCases() {
          [](const PropertyID& p) {
              const PropertySet* inner = p.GetAsPropertySet();
              ASSERT_TRUE(inner);
-             EXPECT_EQ(inner->GetProperties().front()->GetAsFirstIDInList(), kB);
-             EXPECT_EQ(inner->GetProperties().back()->GetAsUInt32(), 42u);
+             EXPECT_EQ(inner->GetProperties().front().GetAsFirstIDInList(), kB);
+             EXPECT_EQ(inner->GetProperties().back().GetAsUInt32(), 42u);
          }},
     };
 }
@@ -256,9 +256,9 @@ TEST(PropertySet, IdentifiersAreTakenInPropertyOrderDepthFirst) {
                              cat({u16(1), u32(word(0x8, 4))}), u32(2)});
     ReadResult r = readSet(bytes, {kA, kB, kC, kA});
     auto it = r.set.GetProperties().begin();
-    EXPECT_EQ((*it++)->GetAsExtendedGuid(), kA);
-    EXPECT_EQ((*it++)->GetAsPropertySet()->GetProperties().front()->GetAsExtendedGuid(), kB);
-    EXPECT_EQ(*(*it)->GetAsExtendedGuidsList(), (std::list<UUIDex>{kC, kA}));
+    EXPECT_EQ((*it++).GetAsExtendedGuid(), kA);
+    EXPECT_EQ((*it++).GetAsPropertySet()->GetProperties().front().GetAsExtendedGuid(), kB);
+    EXPECT_EQ(*(*it).GetAsExtendedGuidsList(), (std::list<UUIDex>{kC, kA}));
 
     std::vector<UUIDex> oids, osids, cids;
     property_id_list_get_ids(r.set.GetProperties(), oids, osids, cids);
@@ -268,7 +268,7 @@ TEST(PropertySet, IdentifiersAreTakenInPropertyOrderDepthFirst) {
 TEST(PropertySet, FourBytesFollowedByNoDataIsFourteenBytes) {
     const Bytes bytes = cat({u16(2), u32(word(0x5, 1)), u32(word(0x1, 2)), u32(7)});
     ReadResult r = readSet(bytes);
-    EXPECT_EQ(r.set.GetProperties().back()->GetType(), 0x1u);
+    EXPECT_EQ(r.set.GetProperties().back().GetType(), 0x1u);
     EXPECT_EQ(bytes.size(), 14u);
     EXPECT_EQ(r.position, 14);
 }
@@ -279,9 +279,9 @@ TEST(PropertySet, UnknownTypeEndsReadingAndSizing) {
         cat({u16(3), u32(word(0x5, 1)), u32(word(0xE, 2)), u32(word(0x5, 3)), u32(9), u32(10)});
     ReadResult r = readSet(bytes);
     ASSERT_EQ(r.set.GetProperties().size(), 3u);
-    EXPECT_EQ(r.set.GetProperties().front()->GetAsUInt32(), 9u);
-    EXPECT_EQ(r.set.GetProperties().back()->GetValue(), word(0x5, 3));
-    EXPECT_EQ(r.set.GetProperties().back()->GetAsUInt32(), 0u);
+    EXPECT_EQ(r.set.GetProperties().front().GetAsUInt32(), 9u);
+    EXPECT_EQ(r.set.GetProperties().back().GetValue(), word(0x5, 3));
+    EXPECT_EQ(r.set.GetProperties().back().GetAsUInt32(), 0u);
     EXPECT_EQ(r.position, 2 + 12 + 4);
 
     auto sizing = reading(bytes);
@@ -304,7 +304,7 @@ TEST(PropertySet, BrokenIdentifierReferencesAreRepairedAndLogged) {
          {},
          "Broken PropertyType_ArrayOfObjectIDs. Incorrect count read from file.",
          [](const PropertySet& s) {
-             EXPECT_EQ(*s.GetProperties().back()->GetAsExtendedGuidsList(), (std::list<UUIDex>{kB, kC}));
+             EXPECT_EQ(*s.GetProperties().back().GetAsExtendedGuidsList(), (std::list<UUIDex>{kB, kC}));
          }},
         {"context array without a ContextIDs stream",
          single(word(0xD, 1), u32(2)),
@@ -313,7 +313,7 @@ TEST(PropertySet, BrokenIdentifierReferencesAreRepairedAndLogged) {
          {},
          "Broken PropertyType_ArrayOfContextIDs. Skipping this property.",
          [](const PropertySet& s) {
-             EXPECT_TRUE(s.GetProperties().front()->GetAsExtendedGuidsList()->empty());
+             EXPECT_TRUE(s.GetProperties().front().GetAsExtendedGuidsList()->empty());
          }},
         {"empty context array without a stream",
          single(word(0xD, 1), u32(0)),
@@ -322,7 +322,7 @@ TEST(PropertySet, BrokenIdentifierReferencesAreRepairedAndLogged) {
          {},
          nullptr,
          [](const PropertySet& s) {
-             EXPECT_TRUE(s.GetProperties().front()->GetAsExtendedGuidsList()->empty());
+             EXPECT_TRUE(s.GetProperties().front().GetAsExtendedGuidsList()->empty());
          }},
         {"object space ID without an OSIDs stream",
          single(word(0xA, 1), {}),
@@ -331,7 +331,7 @@ TEST(PropertySet, BrokenIdentifierReferencesAreRepairedAndLogged) {
          {},
          "Broken PropertyType_ObjectSpaceID. Skipping this property.",
          [](const PropertySet& s) {
-             EXPECT_EQ(s.GetProperties().front()->GetAsExtendedGuid(), UUIDex::Empty());
+             EXPECT_EQ(s.GetProperties().front().GetAsExtendedGuid(), UUIDex::Empty());
          }},
         {"object ID after the OIDs stream is used up",
          cat({u16(2), u32(word(0x8, 1)), u32(word(0x8, 2))}),
@@ -340,8 +340,8 @@ TEST(PropertySet, BrokenIdentifierReferencesAreRepairedAndLogged) {
          {},
          nullptr,
          [](const PropertySet& s) {
-             EXPECT_EQ(s.GetProperties().front()->GetAsExtendedGuid(), kA);
-             EXPECT_EQ(s.GetProperties().back()->GetAsExtendedGuid(), UUIDex::Empty());
+             EXPECT_EQ(s.GetProperties().front().GetAsExtendedGuid(), kA);
+             EXPECT_EQ(s.GetProperties().back().GetAsExtendedGuid(), UUIDex::Empty());
          }},
     };
     for (const Case& c : cases) {
@@ -361,9 +361,9 @@ TEST(PropertySet, BrokenIdentifierReferencesAreRepairedAndLogged) {
 TEST(PropertySet, PropertyLeftWithoutReferenceKeepsLaterIdentifiersInPlace) {
     // The first ObjectID lost its reference (stream used up); written back it
     // takes an empty place, so the second keeps its own identifier.
-    auto lost = PropertyID::Create(word(0x8, 1));
-    auto kept = PropertyID::Create(word(0x8, 2));
-    kept->SetAsExtendedGuid(kB);
+    PropertyID lost(word(0x8, 1));
+    PropertyID kept(word(0x8, 2));
+    kept.SetAsExtendedGuid(kB);
     std::vector<UUIDex> oids, osids, cids;
     property_id_list_get_ids({lost, kept}, oids, osids, cids);
     ASSERT_EQ(oids.size(), 2u);
@@ -573,7 +573,7 @@ TEST(PropertyID, ValuelessCompoundPropertiesStillWriteReadableData) {
     for (const Case& c : {Case{word(0x7, 1), u32(0)}, Case{word(0x9, 2), u32(0)}, Case{word(0x10, 3), u32(0)},
                           Case{word(0x11, 4), u16(0)}, Case{word(0x6, 5), zeros(8)}}) {
         SCOPED_TRACE(c.valueNumber);
-        auto p = PropertyID::Create(c.valueNumber);
+        const PropertyID p(c.valueNumber);
         const Bytes written = serialize(PropertyList{p});
         EXPECT_EQ(written, cat({u16(1), u32(c.valueNumber), c.data}));
         EXPECT_NO_THROW(readSet(written));
@@ -585,30 +585,42 @@ TEST(PropertyID, CopiesShareTheValueAndKeepTheArray) {
         single(word(0x10, 1), cat({u32(1), u32(word(0x11, 2)), cat({u16(1), u32(word(0x5, 3)), u32(4)})}));
     ReadResult r = readSet(bytes);
     const PropertyID& original = only(r.set);
-    auto copy = PropertyID::Create(original);
-    ASSERT_TRUE(copy->GetAsPropSetContainer());
-    EXPECT_TRUE(*copy->GetAsPropSetContainer() == *original.GetAsPropSetContainer());
+    PropertyID copy(original);
+    ASSERT_TRUE(copy.GetAsPropSetContainer());
+    EXPECT_NE(copy.GetAsPropSetContainer(), original.GetAsPropSetContainer());
+    EXPECT_TRUE(*copy.GetAsPropSetContainer() == *original.GetAsPropSetContainer());
     EXPECT_EQ(serialize(PropertyList{copy}), bytes);
 
-    auto a = PropertyID::Create(0x14001C01);
-    a->SetAsUInt32(1);
-    auto b = PropertyID::Create(*a);
-    EXPECT_TRUE(*a == *b);  // the very same value object
-    auto c = PropertyID::Create(0x14001C01);
-    c->SetAsUInt32(1);
-    EXPECT_FALSE(*a == *c);  // equal content, another object
-    b->DeleteData();
-    EXPECT_EQ(a->GetAsUInt32(), 1u);
+    PropertyID a(0x14001C01);
+    a.SetAsUInt32(1);
+    PropertyID b(a);
+    EXPECT_TRUE(a == b);  // the very same value object
+    PropertyID c(0x14001C01);
+    c.SetAsUInt32(1);
+    EXPECT_FALSE(a == c);  // equal content, another object
+    b.DeleteData();
+    EXPECT_EQ(a.GetAsUInt32(), 1u);
+    // Assigned and moved properties keep sharing the value.
+    PropertyID assigned(0x08001C04);
+    assigned = a;
+    EXPECT_TRUE(assigned == a);
+    PropertyID moved(std::move(assigned));
+    EXPECT_TRUE(moved == a);
 }
 
 TEST(PropertyList, FreeFunctions) {
-    auto p1 = PropertyID::Create(0x14001C02);
-    auto p2 = PropertyID::Create(0x08001C04);
-    auto p3 = PropertyID::Create(0x14001C02);
+    // p1 and p3 share the value number but hold values of their own, so the
+    // comparisons below tell them apart.
+    PropertyID p1(0x14001C02);
+    p1.SetAsUInt32(1);
+    const PropertyID p2(0x08001C04);
+    PropertyID p3(0x14001C02);
+    p3.SetAsUInt32(1);
+    ASSERT_FALSE(p1 == p3);
     const PropertyList list{p1, p2, p3};
     const PropertyList sorted = sort(list);
     EXPECT_EQ(sorted, (PropertyList{p2, p1, p3}));
-    EXPECT_EQ(property_id_find_first_with_value(list, 0x14001C02), p1);
+    EXPECT_EQ(property_id_find_first_with_value(list, 0x14001C02), &list[0]);
     EXPECT_EQ(property_id_find_first_with_value(list, 0x1), nullptr);
     EXPECT_EQ(serialize(PropertyList{}), (Bytes{0, 0}));
 }

@@ -37,7 +37,7 @@ using namespace Korvanth;
 using namespace Korvanth::MSONESTORE;
 namespace fs = std::filesystem;
 using ObjectPtr = std::shared_ptr<ObjectSpaceObject>;
-using PropertyList = std::list<std::shared_ptr<PropertyID>>;
+using PropertyList = Korvanth::MSONESTORE::PropertyList;
 
 // Properties no OneNote object carries, so that a test's edits are told
 // apart from the file's own content.
@@ -58,9 +58,9 @@ inline PropertyList propertiesOf(ObjectSpaceObject& object) {
     return object.GetProperties();
 }
 
-inline std::shared_ptr<PropertyID> listProperty(uint32_t id, const std::list<UUIDex>& ids) {
-    auto property = PropertyID::Create(id);
-    property->SetAsExtendedGuidsList(&ids);
+inline PropertyID listProperty(uint32_t id, const std::list<UUIDex>& ids) {
+    PropertyID property(id);
+    property.SetAsExtendedGuidsList(&ids);
     return property;
 }
 
@@ -69,9 +69,9 @@ inline std::shared_ptr<PropertyID> listProperty(uint32_t id, const std::list<UUI
 inline ObjectPtr marked(ObjectSpaceObject& object, uint32_t value) {
     PropertyList properties;
     for (const auto& property : propertiesOf(object))
-        if (property && (property->GetValue() & 0x3FFFFFF) != kMarkerId) properties.push_back(property);
-    auto marker = PropertyID::Create((PropertyType_FourBytesOfData << 26) | kMarkerId);
-    marker->SetAsUInt32(value);
+        if ((property.GetValue() & 0x3FFFFFF) != kMarkerId) properties.push_back(property);
+    PropertyID marker((PropertyType_FourBytesOfData << 26) | kMarkerId);
+    marker.SetAsUInt32(value);
     properties.push_back(marker);
     return rebuilt(object, properties);
 }
@@ -79,7 +79,7 @@ inline ObjectPtr marked(ObjectSpaceObject& object, uint32_t value) {
 // The object's marker value, 0 without one.
 inline uint32_t markerOf(ObjectSpaceObject& object) {
     for (const auto& property : propertiesOf(object))
-        if (property && (property->GetValue() & 0x3FFFFFF) == kMarkerId) return property->GetAsUInt32();
+        if ((property.GetValue() & 0x3FFFFFF) == kMarkerId) return property.GetAsUInt32();
     return 0;
 }
 
@@ -87,7 +87,7 @@ inline uint32_t markerOf(ObjectSpaceObject& object) {
 inline ObjectPtr withList(ObjectSpaceObject& object, uint32_t id, const std::list<UUIDex>& ids) {
     PropertyList properties;
     for (const auto& property : propertiesOf(object))
-        if (property && property->GetValue() != id) properties.push_back(property);
+        if (property.GetValue() != id) properties.push_back(property);
     properties.push_back(listProperty(id, ids));
     return rebuilt(object, properties);
 }
@@ -183,8 +183,8 @@ inline Tree addTree(const fs::path& path) {
     const RootsMap rootMap = roots(DefaultBranch().FindRoot(*list));
     auto root = current(*store, osid).at(rootMap.at(RoleAndContext::DefaultRole));
 
-    auto marker = PropertyID::Create((PropertyType_FourBytesOfData << 26) | kMarkerId);
-    marker->SetAsUInt32(99);
+    PropertyID marker((PropertyType_FourBytesOfData << 26) | kMarkerId);
+    marker.SetAsUInt32(99);
     auto child = newObject({marker});
     auto p1 = newObject({listProperty(kListB, {child->GetOID()})});
     auto p2 = newObject({listProperty(kListB, {})});
@@ -231,14 +231,14 @@ public:
         PropertyList properties = propertiesOf(*object);
         bool changedList = false;
         for (auto& property : properties) {
-            if (!property || property->GetType() != PropertyType_ArrayOfObjectIDs) continue;
-            const auto* ids = property->GetAsExtendedGuidsList();
+            if (property.GetType() != PropertyType_ArrayOfObjectIDs) continue;
+            const auto* ids = property.GetAsExtendedGuidsList();
             const std::list<UUIDex> before = ids ? *ids : std::list<UUIDex>();
             std::list<UUIDex> after = before;
-            merge_lists(owner_.cmn(), owner_.dst(), owner_.src(), owner_.res(), parent, property->GetValue(),
+            merge_lists(owner_.cmn(), owner_.dst(), owner_.src(), owner_.res(), parent, property.GetValue(),
                         after, moved_);
             if (after == before) continue;
-            property = listProperty(property->GetValue(), after);
+            property = listProperty(property.GetValue(), after);
             changedList = true;
         }
         if (changedList) changed(rebuilt(*object, properties));
@@ -262,8 +262,8 @@ public:
             bool content = false;
             if (object)
                 for (const auto& property : propertiesOf(*object))
-                    content = content || (property && property->GetType() != PropertyType_ObjectID &&
-                                          property->GetType() != PropertyType_ArrayOfObjectIDs);
+                    content = content || (property.GetType() != PropertyType_ObjectID &&
+                                          property.GetType() != PropertyType_ArrayOfObjectIDs);
             if (!content) empty.insert(child);
         }
         if (!empty.empty()) delete_child_if_needed(parent, empty);

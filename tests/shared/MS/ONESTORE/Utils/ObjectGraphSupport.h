@@ -39,22 +39,22 @@ inline UUIDex rid(uint32_t n) {
     return UUIDex(UUID::Parse("{11223344-5566-4778-899A-ABBCCDDEEFF0}"), n);
 }
 
-inline std::shared_ptr<PropertyID> refs(uint32_t property, const std::vector<UUIDex>& ids) {
-    auto p = PropertyID::Create(property);
+inline PropertyID refs(uint32_t property, const std::vector<UUIDex>& ids) {
+    PropertyID p(property);
     const std::list<UUIDex> list(ids.begin(), ids.end());
-    p->SetAsExtendedGuidsList(&list);
+    p.SetAsExtendedGuidsList(&list);
     return p;
 }
 
-inline std::shared_ptr<PropertyID> ref(uint32_t property, const UUIDex& id) {
-    auto p = PropertyID::Create(property);
-    p->SetAsExtendedGuid(id);
+inline PropertyID ref(uint32_t property, const UUIDex& id) {
+    PropertyID p(property);
+    p.SetAsExtendedGuid(id);
     return p;
 }
 
-inline std::shared_ptr<PropertyID> nested(uint32_t property, const PropertyList& inner) {
-    auto p = PropertyID::Create(property);
-    p->SetAsPropertySet(new PropertySet(inner));
+inline PropertyID nested(uint32_t property, const PropertyList& inner) {
+    PropertyID p(property);
+    p.SetAsPropertySet(new PropertySet(inner));
     return p;
 }
 

@@ -23,7 +23,7 @@ using RevisionPtr = std::shared_ptr<RevisionManifest>;
 inline ObjectPtr object(const UUIDex& oid, const std::vector<UUIDex>& children = {}, uint32_t refCount = 1,
                         unsigned short index = 0x10) {
     auto result = std::make_shared<ObjectSpaceObjectNewWithProps>(
-        oid, JCID::CreateWithIndex(index), refCount, std::list<std::shared_ptr<PropertyID>>(),
+        oid, JCID::CreateWithIndex(index), refCount, PropertyList(),
         std::map<std::string, std::vector<unsigned char>>());
     result->SetOIDs(children);
     return result;

@@ -214,14 +214,14 @@ TEST(ObjectComparison, StoredDataOfRealObjects) {
 
 // ------------------------------------------------------------ content
 
-std::shared_ptr<PropertyID> text(uint32_t id, const wchar_t* value) {
-    auto property = PropertyID::Create((PropertyType_FourBytesOfLengthFollowedByData << 26) | id);
-    property->SetAsUnicodeString(String(value));
+PropertyID text(uint32_t id, const wchar_t* value) {
+    PropertyID property((PropertyType_FourBytesOfLengthFollowedByData << 26) | id);
+    property.SetAsUnicodeString(String(value));
     return property;
 }
 
 ObjectPtr withProperties(const UUIDex& oid, unsigned short index, uint32_t refCount,
-                         std::list<std::shared_ptr<PropertyID>> properties) {
+                         PropertyList properties) {
     return std::make_shared<ObjectSpaceObjectNewWithProps>(
         oid, JCID::CreateWithIndex(index), refCount, properties,
         std::map<std::string, std::vector<unsigned char>>());
@@ -257,15 +257,15 @@ TEST(ContentComparison, EqualsAndEqualsData) {
         return true;
     };
     EXPECT_TRUE(equals(*first, *more, tolerant));
-    EXPECT_EQ(unmatched, std::vector<uint32_t>{text(2, L"x")->GetValue()});
+    EXPECT_EQ(unmatched, std::vector<uint32_t>{text(2, L"x").GetValue()});
     EXPECT_THROW(equals(*first, *more, PropertyComparator()), std::bad_function_call);
     EXPECT_THROW(equals(*first, *more, PropertyListComparator()), std::bad_function_call);
 }
 
 TEST(ContentComparison, PropertiesByEncoding) {
-    EXPECT_TRUE(equals_data(*text(1, L"ab"), *text(1, L"ab")));
-    EXPECT_FALSE(equals_data(*text(1, L"ab"), *text(1, L"abc")));
-    EXPECT_FALSE(equals_data(*text(1, L"ab"), *text(2, L"ab")));
+    EXPECT_TRUE(equals_data(text(1, L"ab"), text(1, L"ab")));
+    EXPECT_FALSE(equals_data(text(1, L"ab"), text(1, L"abc")));
+    EXPECT_FALSE(equals_data(text(1, L"ab"), text(2, L"ab")));
 }
 
 }  // namespace

@@ -507,40 +507,42 @@ TEST(IdsRebuildOnWrite, NewStoreComesOutWithNewIdentifiers) {
 
 // ---------------------------------------------------------------- one object
 
-std::shared_ptr<PropertyID> objectIdProperty(const UUIDex& id) {
-    auto property = PropertyID::Create(0x20001C01u);  // type 0x8
-    property->SetAsExtendedGuid(id);
+PropertyID objectIdProperty(const UUIDex& id) {
+    PropertyID property(0x20001C01u);  // type 0x8
+    property.SetAsExtendedGuid(id);
     return property;
 }
 
 TEST(IdsRebuildObject, PropertiesInOrderNestedIncluded) {
     auto single = objectIdProperty(UUIDex(guid(1), 1));
-    auto array = PropertyID::Create(0x24001C02u);  // type 0x9
+    PropertyID array(0x24001C02u);  // type 0x9
     const std::list<UUIDex> ids{UUIDex(guid(2), 1), UUIDex(guid(3), 2)};
-    array->SetAsExtendedGuidsList(&ids);
-    auto nested = PropertyID::Create(0x44001C03u);  // type 0x11
-    nested->SetAsPropertySet(new PropertySet(PropertyList{objectIdProperty(UUIDex(guid(4), 1))}));
-    auto plain = PropertyID::Create(0x14001C04u);  // type 0x5
-    plain->SetAsUInt32(7);
+    array.SetAsExtendedGuidsList(&ids);
+    PropertyID nested(0x44001C03u);  // type 0x11
+    nested.SetAsPropertySet(new PropertySet(PropertyList{objectIdProperty(UUIDex(guid(4), 1))}));
+    PropertyID plain(0x14001C04u);  // type 0x5
+    plain.SetAsUInt32(7);
 
     auto source = [](const UUIDex& id) {
         return UUIDex(guid(static_cast<int>(id.ID().heldBytes()[0]) + 50), id.N());
     };
     UUIDex oid(guid(9), 3);
     std::vector<UUIDex> oids{UUIDex(guid(77), 1)};
-    ids_rebuild(oid, oids, PropertyList{single, plain, array, nested}, source);
+    PropertyList properties{single, plain, array, nested};
+    ids_rebuild(oid, oids, properties, source);
 
     EXPECT_EQ(oid, source(UUIDex(guid(9), 3)));
     const std::vector<UUIDex> expected{source(UUIDex(guid(1), 1)), source(UUIDex(guid(2), 1)),
                                        source(UUIDex(guid(3), 2)), source(UUIDex(guid(4), 1))};
     EXPECT_EQ(oids, expected);
-    EXPECT_EQ(single->GetAsExtendedGuid(), expected[0]);
-    EXPECT_EQ(*array->GetAsExtendedGuidsList(), (std::list<UUIDex>{expected[1], expected[2]}));
-    EXPECT_EQ(plain->GetAsUInt32(), 7u);
+    EXPECT_EQ(properties[0].GetAsExtendedGuid(), expected[0]);
+    EXPECT_EQ(*properties[2].GetAsExtendedGuidsList(), (std::list<UUIDex>{expected[1], expected[2]}));
+    EXPECT_EQ(properties[1].GetAsUInt32(), 7u);
 
     std::vector<UUIDex> none{UUIDex(guid(77), 1)};
     UUIDex alone(guid(9), 1);
-    ids_rebuild(alone, none, PropertyList{plain}, source);
+    PropertyList plainOnly{plain};
+    ids_rebuild(alone, none, plainOnly, source);
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(alone, source(UUIDex(guid(9), 1)));
 }

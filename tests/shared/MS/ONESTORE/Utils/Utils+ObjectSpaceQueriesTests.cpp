@@ -78,12 +78,12 @@ void writeRootRevision(StreamOS& stream, const UUIDex& osid, const ObjectsVector
 
 // An object that references the object `oid` and the object space `osid`.
 std::shared_ptr<ObjectSpaceObject> referencing(const UUIDex& self, const UUIDex& oid, const UUIDex& osid) {
-    auto object = PropertyID::Create((PropertyType_ObjectID << 26) | 0x1C0F);
-    object->SetAsExtendedGuid(oid);
-    auto space = PropertyID::Create((PropertyType_ObjectSpaceID << 26) | 0x1C10);
-    space->SetAsExtendedGuid(osid);
+    PropertyID object((PropertyType_ObjectID << 26) | 0x1C0F);
+    object.SetAsExtendedGuid(oid);
+    PropertyID space((PropertyType_ObjectSpaceID << 26) | 0x1C10);
+    space.SetAsExtendedGuid(osid);
     return std::make_shared<ObjectSpaceObjectNewWithProps>(
-        self, JCID::CreateWithIndex(7), 1, std::list<std::shared_ptr<PropertyID>>{object, space},
+        self, JCID::CreateWithIndex(7), 1, PropertyList{object, space},
         std::map<std::string, std::vector<unsigned char>>());
 }
 

@@ -224,8 +224,8 @@ ObjectPtr withBadReferences(ObjectSpaceObject& object, const UUIDex& missing, co
     ObjectSpaceObjectFetcher fetcher(object);
     PropertyList properties = object.GetProperties();
     for (const auto& id : {missing, root}) {
-        auto reference = PropertyID::Create((PropertyType_ObjectID << 26) | 0x1C0F);
-        reference->SetAsExtendedGuid(id);
+        PropertyID reference((PropertyType_ObjectID << 26) | 0x1C0F);
+        reference.SetAsExtendedGuid(id);
         properties.push_back(reference);
     }
     return std::make_shared<ObjectSpaceObjectNewWithProps>(object.GetOID(), object.GetJCID(),

@@ -176,9 +176,8 @@ TEST(ObjectChildren, GroupReferencesByProperty) {
     const uint32_t p2 = (PropertyType_ArrayOfObjectIDs << 26) | 0x1C21;
     const uint32_t p3 = (PropertyType_ObjectID << 26) | 0x1C22;
     const uint32_t text = (PropertyType_FourBytesOfData << 26) | 0x1C23;
-    auto o =
-        objectWith(oid(1), {ref(p1, oid(2)), ref(p1, oid(3)), refs(p2, {oid(4), oid(5)}), refs(p2, {oid(6)}),
-                            PropertyID::Create(text), nested(kNested, {ref(p3, oid(7))})});
+    auto o = objectWith(oid(1), {ref(p1, oid(2)), ref(p1, oid(3)), refs(p2, {oid(4), oid(5)}),
+                                 refs(p2, {oid(6)}), PropertyID(text), nested(kNested, {ref(p3, oid(7))})});
     const ChildrenMap expected{{p1, {oid(2), oid(3)}}, {p2, {oid(6)}}, {p3, {oid(7)}}};
     EXPECT_EQ(children(*o), expected);
 }
@@ -313,14 +312,14 @@ TEST(ObjectRemoval, ReferencesFromProperties) {
     remove(properties, oid(1));
     ASSERT_EQ(properties.size(), 3u);
     auto it = properties.begin();
-    EXPECT_EQ(*(*it)->GetAsExtendedGuidsList(), std::list<UUIDex>{oid(2)});
+    EXPECT_EQ(*(*it).GetAsExtendedGuidsList(), std::list<UUIDex>{oid(2)});
     ++it;
-    const auto& inner = (*it)->GetAsPropertySet()->GetProperties();
+    const auto& inner = (*it).GetAsPropertySet()->GetProperties();
     ASSERT_EQ(inner.size(), 1u);
-    EXPECT_EQ(inner.front()->GetAsExtendedGuid(), oid(3));
+    EXPECT_EQ(inner.front().GetAsExtendedGuid(), oid(3));
     ++it;
     // The array stays, even when nothing is left in it.
-    EXPECT_TRUE((*it)->GetAsExtendedGuidsList()->empty());
+    EXPECT_TRUE((*it).GetAsExtendedGuidsList()->empty());
 }
 
 TEST(ObjectRemoval, ACopyLosesReferencesWithoutChangingItsSource) {

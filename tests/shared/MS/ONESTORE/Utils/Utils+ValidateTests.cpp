@@ -79,8 +79,8 @@ void damage(StreamOS& stream, Damage kind) {
     } else {
         ObjectSpaceObjectFetcher fetcher(*victim);
         auto properties = victim->GetProperties();
-        auto reference = PropertyID::Create((PropertyType_ObjectID << 26) | 0x1C0F);
-        reference->SetAsExtendedGuid(UUIDex::Generate());
+        PropertyID reference((PropertyType_ObjectID << 26) | 0x1C0F);
+        reference.SetAsExtendedGuid(UUIDex::Generate());
         properties.push_back(reference);
         changed = std::make_shared<ObjectSpaceObjectNewWithProps>(victim->GetOID(), victim->GetJCID(),
                                                                   victim->GetRefCount(), properties,

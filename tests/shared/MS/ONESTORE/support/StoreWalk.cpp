@@ -59,7 +59,7 @@ ObjectSummary summarizeObject(const UUIDex& oid, ObjectSpaceObject& object, bool
     ObjectSpaceObjectFetcher fetcher(object);
     Fnv1a digest;
     for (const auto& property : object.GetProperties()) {
-        summary.propertyIds.push_back(property->GetValue());
+        summary.propertyIds.push_back(property.GetValue());
         // Each property on its own: its stored bytes (header word, data) and
         // the identifiers it refers to, which the data does not hold.
         digest.add(serialize(PropertyList{property}));

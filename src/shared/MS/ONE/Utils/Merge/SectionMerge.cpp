@@ -87,21 +87,19 @@ ObjectPtr placePageAfter(const ObjectPtr& series, const UUIDex& page, const UUID
     pages.insert(pages.begin() + static_cast<long>(to), page);
     const std::list<UUIDex> metaList(metas.begin(), metas.end());
     const std::list<UUIDex> pageList(pages.begin(), pages.end());
-    std::list<std::shared_ptr<MSONESTORE::PropertyID>> properties;
+    MSONESTORE::PropertyList properties;
     {
         MSONESTORE::ObjectSpaceObjectFetcher fetch(*series);
         for (const auto& property : series->GetProperties()) {
-            if (!property) continue;
-            const uint32_t type = property->GetType();
+            const uint32_t type = property.GetType();
             if (type != MSONESTORE::PropertyType_ArrayOfObjectIDs &&
                 type != MSONESTORE::PropertyType_ArrayOfObjectSpaceIDs) {
                 properties.push_back(property);
                 continue;
             }
-            auto replaced = MSONESTORE::PropertyID::Create(property->GetValue());
-            replaced->SetAsExtendedGuidsList(type == MSONESTORE::PropertyType_ArrayOfObjectIDs ? &metaList
-                                                                                               : &pageList);
-            properties.push_back(replaced);
+            MSONESTORE::PropertyID& replaced = properties.emplace_back(property.GetValue());
+            replaced.SetAsExtendedGuidsList(type == MSONESTORE::PropertyType_ArrayOfObjectIDs ? &metaList
+                                                                                              : &pageList);
         }
     }
     auto result = std::make_shared<MSONESTORE::ObjectSpaceObjectNewWithProps>(

@@ -59,16 +59,16 @@ uint32_t markerNow(const fs::path& path, const UUIDex& osid, const UUIDex& oid) 
 ObjectPtr touched(STORE::ObjectSpaceObject& object, uint32_t seconds, uint32_t marker) {
     MergeSupport::PropertyList properties;
     for (const auto& property : MergeSupport::propertiesOf(*MergeSupport::marked(object, marker)))
-        if (property && property->GetValue() != kLastModifiedTime) properties.push_back(property);
-    auto time = STORE::PropertyID::Create(kLastModifiedTime);
-    time->SetAsUInt32(seconds);
+        if (property.GetValue() != kLastModifiedTime) properties.push_back(property);
+    STORE::PropertyID time(kLastModifiedTime);
+    time.SetAsUInt32(seconds);
     properties.push_back(time);
     return MergeSupport::rebuilt(object, properties);
 }
 
 uint32_t lastModified(STORE::ObjectSpaceObject& object) {
     for (const auto& property : MergeSupport::propertiesOf(object))
-        if (property && property->GetValue() == kLastModifiedTime) return property->GetAsUInt32();
+        if (property.GetValue() == kLastModifiedTime) return property.GetAsUInt32();
     return 0;
 }
 

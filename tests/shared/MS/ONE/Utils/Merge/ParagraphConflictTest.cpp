@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,10 @@ std::vector<char> bytesOf(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::shared_ptr<STORE::PropertyID> find(STORE::ObjectSpaceObject& object, uint32_t id) {
+std::optional<STORE::PropertyID> find(STORE::ObjectSpaceObject& object, uint32_t id) {
     for (const auto& p : MergeSupport::propertiesOf(object))
-        if (p && p->GetValue() == id) return p;
-    return nullptr;
+        if (p.GetValue() == id) return p;
+    return std::nullopt;
 }
 
 std::list<UUIDex> idsOf(STORE::ObjectSpaceObject& object, uint32_t id) {
@@ -94,9 +95,9 @@ void editText(const fs::path& path, const Target& t, wchar_t c) {
     auto object = MergeSupport::current(*store, t.page).at(t.paragraph);
     STORE::PropertyList properties;
     for (const auto& p : MergeSupport::propertiesOf(*object))
-        if (p && p->GetValue() != kText) properties.push_back(p);
-    auto text = STORE::PropertyID::Create(kText);
-    text->SetAsUnicodeString(String(std::wstring(t.text.size(), c)));
+        if (p.GetValue() != kText) properties.push_back(p);
+    STORE::PropertyID text(kText);
+    text.SetAsUnicodeString(String(std::wstring(t.text.size(), c)));
     properties.push_back(text);
     MergeSupport::save(*store, t.page, {MergeSupport::rebuilt(*object, properties)});
 }
