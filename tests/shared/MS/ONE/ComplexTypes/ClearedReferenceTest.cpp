@@ -93,8 +93,8 @@ StoredReferences storedReferences(const fs::path& path, const UUIDex& osid) {
     for (const auto& [oid, object] : MSONESTORE::objects_alive(*stream, osid)) {
         MSONESTORE::ObjectSpaceObjectFetcher loaded(*object);
         for (const auto& p : object->GetProperties()) {
-            if (p && kReferenceIds.count(idOf(*p)) != 0)
-                out[{oid, idOf(*p)}] = MSONESTORE::serialize(PropertyList{p});
+            if (kReferenceIds.count(idOf(p)) != 0)
+                out[{oid, idOf(p)}] = MSONESTORE::serialize(PropertyList{p});
         }
     }
     return out;
