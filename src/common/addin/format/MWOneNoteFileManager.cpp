@@ -219,6 +219,21 @@ bool MWOneNoteFileManager::removeItemAtPathForced(const std::string& path) {
 
 // ---------------------------------------------------------------- copy
 
+namespace {
+// The staged copies under way on this thread: stage file -> the source the
+// caller gave. Stage paths are new folders, so they never clash.
+thread_local std::map<std::string, std::string> stagedSources;
+}  // namespace
+
+std::optional<std::string> MWOneNoteFileManager::reportedExtra(
+    const std::optional<std::string>& extra) const {
+    if (extra) {
+        auto it = stagedSources.find(*extra);
+        if (it != stagedSources.end()) return it->second;
+    }
+    return extra;
+}
+
 bool MWOneNoteFileManager::copyItemAtPath(const std::string& from, const std::string& to) {
     if (from == to) return KRDirMonitoringFileManager::copyItemAtPath(from, to);
 
@@ -251,7 +266,18 @@ bool MWOneNoteFileManager::copyItemAtPath(const std::string& from, const std::st
             truncateFileAtPath_ToLength(target, length);
         }
         // Linux copies carry no immutable flag over, so there is none to clear.
-        if (staged) result = moveItemAtPath(target, to);
+        if (staged) {
+            // The owner hears of a copy from the caller's source, not of the
+            // stage it passed through.
+            stagedSources[target] = from;
+            try {
+                result = moveItemAtPath(target, to);
+            } catch (...) {
+                stagedSources.erase(target);
+                throw;
+            }
+            stagedSources.erase(target);
+        }
     } catch (...) {
         if (staged) KRDirMonitoringFileManager::removeItemAtPath(stage);
         throw;

@@ -116,6 +116,8 @@ protected:
     std::shared_ptr<Korvanth::MSONE::Facade> facadeFor(const std::string& path);
     bool isStoreFile(const std::string& path) const;
 
+    std::optional<std::string> reportedExtra(const std::optional<std::string>& extra) const override;
+
 private:
     void scheduleSelfMove(const std::string& path, const FSAction& action);
     void mergeOnMove(const std::string& from, const std::string& to, const std::string& into);

@@ -56,7 +56,7 @@ void KRDirMonitoringFileManager::setMonitor(bool monitor) {
 
 void KRDirMonitoringFileManager::report(const std::string& path, bool isDir, int32_t action,
                                         const std::optional<std::string>& extra) const {
-    if (const FSAction callback = onFSAction()) callback(path, isDir, action, extra);
+    if (const FSAction callback = onFSAction()) callback(path, isDir, action, reportedExtra(extra));
 }
 
 void KRDirMonitoringFileManager::suppress(const std::string& path, KRFSMonitorArgs args) const {

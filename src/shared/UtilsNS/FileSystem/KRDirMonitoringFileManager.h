@@ -77,6 +77,13 @@ public:
     // "<path without extension> [<md5 of the alias-relative path>].<ext>".
     static std::string caseRenameStepPath(const std::string& path);
 
+protected:
+    // The extra value a report carries; a subclass may name the source its
+    // caller gave instead of an internal step's.
+    virtual std::optional<std::string> reportedExtra(const std::optional<std::string>& extra) const {
+        return extra;
+    }
+
 private:
     void report(const std::string& path, bool isDir, int32_t action,
                 const std::optional<std::string>& extra) const;

@@ -102,6 +102,11 @@ void MWNotebook::setFileManager(std::shared_ptr<MWModelFileManager> manager) {
                 1, "MWNotebook.onFSAction: the store thread refused the report of " + path + ": " + e.what());
         }
     });
+    // A file merged into another is gone by the model's own doing.
+    manager->setOnFileMerged([weak](const std::string& requested, const std::string& mergedInto) {
+        if (auto self = std::static_pointer_cast<MWNotebook>(weak.lock()))
+            self->onFileMerged(requested, mergedInto);
+    });
     if (hook) hook(manager);
 }
 

@@ -209,9 +209,12 @@ TEST(SectionChanges, MoveToAnotherNotebookTakesTheFileAlong) {
     auto target = makeBook(store, dir / "Target", {"X", "Y"});
     auto a = named(source, "A");
     const KRUUID guid = a->fileIdentityGuid();
+    const std::string link = a->hyperlinkEntityGuidStr();
     NotificationsController::clear();
 
     EXPECT_EQ(await([&](auto done) { target->moveSection(a, named(target, "X"), false, done); }), true);
+    // A moved section is the same section: links to it keep working.
+    EXPECT_EQ(named(target, "A")->hyperlinkEntityGuidStr(), link);
     EXPECT_FALSE(fs::exists(dir / "Source" / "A.one"));
     EXPECT_EQ(names(source->sections()), (std::vector<std::string>{"B"}));
     EXPECT_EQ(names(target->sections()), (std::vector<std::string>{"X", "A", "Y"}));

@@ -141,7 +141,8 @@ TEST(SectionFileServices, DumpListsEntriesAndSectionsWithoutWriting) {
         "----Sections in model-(1)----------------------------------",
         "   Name: [testing section2]",
         "   FileIdentityGuid: 41BF30D4-7D5B-48EF-BF73-7EA3950CF081",
-        "   SectionColor: 0",
+        // The section file itself carries 0x00D2BB9B.
+        "   SectionColor: 13810587",
         "   NotebookElementOrderingId: 2",
         "----------------------",
         "----------------------------------------------------------",

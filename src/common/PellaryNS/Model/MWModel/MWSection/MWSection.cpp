@@ -623,7 +623,8 @@ void MWSection::ensureHyperlinkGuidUnique() {
     const KRUUID mine = objectGuid();
     for (const auto& item : store->allTocItems()) {
         auto other = std::dynamic_pointer_cast<MWSection>(item);
-        if (!other || other.get() == this) continue;
+        // A section on its way out is this one being moved, not a copy.
+        if (!other || other.get() == this || other->isPendingDelete()) continue;
         if (!other->objectGuid().sameGuid(mine) || other->pathInModel() == pathInModel()) continue;
         if (isLocked()) {
             MWModelLog(

@@ -349,6 +349,12 @@ std::shared_ptr<MWSection> MWSectionGroup::createSectionWithName(const std::stri
                                  fileIdentityGuid());
         section->setHasFile(true);
         section->readCPP();
+        // The empty file has no colour yet and reading it cleared the one
+        // chosen: put it back and store it in the file.
+        if (section->KRColor() != color) {
+            section->setKRColor(color);
+            section->write();
+        }
         _sections_add(section);
         write();
     });
