@@ -143,6 +143,7 @@ TEST(PageMove, CopyGetsNewIdentitiesAndMoveKeepsItsLink) {
         ASSERT_EQ(target->pages().size(), bCount + 1);
         EXPECT_EQ(target->pages().back()->pageIDStr(), copy->pageIDStr());
         EXPECT_EQ(ids(book.reread("A.one")->pages()), ids(aPages));
+        EXPECT_TRUE(valid(*target));
     }
 
     const auto moved = await([&](auto done) { b->movePages({aPages.back()}, nullptr, 1, false, done); });
@@ -156,6 +157,9 @@ TEST(PageMove, CopyGetsNewIdentitiesAndMoveKeepsItsLink) {
     EXPECT_EQ(target->pages().front()->pageIDStr(), moved.pages.front()->pageIDStr());
     EXPECT_EQ(target->pages().front()->level(), 1u);
     EXPECT_TRUE(valid(*source));
+    // The moved page keeps an entity GUID another page of the target shares;
+    // each still has its own metadata entry, alike to its own.
+    EXPECT_TRUE(valid(*target));
 }
 
 // A move that fails part way (its second page is not in the file) leaves

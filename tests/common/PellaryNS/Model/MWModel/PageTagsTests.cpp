@@ -12,9 +12,11 @@
 #include "common/PellaryNS/Model/MWModel/MWStore/MWStore.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
 #include "shared/MS/ONE/Utils/OneStoreFacade.h"
+#include "shared/MS/ONE/Utils/SectionRepair.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 
 namespace fs = std::filesystem;
+namespace ONE = Korvanth::MSONE;
 using namespace ModelTest;
 
 namespace {
@@ -80,6 +82,7 @@ TEST(PageTags, ToggleTwiceRestoresTheTagWithTwoRevisions) {
     const auto second = t.latestRevision();
     EXPECT_NE(second, first);
     EXPECT_NE(t.currentTag().isCompleted, before.isCompleted);
+    EXPECT_TRUE(ONE::validate(*ONE::stream_inp(*t.section->facade())));
 
     t.page->toggleTag(shape, t.paragraph);
     t.settle();
@@ -89,6 +92,8 @@ TEST(PageTags, ToggleTwiceRestoresTheTagWithTwoRevisions) {
     EXPECT_EQ(after.isCheckable, before.isCheckable);
     EXPECT_EQ(after.tagShapeIndex, before.tagShapeIndex);
     EXPECT_EQ(after.tagLabel, before.tagLabel);
+    // The section's copy of the page's metadata still agrees with the page.
+    EXPECT_TRUE(ONE::validate(*ONE::stream_inp(*t.section->facade())));
 
     // Another shape with the same label matches nothing: no revision.
     const auto third = t.latestRevision();

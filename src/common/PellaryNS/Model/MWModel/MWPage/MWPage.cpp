@@ -290,7 +290,11 @@ void MWPage::_copyDataToPageMeta(JcidPageMetaData& meta, bool forSection) const 
     }
     meta.SetNotebookManagementEntityGuid(KRUUID::newWithString(hyperlinkEntityGuidStr()).copyXX());
     meta.SetPageLevel(static_cast<uint16_t>(level()));
-    meta.SetHasConflictPages(hasConflictPages());
+    // Flags that are false are usually left out of the stored metadata;
+    // writing them only when they change keeps the page's own metadata and
+    // the section's copy property for property alike.
+    if (meta.GetHasVersionPages() != hasVersionPages()) meta.SetHasVersionPages(hasVersionPages());
+    if (meta.GetHasConflictPages() != hasConflictPages()) meta.SetHasConflictPages(hasConflictPages());
     if (auto created = dateCreated()) meta.SetTopologyCreationTimeStamp(*created);
 }
 
@@ -298,7 +302,8 @@ bool MWPage::_equalToPageMeta(JcidPageMetaData& meta) const {
     return level() == meta.GetPageLevel() &&
            KRUUID::newWithString(hyperlinkEntityGuidStr())
                .sameGuid(KRUUID(meta.GetNotebookManagementEntityGuid())) &&
-           name() == meta.GetCachedTitleString().utf8();
+           name() == meta.GetCachedTitleString().utf8() && hasVersionPages() == meta.GetHasVersionPages() &&
+           hasConflictPages() == meta.GetHasConflictPages();
 }
 
 bool MWPage::updateExistingPageMeta(JcidPageMetaData& meta, bool forSection) const {

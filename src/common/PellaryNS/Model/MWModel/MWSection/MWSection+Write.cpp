@@ -260,20 +260,29 @@ void MWSection::_getChangesForContentNodes(JcidSectionNode& node, WriteState& st
         currentIds.clear();
         newSeries.push_back(current);
     };
+    // Entries kept under a listed page's own identifier belong to that page,
+    // whatever entity GUID they carry: a moved page keeps its entity GUID,
+    // which another page of the target may share.
+    std::set<UUIDex> ownedIds;
+    for (const auto& page : pages())
+        ownedIds.insert(JcidPageMetaData::CreatePageMetaGuid(page->pageID().copyXX()));
     auto findOld = [&](const MWPage& page) -> JcidPageMetaData* {
         const UUID entity = KRUUID::newWithString(page.hyperlinkEntityGuidStr()).copyXX();
         const UUIDex metaId = JcidPageMetaData::CreatePageMetaGuid(page.pageID().copyXX());
+        for (auto* s : oldSeries)
+            for (auto* meta : oldMetas[s])
+                if (meta->GetOid() == metaId) return meta;
         for (auto* s : oldSeries) {
             const auto& metas = oldMetas[s];
             for (size_t i = 0; i < metas.size(); ++i) {
                 if (metas[i]->GetNotebookManagementEntityGuid() != entity) continue;
-                // The first run of matching entries: its entry under the
-                // page's own identifier, else its last entry.
+                if (ownedIds.count(metas[i]->GetOid())) continue;
+                // The first run of matching entries no other page owns: its
+                // last entry.
                 size_t j = i;
                 JcidPageMetaData* last = metas[i];
                 for (; j < metas.size() && metas[j]->GetNotebookManagementEntityGuid() == entity; ++j) {
-                    if (metas[j]->GetOid() == metaId) return metas[j];
-                    last = metas[j];
+                    if (!ownedIds.count(metas[j]->GetOid())) last = metas[j];
                 }
                 return last;
             }
@@ -292,8 +301,10 @@ void MWSection::_getChangesForContentNodes(JcidSectionNode& node, WriteState& st
         if (meta && used.count(meta)) meta = nullptr;
         if (meta) {
             used.insert(meta);
+            // The encrypted mark is written only when it changes, as the page
+            // writes its own.
             const bool encryptedChanged = meta->GetIsEncrypted() != state.hasContext;
-            meta->SetIsEncrypted(state.hasContext);
+            if (encryptedChanged) meta->SetIsEncrypted(state.hasContext);
             if (page->updateExistingPageMeta(*meta, state.hasContext) || encryptedChanged) {
                 state.manifest->AddObject(meta->GetObjectSpaceObject());
                 state.changedPages.push_back(meta);
@@ -307,7 +318,7 @@ void MWSection::_getChangesForContentNodes(JcidSectionNode& node, WriteState& st
             current->GetPagesMetaData()->pop_back();
             current->GetPageOSIds()->pop_back();
             page->_copyDataToPageMeta(*created, state.hasContext);
-            created->SetIsEncrypted(state.hasContext);
+            if (state.hasContext) created->SetIsEncrypted(true);
             state.manifest->AddObject(created->GetObjectSpaceObject());
             currentMetas.push_back(created);
             currentIds.push_back(page->pageID().copyXX());
