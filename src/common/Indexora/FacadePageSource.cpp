@@ -59,6 +59,9 @@ private:
 
 class FacadePageSource : public ToolsNS::PageSource {
 public:
+    explicit FacadePageSource(std::shared_ptr<MSONE::Facade> facade)
+        : format_(SectionFormat::OneNote), facade_(std::move(facade)) {}
+
     FacadePageSource(int fd, SectionFormat format) : format_(format) {
         if (format == SectionFormat::OneNote) {
             facade_ = std::make_shared<MSONE::Facade>(std::make_shared<FdStream>(fd), nullptr);
@@ -145,6 +148,10 @@ private:
 
 std::shared_ptr<ToolsNS::PageSource> makeFacadePageSource(int fd, SectionFormat format) {
     return std::make_shared<FacadePageSource>(fd, format);
+}
+
+std::shared_ptr<ToolsNS::PageSource> makeOpenFacadePageSource(MSONE::Facade& facade) {
+    return std::make_shared<FacadePageSource>(std::shared_ptr<MSONE::Facade>(&facade, [](MSONE::Facade*) {}));
 }
 
 }  // namespace Indexora

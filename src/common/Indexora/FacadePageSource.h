@@ -5,6 +5,10 @@
 
 #include "common/ToolsNS/OneStoreIndexer/PageSource.h"
 
+namespace Korvanth::MSONE {
+class Facade;
+}
+
 namespace Indexora {
 
 // The error of a page the section does not hold.
@@ -17,5 +21,10 @@ enum class SectionFormat { OneNote, Pellary };
 // container's store. The descriptor is read through pread only and stays
 // open.
 std::shared_ptr<ToolsNS::PageSource> makeFacadePageSource(int fd, SectionFormat format);
+
+// Reads pages through a section facade the caller already holds open (one
+// unlocked with the section's key, say) and keeps alive while the source is
+// in use.
+std::shared_ptr<ToolsNS::PageSource> makeOpenFacadePageSource(Korvanth::MSONE::Facade& facade);
 
 }  // namespace Indexora

@@ -14,6 +14,7 @@
 
 #include "ModelTestSupport.h"
 #include "StoreFixtures.h"
+#include "common/Indexora/FacadePageSource.h"
 #include "common/Indexora/IndexoraClient.h"
 #include "common/PellaryNS/Model/MWModel/MWPage/MWPageSearchIndex.h"
 #include "common/PellaryNS/Model/MWModel/MWSection/MWSectionSecurity.h"
@@ -149,7 +150,7 @@ TEST_F(PageSearchRequest, FailuresCompleteWithTheirError) {
              auto facade = std::make_shared<ONE::Facade>(UtilsNS::copyXX(section), nullptr);
              MWPageSearchIndex::requestInProcess(facade, unknownPage, {}, {}, {}, c);
          },
-         MWPageSearchIndex::kErrorReadFailed, "The section holds no such page"},
+         MWPageSearchIndex::kErrorReadFailed, Indexora::kPageNotFound},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

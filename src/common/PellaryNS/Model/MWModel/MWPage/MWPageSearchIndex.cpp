@@ -7,7 +7,7 @@
 #include <mutex>
 #include <streambuf>
 
-#include "common/Indexora/ContainerInk.h"
+#include "common/Indexora/FacadePageSource.h"
 #include "common/Indexora/IndexoraClient.h"
 #include "common/Indexora/SearchServer.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
@@ -41,86 +41,6 @@ KROperationQueue& queue() {
     static KROperationQueue* q = new KROperationQueue("com.marrowick.pellary.PageSearchIndex", 4);
     return *q;
 }
-
-ToolsNS::IndexDate indexDate(const DateTime& date) {
-    return ToolsNS::IndexDate(std::chrono::seconds(date.SecondsFrom1970().seconds()));
-}
-
-// A stored file written out for reading stops at the extraction cap, so one
-// that claims gigabytes cannot fill the disk.
-class CappedFileBuf : public std::streambuf {
-public:
-    explicit CappedFileBuf(const std::string& path) : out_(path, std::ios::binary | std::ios::trunc) {
-        if (!out_) throw std::runtime_error("Cannot write the extracted file");
-    }
-
-protected:
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        count(static_cast<uint64_t>(n));
-        out_.write(s, n);
-        return out_ ? n : 0;
-    }
-    int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        count(1);
-        out_.put(traits_type::to_char_type(c));
-        return out_ ? c : traits_type::eof();
-    }
-
-private:
-    void count(uint64_t n) {
-        written_ += n;
-        if (written_ > ToolsNS::Limits::kMaxExtractedFileBytes)
-            throw ToolsNS::LimitExceeded("Stored file larger than the extraction limit");
-    }
-    std::ofstream out_;
-    uint64_t written_ = 0;
-};
-
-// The indexer's view of a section opened in this process, with its key.
-class UnlockedSectionSource : public ToolsNS::PageSource {
-public:
-    explicit UnlockedSectionSource(MSONE::Facade& facade) : facade_(facade) {}
-
-    MSONE::PageObjectsForSearch GetPageObjectsForSearch(const UUIDex& page, uint32_t* colour) override {
-        unsigned value = 0;
-        MSONE::PageObjectsForSearch objects;
-        try {
-            objects = facade_.GetPageObjectsForSearch(page, colour ? &value : nullptr);
-        } catch (const std::out_of_range&) {
-            // Only the page's absence is told as such; anything else missing
-            // inside a page the section holds is the reader's own error.
-            if (facade_.GetPageLatestRevisionID(page) == UUIDex::Empty())
-                throw std::runtime_error("The section holds no such page");
-            throw;
-        }
-        if (colour) *colour = value;
-        return objects;
-    }
-    void ExtractFile(const UUID& fileId, const std::string& path) override {
-        CappedFileBuf buf(path);
-        std::ostream out(&buf);
-        out.exceptions(std::ios::badbit);
-        MSONE::embedded_extract(facade_, out, fileId);
-    }
-    ToolsNS::InkDrawing InkOf(const MSONE::JcidInkContainer* container) override {
-        return Indexora::inkDrawingOf(container);
-    }
-    ToolsNS::PageMetadata MetadataOf(const UUIDex& page) override {
-        ToolsNS::PageMetadata meta;
-        if (auto pageMeta = facade_.GetPageMetaOnly(page))
-            meta.created = indexDate(pageMeta->GetTopologyCreationTimeStamp());
-        if (auto revision = facade_.GetRevisionMetaOnly(page)) {
-            meta.lastModified = indexDate(revision->GetLastModifiedTimeStamp());
-            if (auto* author = revision->GetAuthorMostRecent())
-                meta.mostRecentAuthor = author->GetAuthor().utf8();
-        }
-        return meta;
-    }
-
-private:
-    MSONE::Facade& facade_;
-};
 
 // Runs the completion once, however the work ends.
 void completeGuarded(const MWPageSearchIndex::Completion& completion, const PageSearchIndexResult& result) {
@@ -207,7 +127,7 @@ PageSearchIndexResult MWPageSearchIndex::readInProcess(Korvanth::MSONE::Facade& 
                                                        const Exclusions& inkIds, const Exclusions& fileIds) {
     PageSearchIndexResult result;
     try {
-        auto source = std::make_shared<UnlockedSectionSource>(facade);
+        auto source = Indexora::makeOpenFacadePageSource(facade);
         ToolsNS::MWOneStoreIndexer indexer(source);
         uint32_t color = 0;
         result.indexModel = indexer.readPage(pageId.copyXX(), imageIds, inkIds, fileIds, &color);

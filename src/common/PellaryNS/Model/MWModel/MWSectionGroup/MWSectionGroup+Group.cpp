@@ -10,6 +10,7 @@
 
 #include "common/PellaryNS/Model/MWModel/MWNotebook.h"
 #include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
+#include "common/PellaryNS/Model/MWModel/MWSectionGroup/MWGroupFileSteps.h"
 #include "common/PellaryNS/Model/MWModel/MWSectionGroup/MWSectionGroup.h"
 #include "common/PellaryNS/Model/MWModel/MWStore/MWStore.h"
 #include "common/PellaryNS/Model/MWModel/MWStoreFiles.h"
@@ -18,57 +19,9 @@
 #include "shared/UtilsNS/NS/KRString.h"
 
 namespace fs = std::filesystem;
+using namespace MWGroupFileSteps;
 
 namespace {
-
-std::string lastComponent(const std::string& path) {
-    return fs::path(path).filename().string();
-}
-
-std::string join(const std::string& folder, const std::string& name) {
-    return (fs::path(folder) / name).string();
-}
-
-std::string folderOf(const std::string& path) {
-    return fs::path(path).parent_path().string();
-}
-
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-    }
-    return "Unknown error";
-}
-
-template <typename F>
-void undoStep(const char* what, F&& step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        MWModelLog(1, std::string("Unable to undo ") + what + ": " + e.what());
-    } catch (...) {
-        MWModelLog(1, std::string("Unable to undo ") + what);
-    }
-}
-
-bool occupiedByOther(const std::string& from, const std::string& to) {
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(to, error))) return false;
-    return !fs::equivalent(from, to, error);
-}
-
-void removeStage(const std::string& dir) {
-    std::error_code error;
-    fs::remove_all(dir, error);
-    fs::remove(fs::path(dir).parent_path(), error);
-}
-
-void finish(const MWSectionGroup::Done& completion, bool ok) {
-    if (completion) completion(ok);
-}
 
 std::shared_ptr<MWSectionGroup> parentGroupOf(const std::shared_ptr<MWSectionGroup>& group) {
     return group ? std::dynamic_pointer_cast<MWSectionGroup>(group->parent()) : nullptr;

@@ -14,6 +14,7 @@
 #include "common/PellaryNS/Export+Import/Export/MWFormatFileManager.h"
 #include "common/PellaryNS/Model/MWModel/MWNotebook.h"
 #include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
+#include "common/PellaryNS/Model/MWModel/MWSectionGroup/MWGroupFileSteps.h"
 #include "common/PellaryNS/Model/MWModel/MWSectionGroup/MWSectionGroup.h"
 #include "common/PellaryNS/Model/MWModel/MWStore/MWStore.h"
 #include "common/PellaryNS/Model/MWModel/MWStoreFiles.h"
@@ -24,63 +25,14 @@
 #include "shared/UtilsNS/NS/KRString.h"
 
 namespace fs = std::filesystem;
+using namespace MWGroupFileSteps;
 
 namespace {
-
-std::string lastComponent(const std::string& path) {
-    return fs::path(path).filename().string();
-}
-
-std::string join(const std::string& folder, const std::string& name) {
-    return (fs::path(folder) / name).string();
-}
-
-std::string folderOf(const std::string& path) {
-    return fs::path(path).parent_path().string();
-}
-
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-    }
-    return "Unknown error";
-}
-
-// A step of putting things back: it must not stop the steps after it.
-template <typename F>
-void undoStep(const char* what, F&& step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        MWModelLog(1, std::string("Unable to undo ") + what + ": " + e.what());
-    } catch (...) {
-        MWModelLog(1, std::string("Unable to undo ") + what);
-    }
-}
-
-// Another item already has the destination name (a rename that changes only
-// the letter case of the same file is not a clash).
-bool occupiedByOther(const std::string& from, const std::string& to) {
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(to, error))) return false;
-    return !fs::equivalent(from, to, error);
-}
 
 // The whole content of a file; empty when it cannot be read.
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Removes one operation's folder in the stage, and the stage folder itself
-// once nothing else is in it.
-void removeStage(const std::string& dir) {
-    std::error_code error;
-    fs::remove_all(dir, error);
-    fs::remove(fs::path(dir).parent_path(), error);
 }
 
 std::mutex& confirmLock() {
@@ -91,10 +43,6 @@ std::mutex& confirmLock() {
 MWSectionGroup::Confirm& confirmHandler() {
     static MWSectionGroup::Confirm handler;
     return handler;
-}
-
-void finish(const MWSectionGroup::Done& completion, bool ok) {
-    if (completion) completion(ok);
 }
 
 }  // namespace
