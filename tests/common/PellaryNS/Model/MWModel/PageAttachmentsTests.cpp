@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "ModelTestSupport.h"
@@ -63,6 +64,23 @@ struct AttachedFile {
     }
 };
 
+// Remembers which stored search texts the model declared stale.
+class StaleTextCache : public HierarchyCache {
+public:
+    void invalidateIndexoraFor(const std::shared_ptr<MWModelObjectBase>& page) override {
+        std::lock_guard<std::mutex> guard(lock);
+        pages.push_back(page);
+    }
+    void invalidateIndexoraForPageObjectId(const std::shared_ptr<MWModelObjectBase>& page,
+                                           const std::string& objectId) override {
+        std::lock_guard<std::mutex> guard(lock);
+        objects.emplace_back(page, objectId);
+    }
+    std::mutex lock;
+    std::vector<std::shared_ptr<MWModelObjectBase>> pages;
+    std::vector<std::pair<std::shared_ptr<MWModelObjectBase>, std::string>> objects;
+};
+
 std::string readAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -79,8 +97,16 @@ TEST(PageAttachments, EditedFileReplacesWhatTheNodeShows) {
     const fs::path edited = f.dir / "edited notes.txt";
     std::ofstream(edited) << "the edited content";
     NotificationsController::clear();
+    auto cache = std::make_shared<StaleTextCache>();
+    f.store->dataModel()->setCacheManager(cache);
 
     ASSERT_TRUE(f.page->updateAttachment(edited.string(), f.node));
+    // The attachment's stored text is stale, and so is the saved page's.
+    ASSERT_EQ(cache->objects.size(), 1u);
+    EXPECT_EQ(cache->objects[0].first, f.page);
+    EXPECT_EQ(cache->objects[0].second, f.node);
+    ASSERT_EQ(cache->pages.size(), 1u);
+    EXPECT_EQ(cache->pages[0], f.page);
     const Korvanth::UUID after = f.storedFile();
     EXPECT_NE(after, before);
     const fs::path out = f.dir / "out.txt";
@@ -99,7 +125,11 @@ TEST(PageAttachments, AParagraphIsNoAttachment) {
     const fs::path edited = f.dir / "edited notes.txt";
     std::ofstream(edited) << "x";
     MWAlerts::clear();
+    auto cache = std::make_shared<StaleTextCache>();
+    f.store->dataModel()->setCacheManager(cache);
     EXPECT_FALSE(f.page->updateAttachment(edited.string(), f.paragraph));
+    EXPECT_TRUE(cache->objects.empty());
+    EXPECT_TRUE(cache->pages.empty());
     ASSERT_EQ(MWAlerts::shown().size(), 1u);
     EXPECT_EQ(MWAlerts::shown()[0].title, "Cannot update attachment.");
     EXPECT_EQ(MWAlerts::shown()[0].message, "Attachment 'edited notes.txt' in page '" +

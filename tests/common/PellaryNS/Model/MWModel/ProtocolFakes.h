@@ -48,6 +48,55 @@ public:
     bool isLocked() override { return locked_; }
     void setLocked(bool value) { locked_ = value; }
 
+    bool isEncrypted() override { return locked_; }
+    bool isTempCopy() override { return false; }
+    bool encryptionInProgress() override { return false; }
+    int64_t orderInParent() const override { return 0; }
+    void setOrderInParent(int64_t) override {}
+    bool canRename() override { return true; }
+    void renameTo(const std::string& name) override { setName(name); }
+    std::optional<KRError> validateRenameToName(const std::string&) override { return std::nullopt; }
+    std::shared_ptr<SectionGroupModelBase> parentNotebook() override { return nullptr; }
+    std::shared_ptr<SectionGroupModelBase> parentSectionGroup() override { return nullptr; }
+    bool isDataAvailable() override { return true; }
+    void setIsDataAvailable(bool) override {}
+    void load() override {}
+    void save() override {}
+    void saveWithCompletionHandler(Done handler) override {
+        if (handler) handler();
+    }
+    bool shouldSkipPageReload() override { return false; }
+    void setShouldSkipPageReload(bool) override {}
+    PageList pages() override { return {}; }
+    PagePtr findPageByShortName(const std::string&) override { return nullptr; }
+    PagePtr initPageWithAuxId(const std::string&) override { return nullptr; }
+    void createPageWithName(const std::string&, PageHandler) override {}
+    void createPageWithName(const std::string&, int64_t, PageHandler) override {}
+    void createPageWithName(const std::string&, int64_t, int64_t, PageHandler) override {}
+    void createPageWithNameResetIndent(const std::string&, int64_t, bool, PageHandler) override {}
+    void deletePage(const std::shared_ptr<ModelObjectBase>&) override {}
+    void deletePages(const ObjectList&, DoneHandler) override {}
+    void increasePagesLevel(const ObjectList&) override {}
+    void decreasePagesLevel(const ObjectList&) override {}
+    void movePages(const ObjectList&, bool, PagesHandler) override {}
+    void movePages(const ObjectList&, const std::shared_ptr<ModelObjectBase>&, bool, PagesHandler) override {}
+    void movePages(const ObjectList&, const std::shared_ptr<ModelObjectBase>&, int64_t, bool,
+                   PagesHandler) override {}
+    void copyPages(const ObjectList&, bool, PagesHandler) override {}
+    void copyPages(const ObjectList&, const std::shared_ptr<ModelObjectBase>&, bool, PagesHandler) override {}
+    void copyPages(const ObjectList&, const std::shared_ptr<ModelObjectBase>&, int64_t, bool,
+                   PagesHandler) override {}
+    bool verifyPassword(const std::string&) override { return false; }
+    bool unlock(const std::string&) override { return false; }
+    void lock() override {}
+    bool setPassword(const std::string&) override { return false; }
+    bool removePassword() override { return false; }
+    bool changePassword(const std::string&, const std::string&, bool) override { return false; }
+    void stopEncrypting() override {}
+    void refreshLockTimeCounter() override {}
+    void freezeLockTimeCounter() override {}
+    bool lockIfNeeded() override { return false; }
+
 private:
     bool locked_;
 };
@@ -56,6 +105,18 @@ class FakePage : public PageModelBase, public FakeObject {
 public:
     explicit FakePage(std::shared_ptr<SectionModelBase> section) : section_(std::move(section)) {}
     std::shared_ptr<SectionModelBase> parentSection() override { return section_; }
+    std::shared_ptr<SectionGroupModelBase> parentNotebook() override { return nullptr; }
+    int64_t level() override { return 1; }
+    void setLevel(int64_t) override {}
+    std::string displayName() override { return name(); }
+    bool hasSubpages() override { return false; }
+    std::string linkToPageObject(const std::string&) override { return {}; }
+    void loadMeta() override {}
+    void saveMeta() override {}
+    void loadContent() override {}
+    void saveContent() override {}
+    void increaseLevel() override {}
+    void decreaseLevel() override {}
 
 private:
     std::shared_ptr<SectionModelBase> section_;

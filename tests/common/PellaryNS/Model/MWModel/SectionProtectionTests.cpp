@@ -120,6 +120,7 @@ TEST(SectionProtection, PasswordRoundTripKeepsFileModelAndTableOfContentsInStep)
     EXPECT_TRUE(section.pages().empty());
     EXPECT_FALSE(key->HasKey());
     EXPECT_EQ(MWSecurityContextCache::cachedSecurityContext(book.path()), nullptr);
+    EXPECT_EQ(MWSection::GetCachedSecurityContextForPath(book.path()), nullptr);
     EXPECT_TRUE(MWSection::unlockedEncryptedSections().empty());
     EXPECT_EQ(book.takeEvents(), (std::vector<std::string>{"onSectionWillLock", "onSectionDidLock"}));
 
@@ -133,6 +134,8 @@ TEST(SectionProtection, PasswordRoundTripKeepsFileModelAndTableOfContentsInStep)
     EXPECT_FALSE(section.encryptionInProgress());
     EXPECT_TRUE(section.unlock("pw"));
     EXPECT_FALSE(section.isLocked());
+    EXPECT_EQ(MWSection::GetCachedSecurityContextForPath(book.path()), section.securityContext());
+    EXPECT_EQ(MWSecurityContextCache::cachedSecurityContext(book.path()), section.securityContext());
     EXPECT_EQ(section.pages().size(), pageCount);
     book.takeEvents();
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ModelTestSupport.h"
+#include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
 #include "common/PellaryNS/Model/MWModel/MWSection/MWSectionSecurity.h"
 #include "common/PellaryNS/Model/MWModel/MWStoreFiles.h"
 #include "common/addin/format/MWFormat.h"
@@ -161,4 +162,25 @@ TEST(SectionSecurity, PurgingTheCacheWipesTheKey) {
     std::string password = "secret";
     MWWipeSecret(password);
     EXPECT_TRUE(password.empty());
+}
+
+// The section's own cache calls reach the one process-wide cache; an entry
+// does not outlive the context it names.
+TEST(SectionSecurity, TheSectionAndTheProcessShareOneKeyCache) {
+    const std::string path = "/x/shared.one";
+    auto context = MWNewSecurityContext("pw");
+    MWSection::cacheSecurityContext(context, path);
+    EXPECT_EQ(MWSecurityContextCache::cachedSecurityContext(path), context);
+    EXPECT_EQ(MWSection::GetCachedSecurityContextForPath(path), context);
+
+    MWSection::removeCachedSecurityContextForPath(path);
+    EXPECT_EQ(MWSection::GetCachedSecurityContextForPath(path), nullptr);
+    EXPECT_FALSE(context->HasKey());
+
+    auto released = MWNewSecurityContext("pw");
+    MWSecurityContextCache::cacheSecurityContext(released, path);
+    EXPECT_EQ(MWSection::GetCachedSecurityContextForPath(path), released);
+    released.reset();
+    EXPECT_EQ(MWSection::GetCachedSecurityContextForPath(path), nullptr);
+    EXPECT_EQ(MWSecurityContextCache::cachedSecurityContext(path), nullptr);
 }

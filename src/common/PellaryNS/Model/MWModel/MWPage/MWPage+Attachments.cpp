@@ -49,6 +49,8 @@ bool MWPage::updateAttachment(const std::string& path, const std::string& pageOb
                 return;
             }
             container->SetEmbeddedFile(stored);
+            if (auto cache = cacheManager())
+                cache->invalidateIndexoraForPageObjectId(shared_from_this(), pageObjectId);
             updated = updateContent(space);
         } catch (const std::exception& e) {
             MWModelLog(1, std::string("MWPage.updateAttachment: ") + e.what());

@@ -3,8 +3,12 @@
 
 #include "common/PellaryNS/Model/MWModel/MWNotebook.h"
 #include "common/PellaryNS/Model/MWModel/MWPage/MWPage.h"
+#include "common/PellaryNS/Model/MWModel/MWPage/MWPageModel.h"
 #include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
+#include "common/PellaryNS/Model/MWModel/MWSection/MWSectionModel.h"
+#include "common/PellaryNS/Model/MWModel/MWSectionGroupModel/MWSectionGroupModel.h"
 #include "common/PellaryNS/Model/MWModel/MWStore/MWStore.h"
+#include "common/PellaryNS/Model/MWModel/Services/MWModelURL.h"
 #include "shared/MS/ONE/ComplexTypes/PageManifestNode.h"
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
 #include "shared/UtilsNS/Threads/KRThread.h"
@@ -42,8 +46,9 @@ std::shared_ptr<MWNotebook> MWPage::parentNotebook() {
     return section ? section->notebook() : nullptr;
 }
 
-std::string MWPage::linkToPageObject(const std::string& /*objectId*/) const {
-    return {};
+std::string MWPage::linkToPageObject(const std::string& objectId) const {
+    const auto url = MWModelURL::createURLWithPage(*this, objectId);
+    return url ? url->stringRepresentation() : std::string();
 }
 
 std::pair<std::optional<PagePaperStyle>, std::optional<PageTitleStyle>> MWPage::loadPaperAndTitleStyle() {
@@ -77,4 +82,165 @@ void MWPage::runOnStoreThread(const std::function<void()>& work) {
         return;
     }
     thread->performAction(work, true);
+}
+
+// ---------------------------------------------------------------- the protocol object
+
+namespace {
+
+ModelObjectBase::Date platformDate(const MWPage::Date& date) {
+    return date ? ModelObjectBase::Date(date->copyNS()) : std::nullopt;
+}
+
+MWPage::Date pageDate(const ModelObjectBase::Date& date) {
+    return date ? MWPage::Date(Korvanth::DateTime(*date)) : std::nullopt;
+}
+
+}  // namespace
+
+MWPageModel::MWPageModel(std::shared_ptr<MWPage> page) : page_(std::move(page)) {}
+
+std::shared_ptr<PageModelBase> MWPageModel::of(const std::shared_ptr<MWPage>& page) {
+    return page ? std::make_shared<MWPageModel>(page) : nullptr;
+}
+
+std::shared_ptr<MWPage> MWPageModel::pageIn(const std::shared_ptr<ModelObjectBase>& object) {
+    return object ? std::dynamic_pointer_cast<MWPage>(object->oneNoteObject()) : nullptr;
+}
+
+std::shared_ptr<MWModelObjectBase> MWPageModel::oneNoteObject() const {
+    return page_;
+}
+
+KRUUID MWPageModel::objectGuid() const {
+    return page_->objectGuid();
+}
+
+void MWPageModel::setObjectGuid(const KRUUID& value) {
+    page_->setObjectGuid(value);
+}
+
+std::string MWPageModel::auxId() const {
+    return page_->auxId();
+}
+
+void MWPageModel::setAuxId(const std::string& value) {
+    page_->setAuxId(value);
+}
+
+std::string MWPageModel::name() const {
+    return page_->name();
+}
+
+void MWPageModel::setName(const std::string& value) {
+    page_->setName(value);
+}
+
+std::string MWPageModel::iconName() const {
+    return page_->iconName();
+}
+
+void MWPageModel::setIconName(const std::string& value) {
+    page_->setIconName(value);
+}
+
+bool MWPageModel::isReadonly() {
+    return page_->isReadonly();
+}
+
+std::string MWPageModel::readonlyReason() {
+    return page_->readonlyReason();
+}
+
+std::optional<uint32_t> MWPageModel::color() const {
+    const uint32_t stored = page_->pageKRColor;
+    return stored ? std::optional<uint32_t>(stored) : std::nullopt;
+}
+
+ModelObjectBase::Date MWPageModel::dateCreated() const {
+    return platformDate(page_->dateCreated());
+}
+
+void MWPageModel::setDateCreated(Date value) {
+    page_->setDateCreated(pageDate(value));
+}
+
+ModelObjectBase::Date MWPageModel::dateLastModified() const {
+    return platformDate(page_->dateLastModified());
+}
+
+void MWPageModel::setDateLastModified(Date value) {
+    page_->setDateLastModified(pageDate(value));
+}
+
+std::shared_ptr<void> MWPageModel::dataModel() const {
+    return page_->modelRoot();
+}
+
+std::string MWPageModel::link() const {
+    return page_->link();
+}
+
+std::string MWPageModel::path() const {
+    return page_->pagePath();
+}
+
+void MWPageModel::setPath(const std::string& value) {
+    page_->setPath(value);
+}
+
+std::string MWPageModel::pathInModel() const {
+    return page_->pathInModel();
+}
+
+std::string MWPageModel::externalPath() {
+    return page_->externalPath();
+}
+
+std::string MWPageModel::shortDisplayPathWithSeparator(const std::string& separator) const {
+    return page_->shortDisplayPathWithSeparator(separator);
+}
+
+std::shared_ptr<SectionModelBase> MWPageModel::parentSection() {
+    return MWSectionModel::of(page_->parentSection());
+}
+
+std::shared_ptr<SectionGroupModelBase> MWPageModel::parentNotebook() {
+    return MWSectionGroupModel::of(page_->parentNotebook());
+}
+
+int64_t MWPageModel::level() {
+    return static_cast<int64_t>(page_->level());
+}
+
+void MWPageModel::setLevel(int64_t value) {
+    if (value >= 0) page_->setLevel(static_cast<uint64_t>(value));
+}
+
+std::string MWPageModel::displayName() {
+    return page_->displayName();
+}
+
+bool MWPageModel::hasSubpages() {
+    return page_->hasSubpages();
+}
+
+std::string MWPageModel::linkToPageObject(const std::string& objectId) {
+    return page_->linkToPageObject(objectId);
+}
+
+void MWPageModel::loadMeta() {
+    page_->loadMeta();
+}
+
+void MWPageModel::saveMeta() {
+    page_->saveMeta();
+}
+
+void MWPageModel::increaseLevel() {
+    page_->increaseLevel();
+}
+
+void MWPageModel::decreaseLevel() {
+    page_->decreaseLevel();
 }

@@ -6,6 +6,8 @@
 #include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
 #include "common/PellaryNS/Model/MWModel/MWStore/MWStore.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
+#include "common/PellaryNS/Model/MWModel/Services/MWModelURL.h"
+#include "common/PellaryNS/Model/MWModel/Services/MWRecents.h"
 #include "platform/MainQueue.h"
 #include "shared/MS/ONE/ComplexTypes/Author.h"
 #include "shared/MS/ONE/ComplexTypes/PageManifestNode.h"
@@ -124,7 +126,8 @@ std::string MWPage::facadePath() {
 }
 
 std::string MWPage::link() const {
-    return {};
+    const auto url = MWModelURL::createURLWithPage(*this);
+    return url ? url->stringRepresentation() : std::string();
 }
 
 MWPage::SecurityContextPtr MWPage::securityContext() const {
@@ -277,6 +280,8 @@ void MWPage::setPagePropertiesUsing(JcidPageMetaData& meta) {
     auto revision = facade->GetRevisionMetaOnly(pageID().copyXX());
     if (!revision) return;
     setDateLastModified(revision->GetLastModifiedTimeStamp());
+    RecentsManager::shared().insertToRecentUpdatedForPage(
+        std::static_pointer_cast<MWPage>(shared_from_this()));
     if (auto* author = revision->GetAuthorMostRecent()) setAuthorMostRecent(author->GetAuthor().utf8());
 }
 
@@ -388,6 +393,8 @@ bool MWPage::gatherChanges(const SpacePtr& space, const ManifestPtr& changes, bo
     Korvanth::MSONE::gather_changes_for_os(*changes, *space);
     setDateLastModified(now);
     if (author) setAuthorMostRecent(author->GetAuthor().utf8());
+    RecentsManager::shared().appendToRecentUpdatedForPage(
+        std::static_pointer_cast<MWPage>(shared_from_this()));
     if (!dateCreated()) setDateCreated(dateLastModified());
     if (authorOriginal().empty()) setAuthorOriginal(authorMostRecent());
     if (!_equalToPageMeta(*meta)) {
@@ -532,6 +539,7 @@ void MWPage::markDeletedWithFacade(const FacadePtr& facade) {
     space->PageManifestNode()->DeletePageNode();
     space->PageMetaData()->SetIsDeletedGraphSpaceContent(true);
     Korvanth::MSONE::gather_changes_for_os(*manifest, *space);
+    RecentsManager::shared().removeFromRecentsForPage(std::static_pointer_cast<MWPage>(shared_from_this()));
     facade->WriteRevision(pageID().copyXX(), manifest, kWriteMode);
 }
 
@@ -540,9 +548,11 @@ Korvanth::UUID MWPage::uploadFile(const std::string& path) {
 }
 
 void MWPage::fetchSearchIndex(const FacadePtr& /*facade*/) {
-    // The index of a page is built on request by the search service; a
-    // saved page only needs its section to be up to date, which the write
-    // already saw to.
+    // The index of a page is built on request by the search service; what
+    // was stored of the saved page is stale now.
+    auto section = this->section();
+    if (section && section->isEncrypted() && !section->isLocked()) return;
+    if (auto cache = cacheManager()) cache->invalidateIndexoraFor(shared_from_this());
 }
 
 // ---------------------------------------------------------------- observers

@@ -6,8 +6,12 @@
 
 #include "common/PellaryNS/Model/MWModel/MWNotebook.h"
 #include "common/PellaryNS/Model/MWModel/MWPage/MWPage.h"
+#include "common/PellaryNS/Model/MWModel/MWPage/MWPageModel.h"
 #include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
+#include "common/PellaryNS/Model/MWModel/MWSection/MWSectionModel.h"
 #include "common/PellaryNS/Model/MWModel/MWSectionGroup/MWSectionGroup.h"
+#include "common/PellaryNS/Model/MWModel/MWSectionGroupModel/MWSectionGroupModel.h"
+#include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
 
 namespace {
 
@@ -18,6 +22,30 @@ MWSection::PageList pagesAmong(const std::vector<std::shared_ptr<MWModelObjectBa
     for (const auto& object : objects)
         if (auto page = std::dynamic_pointer_cast<MWPage>(object)) result.push_back(page);
     return result;
+}
+
+MWSection::PageList pagesAmong(const SectionModelBase::ObjectList& objects) {
+    MWSection::PageList result;
+    for (const auto& object : objects)
+        if (auto page = MWPageModel::pageIn(object)) result.push_back(page);
+    return result;
+}
+
+SectionModelBase::PageList modelsOf(const MWSection::PageList& pages) {
+    SectionModelBase::PageList result;
+    result.reserve(pages.size());
+    for (const auto& page : pages) result.push_back(MWPageModel::of(page));
+    return result;
+}
+
+MWSection::PageCompletion pageHandler(SectionModelBase::PageHandler handler) {
+    if (!handler) return nullptr;
+    return [handler](const MWSection::PagePtr& page) { handler(MWPageModel::of(page)); };
+}
+
+MWSection::MoveCompletion pagesHandler(SectionModelBase::PagesHandler handler) {
+    if (!handler) return nullptr;
+    return [handler](bool done, const MWSection::PageList& pages) { handler(done, modelsOf(pages)); };
 }
 
 }  // namespace
@@ -51,7 +79,7 @@ void MWSection::setAuxId(const std::string& text) {
 std::string MWSection::externalPath() {
     auto notebook = this->notebook();
     if (!notebook) return path();
-    return (std::filesystem::path(notebook->path()) / pathInNotebook()).string();
+    return (std::filesystem::path(notebook->externalPath()) / pathInNotebook()).string();
 }
 
 std::string MWSection::shortDisplayPathWithSeparator(const std::string& separator) const {
@@ -71,8 +99,19 @@ void MWSection::save() {
 }
 
 void MWSection::saveWithCompletionHandler(const Done& handler) {
-    saveWithCompletion([handler](bool) {
-        if (handler) handler();
+    // A name changed in the model reaches the file's name once the content
+    // is saved; the handler runs after that rename, whether or not it could
+    // be made.
+    auto self = std::static_pointer_cast<MWSection>(shared_from_this());
+    saveWithCompletion([self, handler](bool) {
+        auto group = self->sectionGroup();
+        if (!group) {
+            if (handler) handler();
+            return;
+        }
+        group->updateSection(self, [handler](bool) {
+            if (handler) handler();
+        });
     });
 }
 
@@ -117,4 +156,301 @@ void MWSection::deletePage(const std::shared_ptr<MWModelObjectBase>& page) {
 void MWSection::deletePagesCompletionHandler(const std::vector<std::shared_ptr<MWModelObjectBase>>& objects,
                                              const BoolCompletion& handler) {
     deletePages(pagesAmong(objects), handler);
+}
+
+bool MWSection::changePassword(const std::string& oldPassword, const std::string& newPassword,
+                               bool /*reencrypt*/) {
+    if (!verifyPassword(oldPassword)) {
+        MWModelLog(2, "MWSection.changePassword: old password verification failed");
+        return false;
+    }
+    return setPassword(newPassword);
+}
+
+// ---------------------------------------------------------------- the protocol object
+
+MWSectionModel::MWSectionModel(std::shared_ptr<MWSection> section) : section_(std::move(section)) {}
+
+std::shared_ptr<SectionModelBase> MWSectionModel::of(const std::shared_ptr<MWSection>& section) {
+    return section ? std::make_shared<MWSectionModel>(section) : nullptr;
+}
+
+std::shared_ptr<MWSection> MWSectionModel::sectionIn(const std::shared_ptr<ModelObjectBase>& object) {
+    return object ? std::dynamic_pointer_cast<MWSection>(object->oneNoteObject()) : nullptr;
+}
+
+std::shared_ptr<MWModelObjectBase> MWSectionModel::oneNoteObject() const {
+    return section_;
+}
+
+KRUUID MWSectionModel::objectGuid() const {
+    return section_->objectGuid();
+}
+
+void MWSectionModel::setObjectGuid(const KRUUID& value) {
+    section_->setObjectGuid(value);
+}
+
+std::string MWSectionModel::auxId() const {
+    return section_->auxId();
+}
+
+void MWSectionModel::setAuxId(const std::string& value) {
+    section_->setAuxId(value);
+}
+
+std::string MWSectionModel::name() const {
+    return section_->name();
+}
+
+void MWSectionModel::setName(const std::string& value) {
+    section_->setName(value);
+}
+
+std::string MWSectionModel::iconName() const {
+    return section_->iconName();
+}
+
+void MWSectionModel::setIconName(const std::string& value) {
+    section_->setIconName(value);
+}
+
+bool MWSectionModel::isReadonly() {
+    return section_->isReadonly();
+}
+
+std::string MWSectionModel::readonlyReason() {
+    return section_->readonlyReason();
+}
+
+std::optional<uint32_t> MWSectionModel::color() const {
+    const uint32_t stored = section_->KRColor();
+    return stored ? std::optional<uint32_t>(stored) : std::nullopt;
+}
+
+ModelObjectBase::Date MWSectionModel::dateLastModified() const {
+    return section_->lastModified();
+}
+
+void MWSectionModel::setDateLastModified(Date value) {
+    section_->setLastModified(value);
+}
+
+std::shared_ptr<void> MWSectionModel::dataModel() const {
+    return section_->modelRoot();
+}
+
+std::string MWSectionModel::link() const {
+    return section_->link();
+}
+
+std::string MWSectionModel::path() const {
+    return section_->path();
+}
+
+void MWSectionModel::setPath(const std::string& value) {
+    section_->setPath(value);
+}
+
+std::string MWSectionModel::pathInModel() const {
+    return section_->pathInModel();
+}
+
+std::string MWSectionModel::externalPath() {
+    return section_->externalPath();
+}
+
+std::string MWSectionModel::shortDisplayPathWithSeparator(const std::string& separator) const {
+    return section_->shortDisplayPathWithSeparator(separator);
+}
+
+bool MWSectionModel::isLocked() {
+    return section_->isLocked();
+}
+
+bool MWSectionModel::isEncrypted() {
+    return section_->isEncrypted();
+}
+
+bool MWSectionModel::isTempCopy() {
+    return section_->isTempCopy();
+}
+
+bool MWSectionModel::encryptionInProgress() {
+    return section_->encryptionInProgress();
+}
+
+int64_t MWSectionModel::orderInParent() const {
+    return section_->orderInParent();
+}
+
+void MWSectionModel::setOrderInParent(int64_t value) {
+    section_->setOrderInParent(value);
+}
+
+bool MWSectionModel::canRename() {
+    return section_->canRename();
+}
+
+void MWSectionModel::renameTo(const std::string& name) {
+    section_->renameTo(name);
+}
+
+std::optional<KRError> MWSectionModel::validateRenameToName(const std::string& name) {
+    return section_->validateRenameToName(name);
+}
+
+std::shared_ptr<SectionGroupModelBase> MWSectionModel::parentNotebook() {
+    return MWSectionGroupModel::of(section_->parentNotebook());
+}
+
+std::shared_ptr<SectionGroupModelBase> MWSectionModel::parentSectionGroup() {
+    return MWSectionGroupModel::of(section_->parentSectionGroup());
+}
+
+bool MWSectionModel::isDataAvailable() {
+    return section_->isDataAvailable();
+}
+
+void MWSectionModel::setIsDataAvailable(bool value) {
+    section_->setIsDataAvailable(value);
+}
+
+void MWSectionModel::load() {
+    section_->load();
+}
+
+void MWSectionModel::save() {
+    section_->save();
+}
+
+void MWSectionModel::saveWithCompletionHandler(Done handler) {
+    section_->saveWithCompletionHandler(handler);
+}
+
+bool MWSectionModel::shouldSkipPageReload() {
+    return section_->shouldSkipPageReload();
+}
+
+void MWSectionModel::setShouldSkipPageReload(bool value) {
+    section_->setShouldSkipPageReload(value);
+}
+
+SectionModelBase::PageList MWSectionModel::pages() {
+    return modelsOf(section_->pages());
+}
+
+SectionModelBase::PagePtr MWSectionModel::findPageByShortName(const std::string& name) {
+    return MWPageModel::of(section_->findPageByShortName(name));
+}
+
+SectionModelBase::PagePtr MWSectionModel::initPageWithAuxId(const std::string& auxId) {
+    return MWPageModel::of(section_->initPageWithAuxId(auxId));
+}
+
+void MWSectionModel::createPageWithName(const std::string& name, PageHandler handler) {
+    section_->createPageWithName(name, pageHandler(std::move(handler)));
+}
+
+void MWSectionModel::createPageWithName(const std::string& name, int64_t index, PageHandler handler) {
+    section_->createPageWithNameAtIndex(name, index, pageHandler(std::move(handler)));
+}
+
+void MWSectionModel::createPageWithName(const std::string& name, int64_t index, int64_t level,
+                                        PageHandler handler) {
+    section_->createPageWithNameAtIndexLevel(name, index, level, pageHandler(std::move(handler)));
+}
+
+void MWSectionModel::createPageWithNameResetIndent(const std::string& name, int64_t index, bool resetIndent,
+                                                   PageHandler handler) {
+    section_->createPageWithNameAtIndexResetIndent(name, index, resetIndent, pageHandler(std::move(handler)));
+}
+
+void MWSectionModel::deletePage(const std::shared_ptr<ModelObjectBase>& page) {
+    if (auto typed = MWPageModel::pageIn(page)) section_->deletePage(typed);
+}
+
+void MWSectionModel::deletePages(const ObjectList& pages, DoneHandler handler) {
+    section_->deletePages(pagesAmong(pages), handler);
+}
+
+void MWSectionModel::increasePagesLevel(const ObjectList& pages) {
+    section_->increasePagesLevel(pagesAmong(pages), [] {});
+}
+
+void MWSectionModel::decreasePagesLevel(const ObjectList& pages) {
+    section_->decreasePagesLevel(pagesAmong(pages), [] {});
+}
+
+void MWSectionModel::movePages(const ObjectList& pages, bool showProgress, PagesHandler handler) {
+    section_->movePages(pagesAmong(pages), showProgress, pagesHandler(std::move(handler)));
+}
+
+void MWSectionModel::movePages(const ObjectList& pages, const std::shared_ptr<ModelObjectBase>& after,
+                               bool showProgress, PagesHandler handler) {
+    section_->movePages(pagesAmong(pages), MWPageModel::pageIn(after), showProgress,
+                        pagesHandler(std::move(handler)));
+}
+
+void MWSectionModel::movePages(const ObjectList& pages, const std::shared_ptr<ModelObjectBase>& after,
+                               int64_t level, bool showProgress, PagesHandler handler) {
+    section_->movePages(pagesAmong(pages), MWPageModel::pageIn(after), static_cast<uint64_t>(level),
+                        showProgress, pagesHandler(std::move(handler)));
+}
+
+void MWSectionModel::copyPages(const ObjectList& pages, bool showProgress, PagesHandler handler) {
+    section_->copyPages(pagesAmong(pages), showProgress, pagesHandler(std::move(handler)));
+}
+
+void MWSectionModel::copyPages(const ObjectList& pages, const std::shared_ptr<ModelObjectBase>& after,
+                               bool showProgress, PagesHandler handler) {
+    section_->copyPages(pagesAmong(pages), MWPageModel::pageIn(after), showProgress,
+                        pagesHandler(std::move(handler)));
+}
+
+void MWSectionModel::copyPages(const ObjectList& pages, const std::shared_ptr<ModelObjectBase>& after,
+                               int64_t level, bool showProgress, PagesHandler handler) {
+    section_->copyPages(pagesAmong(pages), MWPageModel::pageIn(after), static_cast<uint64_t>(level),
+                        showProgress, pagesHandler(std::move(handler)));
+}
+
+bool MWSectionModel::verifyPassword(const std::string& password) {
+    return section_->verifyPassword(password);
+}
+
+bool MWSectionModel::unlock(const std::string& password) {
+    return section_->unlock(password);
+}
+
+void MWSectionModel::lock() {
+    section_->lock();
+}
+
+bool MWSectionModel::setPassword(const std::string& password) {
+    return section_->setPassword(password);
+}
+
+bool MWSectionModel::removePassword() {
+    return section_->removePassword();
+}
+
+bool MWSectionModel::changePassword(const std::string& oldPassword, const std::string& newPassword,
+                                    bool reencrypt) {
+    return section_->changePassword(oldPassword, newPassword, reencrypt);
+}
+
+void MWSectionModel::stopEncrypting() {
+    section_->stopEncrypting();
+}
+
+void MWSectionModel::refreshLockTimeCounter() {
+    section_->refreshLockTimeCounter();
+}
+
+void MWSectionModel::freezeLockTimeCounter() {
+    section_->freezeLockTimeCounter();
+}
+
+bool MWSectionModel::lockIfNeeded() {
+    return section_->lockIfNeeded();
 }

@@ -11,6 +11,7 @@
 #include "common/PellaryNS/Model/MWModel/MWSectionGroup/MWSectionGroup.h"
 #include "common/PellaryNS/Model/MWModel/MWStore/MWStore.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
+#include "common/PellaryNS/Model/MWModel/Services/MWRecents.h"
 #include "shared/MS/ONE/Generated/LocalizationAndSettingsManager.h"
 #include "shared/MS/ONE/Utils/OneStoreFacade.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
@@ -120,6 +121,13 @@ MWSection::PagePtr MWSection::_createPageWithName(const std::string& name, uint3
             }
         }
         return nullptr;
+    }
+    // The page is in the file by now: defaults that cannot be applied cost
+    // the page nothing.
+    try {
+        DefaultPagePropertiesManager::shared().applyDefaultPageProperties(page);
+    } catch (const std::exception& e) {
+        MWModelLog(1, std::string("MWSection.createPage: default page properties not applied: ") + e.what());
     }
     if (completion) completion(page);
     if (!skipEvents && !isTempCopy())

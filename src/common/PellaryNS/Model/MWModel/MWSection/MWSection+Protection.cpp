@@ -223,7 +223,6 @@ bool MWSection::_unlock(const std::string& password) {
     if (stopEncrypting_.exchange(false)) return false;
     if (!opened) return false;
     setIsLocked(false);
-    MWSecurityContextCache::cacheSecurityContext(context, path());
     cacheSecurityContext(context, path());
     readCPP();
     return true;
@@ -248,7 +247,6 @@ void MWSection::_lock() {
         setSecurityContext(nullptr);
         // Nobody else may go on reading the file with the key it had.
         MWSecurityContextCache::purge(path(), context);
-        removeCachedSecurityContextForPath(path());
         setIsLocked(true);
         updateLastRevToUndefined();
         readCPP();
@@ -312,10 +310,6 @@ bool MWSection::_setPassword(const std::optional<std::string>& password) {
             updateLastRevToUndefined();
             setHasFile(true);
             changed = true;
-            if (result->context)
-                cacheSecurityContext(result->context, path());
-            else
-                removeCachedSecurityContextForPath(path());
             if (auto group = sectionGroup()) {
                 try {
                     group->write();

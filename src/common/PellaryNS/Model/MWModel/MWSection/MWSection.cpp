@@ -8,10 +8,14 @@
 #include "common/PellaryNS/Model/MWModel/MWNotebook.h"
 #include "common/PellaryNS/Model/MWModel/MWPage/MWPage.h"
 #include "common/PellaryNS/Model/MWModel/MWPath.h"
+#include "common/PellaryNS/Model/MWModel/MWSection/MWSectionSecurity.h"
 #include "common/PellaryNS/Model/MWModel/MWSectionGroup/MWSectionGroup.h"
 #include "common/PellaryNS/Model/MWModel/MWStore/MWStore.h"
 #include "common/PellaryNS/Model/MWModel/MWStoreFiles.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
+#include "common/PellaryNS/Model/MWModel/Services/MWModelURL.h"
+#include "common/PellaryNS/Model/MWModel/Services/MWRecents.h"
+#include "platform/MainQueue.h"
 #include "shared/MS/ONE/ComplexTypes/PageMetaData.h"
 #include "shared/MS/ONE/ComplexTypes/SectionNode.h"
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
@@ -84,7 +88,8 @@ std::shared_ptr<MWSectionGroup> MWSection::sectionGroup() const {
 }
 
 std::string MWSection::link() const {
-    return {};
+    const auto url = MWModelURL::createURLWithSection(*this);
+    return url ? url->stringRepresentation() : std::string();
 }
 
 std::string MWSection::description() const {
@@ -384,6 +389,8 @@ void MWSection::_loadPageList(JcidSectionNode* node) {
         }
     }
     _setPagesFromFile(fresh, false);
+    if (!isTempCopy())
+        Platform::MainQueue::post([] { RecentPagesSearchProvider::shared().sendRefreshNotification(); });
 }
 
 void MWSection::_setPagesFromFile(const PageList& fresh, bool raiseEvents) {
@@ -559,20 +566,6 @@ void MWSection::cleanCacheAndTmpFolders() {
 
 // ---------------------------------------------------------------- security contexts
 
-namespace {
-
-std::mutex& contextsLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::map<std::string, std::weak_ptr<Korvanth::MSONESTORE::ISecurityContext>>& contexts() {
-    static std::map<std::string, std::weak_ptr<Korvanth::MSONESTORE::ISecurityContext>> map;
-    return map;
-}
-
-}  // namespace
-
 MWSection::SecurityContextPtr MWSection::securityContext() const {
     std::lock_guard<std::mutex> guard(fieldsLock_);
     return securityContext_;
@@ -583,19 +576,17 @@ void MWSection::setSecurityContext(SecurityContextPtr context) {
     securityContext_ = std::move(context);
 }
 
+// The section's forms of the process-wide key cache: there is only one.
 void MWSection::cacheSecurityContext(const SecurityContextPtr& context, const std::string& path) {
-    std::lock_guard<std::mutex> guard(contextsLock());
-    contexts()[path] = context;
+    MWSecurityContextCache::cacheSecurityContext(context, path);
 }
 
 MWSection::SecurityContextPtr MWSection::GetCachedSecurityContextForPath(const std::string& path) {
-    std::lock_guard<std::mutex> guard(contextsLock());
-    return contexts()[path].lock();
+    return MWSecurityContextCache::cachedSecurityContext(path);
 }
 
 void MWSection::removeCachedSecurityContextForPath(const std::string& path) {
-    std::lock_guard<std::mutex> guard(contextsLock());
-    contexts().erase(path);
+    MWSecurityContextCache::purge(path);
 }
 
 // ---------------------------------------------------------------- identity

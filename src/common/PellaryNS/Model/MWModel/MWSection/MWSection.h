@@ -308,6 +308,9 @@ public:
     bool _setPassword(const std::optional<std::string>& password);
     bool removePassword();
     bool _removePassword();
+    // Only when the old password is right; the whole file is written again
+    // under the new one whatever `reencrypt` says.
+    bool changePassword(const std::string& oldPassword, const std::string& newPassword, bool reencrypt);
     void _registerUnlockedInModel();
     void stopEncrypting() { stopEncrypting_ = true; }
     void freezeLockTimeCounter();

@@ -22,8 +22,10 @@ std::mutex& cacheLock() {
     return lock;
 }
 
-std::map<std::string, ContextPtr>& cache() {
-    static std::map<std::string, ContextPtr> contexts;
+// Weak references: a key lives only as long as a section (or a reader it
+// lent the key to) holds it, and no longer because it was cached.
+std::map<std::string, std::weak_ptr<Korvanth::MSONESTORE::ISecurityContext>>& cache() {
+    static std::map<std::string, std::weak_ptr<Korvanth::MSONESTORE::ISecurityContext>> contexts;
     return contexts;
 }
 
@@ -32,7 +34,7 @@ std::map<std::string, ContextPtr>& cache() {
 void MWSecurityContextCache::cacheSecurityContext(ContextPtr context, const std::string& path) {
     std::lock_guard<std::mutex> guard(cacheLock());
     if (context)
-        cache()[path] = std::move(context);
+        cache()[path] = context;
     else
         cache().erase(path);
 }
@@ -40,7 +42,10 @@ void MWSecurityContextCache::cacheSecurityContext(ContextPtr context, const std:
 ContextPtr MWSecurityContextCache::cachedSecurityContext(const std::string& path) {
     std::lock_guard<std::mutex> guard(cacheLock());
     const auto found = cache().find(path);
-    return found == cache().end() ? nullptr : found->second;
+    if (found == cache().end()) return nullptr;
+    ContextPtr alive = found->second.lock();
+    if (!alive) cache().erase(found);
+    return alive;
 }
 
 void MWSecurityContextCache::purge(const std::string& path, const ContextPtr& also) {
@@ -49,7 +54,7 @@ void MWSecurityContextCache::purge(const std::string& path, const ContextPtr& al
         std::lock_guard<std::mutex> guard(cacheLock());
         const auto found = cache().find(path);
         if (found != cache().end()) {
-            entry = std::move(found->second);
+            entry = found->second.lock();
             cache().erase(found);
         }
     }
@@ -59,7 +64,10 @@ void MWSecurityContextCache::purge(const std::string& path, const ContextPtr& al
 
 size_t MWSecurityContextCache::count() {
     std::lock_guard<std::mutex> guard(cacheLock());
-    return cache().size();
+    size_t alive = 0;
+    for (const auto& [path, context] : cache())
+        if (!context.expired()) ++alive;
+    return alive;
 }
 
 void MWWipeSecret(std::string& secret) {

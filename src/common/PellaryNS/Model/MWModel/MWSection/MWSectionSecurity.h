@@ -2,9 +2,10 @@
 // The keys of protected sections and the rewrite of a whole section file
 // under a new password (or none).
 //
-// Unlocked contexts are kept once per process by file path, so that other
+// Unlocked contexts are known once per process by file path, so that other
 // users of the same file (backups, merges) can read it while the section is
-// open; locking a section takes its entry out and wipes the key.
+// open; the entry does not keep the key alive once its section lets go, and
+// locking a section takes its entry out and wipes the key.
 //
 // A password change never touches the section file until the re-encrypted
 // copy is complete: the copy is made beside the file (same folder, so on the
@@ -32,10 +33,12 @@ public:
 
     // A null context removes the entry (without wiping it).
     static void cacheSecurityContext(ContextPtr context, const std::string& path);
+    // None when nothing was cached for the path or its context was released.
     static ContextPtr cachedSecurityContext(const std::string& path);
     // Takes the entry out and wipes its key, and the key of `also` when
     // given (the section's own context may be another object).
     static void purge(const std::string& path, const ContextPtr& also = nullptr);
+    // The entries whose context is still held somewhere.
     static size_t count();
 };
 

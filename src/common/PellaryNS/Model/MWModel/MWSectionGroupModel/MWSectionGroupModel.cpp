@@ -4,6 +4,7 @@
 
 #include "common/PellaryNS/Model/MWModel/MWNotebook.h"
 #include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
+#include "common/PellaryNS/Model/MWModel/MWSection/MWSectionModel.h"
 #include "common/PellaryNS/Model/MWModel/MWStore/MWStore.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWSectionColor.h"
@@ -27,58 +28,6 @@ std::shared_ptr<MWSectionGroup> asGroup(const std::shared_ptr<ModelObjectBase>& 
 std::optional<uint32_t> shownColor(uint32_t stored) {
     return stored ? std::optional<uint32_t>(stored) : std::nullopt;
 }
-
-// A section of this model through the section protocol, with the
-// properties every model object answers.
-class SectionObject : public SectionModelBase {
-public:
-    explicit SectionObject(std::shared_ptr<MWSection> section) : section_(std::move(section)) {}
-
-    std::shared_ptr<MWModelObjectBase> oneNoteObject() const override { return section_; }
-    KRUUID objectGuid() const override { return section_->objectGuid(); }
-    void setObjectGuid(const KRUUID&) override {}
-    std::string auxId() const override { return objectGuid().osgstring(); }
-    void setAuxId(const std::string&) override {}
-    std::string name() const override { return section_->name(); }
-    void setName(const std::string& value) override { section_->setName(value); }
-    std::string iconName() const override { return section_->iconName(); }
-    void setIconName(const std::string& value) override { section_->setIconName(value); }
-    bool isReadonly() override {
-        auto nb = section_->notebook();
-        return nb && nb->isReadonly();
-    }
-    std::string readonlyReason() override {
-        auto nb = section_->notebook();
-        return nb ? nb->readonlyReason() : std::string();
-    }
-    std::optional<uint32_t> color() const override { return shownColor(section_->KRColor()); }
-    std::optional<std::string> colorHex() const override { return std::nullopt; }
-    void setColorHex(const std::optional<std::string>&) override {}
-    Date dateCreated() const override { return std::nullopt; }
-    void setDateCreated(Date) override {}
-    Date dateLastModified() const override { return section_->lastModified(); }
-    void setDateLastModified(Date value) override { section_->setLastModified(value); }
-    std::shared_ptr<void> dataModel() const override { return section_->modelRoot(); }
-    std::string link() const override { return section_->link(); }
-    std::string path() const override { return section_->path(); }
-    void setPath(const std::string& value) override { section_->setPath(value); }
-    std::string pathInModel() const override { return section_->pathInModel(); }
-    std::string externalPath() override {
-        auto nb = section_->notebook();
-        return nb ? joinPath(nb->externalPath(), section_->pathInNotebook()) : section_->path();
-    }
-    void setExternalPath(const std::string&) override {}
-    std::string shortDisplayPathWithSeparator(const std::string& separator) const override {
-        auto group = section_->sectionGroup();
-        const std::string prefix =
-            group ? MWSectionGroupModel(group).shortDisplayPathWithSeparator(separator) : std::string();
-        return prefix.empty() ? name() : prefix + separator + name();
-    }
-    bool isLocked() override { return section_->isLocked(); }
-
-private:
-    std::shared_ptr<MWSection> section_;
-};
 
 std::mutex& makerLock() {
     static std::mutex lock;
@@ -226,7 +175,7 @@ std::shared_ptr<SectionModelBase> MWSectionGroupModel::sectionOf(const std::shar
         std::lock_guard<std::mutex> guard(makerLock());
         maker = sectionMaker();
     }
-    return maker ? maker(section) : std::make_shared<SectionObject>(section);
+    return maker ? maker(section) : MWSectionModel::of(section);
 }
 
 void MWSectionGroupModel::setSectionMaker(SectionMaker maker) {
@@ -362,8 +311,10 @@ SectionGroupModelBase::GroupPtr MWSectionGroupModel::parentSectionGroup() const 
 }
 
 std::vector<std::shared_ptr<PageModelBase>> MWSectionGroupModel::allPages() const {
-    // Sections of this model list no pages of their own yet.
-    return {};
+    std::vector<std::shared_ptr<PageModelBase>> list;
+    for (const auto& section : allSections())
+        for (const auto& page : section->pages()) list.push_back(page);
+    return list;
 }
 
 std::vector<SectionGroupModelBase::SectionPtr> MWSectionGroupModel::allSections() const {

@@ -38,6 +38,11 @@ public:
     virtual void updateNotebookLastModified(const std::string& /*path*/) {}
     virtual void cacheImportedNotebookAsLocal(const std::string& /*path*/) {}
     virtual void removeImportedNotebook(const std::string& /*path*/) {}
+    // The stored search text of the page, or of one object on it (named by
+    // its extended GUID text), is stale.
+    virtual void invalidateIndexoraFor(const std::shared_ptr<MWModelObjectBase>& /*page*/) {}
+    virtual void invalidateIndexoraForPageObjectId(const std::shared_ptr<MWModelObjectBase>& /*page*/,
+                                                   const std::string& /*pageObjectId*/) {}
 };
 
 // The data model of open notebooks: the ordered notebook list and the events

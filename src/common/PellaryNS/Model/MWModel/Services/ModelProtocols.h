@@ -4,8 +4,9 @@
 // tree view, the clipboard and search keep these types only, so a single
 // implementation of each serves OneNote-backed and native notebooks alike.
 //
-// Section and page protocols carry only what their callers here need so far;
-// the section and page models add their members beside these.
+// Each protocol is defined once, here: the OneNote-backed model answers them
+// through small adapter objects (its own classes keep typed accessors under
+// the same names), and every feature holds only these types.
 
 #include <chrono>
 #include <cstdint>
@@ -61,15 +62,101 @@ public:
     virtual std::shared_ptr<MWModelObjectBase> oneNoteObject() const { return nullptr; }
 };
 
+class PageModelBase;
+class SectionGroupModelBase;
+
 class SectionModelBase : public virtual ModelObjectBase {
 public:
+    using PagePtr = std::shared_ptr<PageModelBase>;
+    using PageList = std::vector<PagePtr>;
+    using ObjectList = std::vector<std::shared_ptr<ModelObjectBase>>;
+    using Done = std::function<void()>;
+    using PageHandler = std::function<void(PagePtr page)>;
+    using DoneHandler = std::function<void(bool done)>;
+    // Whether the pages arrived, and the pages as they now stand in the
+    // target section.
+    using PagesHandler = std::function<void(bool done, PageList pages)>;
+
     // Encrypted and not unlocked in this session.
     virtual bool isLocked() = 0;
+    virtual bool isEncrypted() = 0;
+    virtual bool isTempCopy() = 0;
+    virtual bool encryptionInProgress() = 0;
+
+    virtual int64_t orderInParent() const = 0;
+    virtual void setOrderInParent(int64_t value) = 0;
+    virtual bool canRename() = 0;
+    virtual void renameTo(const std::string& name) = 0;
+    virtual std::optional<KRError> validateRenameToName(const std::string& name) = 0;
+    virtual std::shared_ptr<SectionGroupModelBase> parentNotebook() = 0;
+    virtual std::shared_ptr<SectionGroupModelBase> parentSectionGroup() = 0;
+    virtual bool isDataAvailable() = 0;
+    virtual void setIsDataAvailable(bool value) = 0;
+    virtual void load() = 0;
+    virtual void save() = 0;
+    virtual void saveWithCompletionHandler(Done handler) = 0;
+    virtual bool shouldSkipPageReload() = 0;
+    virtual void setShouldSkipPageReload(bool value) = 0;
+
+    virtual PageList pages() = 0;
+    virtual PagePtr findPageByShortName(const std::string& name) = 0;
+    virtual PagePtr initPageWithAuxId(const std::string& auxId) = 0;
+    // An index of -1 (any index past the end) appends.
+    virtual void createPageWithName(const std::string& name, PageHandler handler) = 0;
+    virtual void createPageWithName(const std::string& name, int64_t index, PageHandler handler) = 0;
+    virtual void createPageWithName(const std::string& name, int64_t index, int64_t level,
+                                    PageHandler handler) = 0;
+    virtual void createPageWithNameResetIndent(const std::string& name, int64_t index, bool resetIndent,
+                                               PageHandler handler) = 0;
+    // Objects of another model in the lists are passed over.
+    virtual void deletePage(const std::shared_ptr<ModelObjectBase>& page) = 0;
+    virtual void deletePages(const ObjectList& pages, DoneHandler handler) = 0;
+    virtual void increasePagesLevel(const ObjectList& pages) = 0;
+    virtual void decreasePagesLevel(const ObjectList& pages) = 0;
+    // The receiver is the target; no `after` puts the pages first.
+    virtual void movePages(const ObjectList& pages, bool showProgress, PagesHandler handler) = 0;
+    virtual void movePages(const ObjectList& pages, const std::shared_ptr<ModelObjectBase>& after,
+                           bool showProgress, PagesHandler handler) = 0;
+    virtual void movePages(const ObjectList& pages, const std::shared_ptr<ModelObjectBase>& after,
+                           int64_t level, bool showProgress, PagesHandler handler) = 0;
+    virtual void copyPages(const ObjectList& pages, bool showProgress, PagesHandler handler) = 0;
+    virtual void copyPages(const ObjectList& pages, const std::shared_ptr<ModelObjectBase>& after,
+                           bool showProgress, PagesHandler handler) = 0;
+    virtual void copyPages(const ObjectList& pages, const std::shared_ptr<ModelObjectBase>& after,
+                           int64_t level, bool showProgress, PagesHandler handler) = 0;
+
+    // Protection; each answers whether the section now is as asked.
+    virtual bool verifyPassword(const std::string& password) = 0;
+    virtual bool unlock(const std::string& password) = 0;
+    virtual void lock() = 0;
+    virtual bool setPassword(const std::string& password) = 0;
+    virtual bool removePassword() = 0;
+    // The new password only when the old one is right; the whole file is
+    // written again under the new one either way of `reencrypt`.
+    virtual bool changePassword(const std::string& oldPassword, const std::string& newPassword,
+                                bool reencrypt) = 0;
+    virtual void stopEncrypting() = 0;
+    virtual void refreshLockTimeCounter() = 0;
+    virtual void freezeLockTimeCounter() = 0;
+    virtual bool lockIfNeeded() = 0;
 };
 
 class PageModelBase : public virtual ModelObjectBase {
 public:
     virtual std::shared_ptr<SectionModelBase> parentSection() = 0;
+    virtual std::shared_ptr<SectionGroupModelBase> parentNotebook() = 0;
+    virtual int64_t level() = 0;
+    virtual void setLevel(int64_t value) = 0;
+    virtual std::string displayName() = 0;
+    virtual bool hasSubpages() = 0;
+    // The link to one object on the page; empty when none can be made.
+    virtual std::string linkToPageObject(const std::string& objectId) = 0;
+    virtual void loadMeta() = 0;
+    virtual void saveMeta() = 0;
+    virtual void loadContent() = 0;
+    virtual void saveContent() = 0;
+    virtual void increaseLevel() = 0;
+    virtual void decreaseLevel() = 0;
 };
 
 class SectionGroupModelBase : public virtual ModelObjectBase {
