@@ -389,6 +389,22 @@ TEST(PageGeometry, OnlyRealChangesAreSaved) {
     EXPECT_FLOAT_EQ(reread->marginLeft, page->marginLeft);
 }
 
+// A page's own metadata changed together with its content (here its level,
+// set on the page alone): the section's copy follows, so a later read of the
+// section does not take the old value back.
+TEST(PageGeometry, MetadataSavedWithContentReachesTheSectionsCopy) {
+    TestSupport::TempDir dir;
+    auto opened = openCopy(TestSupport::fixture(kFourPages), dir.path());
+    auto page = opened.section->pages()[1];
+    const uint64_t level = page->level() == 1 ? 2 : 1;
+    page->loadPageProperties();
+    page->setLevel(level);
+    page->marginLeft += 1;
+    page->savePageProperties();
+    EXPECT_TRUE(validates(opened.file));
+    EXPECT_EQ(listingOfFile(opened.file), listing(*opened.section));
+}
+
 // ---------------------------------------------------------------- failures
 
 TEST(SectionFailures, AFailedCreateLeavesNoPhantomPageAndIsReported) {

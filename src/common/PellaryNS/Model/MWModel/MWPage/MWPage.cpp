@@ -400,6 +400,10 @@ bool MWPage::gatherChanges(const SpacePtr& space, const ManifestPtr& changes, bo
     if (!_equalToPageMeta(*meta)) {
         _copyDataToPageMeta(*meta, false);
         changes->AddObject(meta->GetObjectSpaceObject());
+        // The section keeps its own copy of what changed here (level, name,
+        // identity); it is written with the page as a title change is, or a
+        // later read of the section would take the old values back.
+        localTitle = true;
     }
     // The change marks are cleared only once the revision is written, so a
     // failed write leaves the edits to be gathered again.

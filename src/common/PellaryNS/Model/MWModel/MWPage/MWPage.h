@@ -190,6 +190,8 @@ public:
     bool updateExistingPageMeta(Korvanth::MSONE::JcidPageMetaData& meta, bool forSection) const;
     void writeMetaUpdateInFacade(const FacadePtr& facade);
     // Whether the gather completed: only a completed gather may be written.
+    // `titleChanged` is set when the section's copy of the page's metadata
+    // must be written too: the title, or other metadata, changed.
     bool gatherChanges(const SpacePtr& space, const ManifestPtr& changes, bool* titleChanged);
     // Returns whether the revision was written.
     bool writeChanges(const ManifestPtr& changes, bool titleChanged);
