@@ -14,6 +14,7 @@
 #include "common/PellaryNS/Model/MWModel/MWPage/MWPageSearchIndex.h"
 #include "common/PellaryNS/Model/MWModel/MWStore/MWStore.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
+#include "common/PellaryNS/Model/MWModel/Services/MWRecents.h"
 #include "shared/MS/ONE/ComplexTypes/EmbeddedFile.h"
 #include "shared/MS/ONE/FundamentalConcepts/ObjectSpace.h"
 #include "shared/MS/ONE/Utils/OneStoreFacade.h"
@@ -99,8 +100,13 @@ TEST(PageAttachments, EditedFileReplacesWhatTheNodeShows) {
     NotificationsController::clear();
     auto cache = std::make_shared<StaleTextCache>();
     f.store->dataModel()->setCacheManager(cache);
+    SearchIndexingService::shared().clear();
 
     ASSERT_TRUE(f.page->updateAttachment(edited.string(), f.node));
+    // The saved page waits to be indexed again.
+    EXPECT_EQ(SearchIndexingService::shared().invalidatedPages(),
+              std::vector<std::string>{f.page->pagePath()});
+    SearchIndexingService::shared().clear();
     // The attachment's stored text is stale, and so is the saved page's.
     ASSERT_EQ(cache->objects.size(), 1u);
     EXPECT_EQ(cache->objects[0].first, f.page);

@@ -552,11 +552,13 @@ Korvanth::UUID MWPage::uploadFile(const std::string& path) {
 }
 
 void MWPage::fetchSearchIndex(const FacadePtr& /*facade*/) {
-    // The index of a page is built on request by the search service; what
-    // was stored of the saved page is stale now.
+    // What was stored of the saved page is stale: the search index reads
+    // it again later. A protected page that is open is indexed only on
+    // request, here in the process, as the service cannot read it.
     auto section = this->section();
     if (section && section->isEncrypted() && !section->isLocked()) return;
     if (auto cache = cacheManager()) cache->invalidateIndexoraFor(shared_from_this());
+    SearchIndexingService::shared().invalidatePage(std::static_pointer_cast<MWPage>(shared_from_this()));
 }
 
 // ---------------------------------------------------------------- observers

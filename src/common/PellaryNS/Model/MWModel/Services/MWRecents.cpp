@@ -80,3 +80,24 @@ void DefaultPagePropertiesManager::clear() {
     applied_.clear();
     defaults_ = {};
 }
+
+SearchIndexingService& SearchIndexingService::shared() {
+    static SearchIndexingService service;
+    return service;
+}
+
+void SearchIndexingService::invalidatePage(const std::shared_ptr<MWPage>& page) {
+    if (!page) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    pages_.push_back(page->pagePath());
+}
+
+std::vector<std::string> SearchIndexingService::invalidatedPages() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return pages_;
+}
+
+void SearchIndexingService::clear() {
+    std::lock_guard<std::mutex> guard(lock_);
+    pages_.clear();
+}

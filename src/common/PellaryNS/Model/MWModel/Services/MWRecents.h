@@ -1,8 +1,9 @@
 #pragma once
-// The recently changed pages the application lists, and the defaults a new
-// page is given. Both belong to features above the notebook model; these
-// are their smallest forms: they remember what the model told them, in
-// memory, so the application (and tests) can read it back.
+// The recently changed pages the application lists, the defaults a new page
+// is given, and the pages the search index must read again. They belong to
+// features above the notebook model; these are their smallest forms: they
+// remember what the model told them, in memory, so the application (and
+// tests) can read it back.
 
 #include <atomic>
 #include <cstdint>
@@ -79,4 +80,18 @@ private:
     mutable std::mutex lock_;
     Defaults defaults_;
     std::vector<std::string> applied_;
+};
+
+class SearchIndexingService {
+public:
+    static SearchIndexingService& shared();
+    // The page is to be indexed again later.
+    void invalidatePage(const std::shared_ptr<MWPage>& page);
+    // The paths of the pages waiting, oldest first.
+    std::vector<std::string> invalidatedPages() const;
+    void clear();
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::string> pages_;
 };
