@@ -140,6 +140,7 @@ void MWSectionGroup::renameSectionGroup(const std::shared_ptr<MWSectionGroup>& g
     const std::string newPath = join(folderOf(oldPath), name);
     group->doExecAsyncAndDisplayError(
         [group, parentGroup, oldPath, oldName, newPath, name] {
+            const MWNotebook::OwnFileChanges own;
             if (occupiedByOther(oldPath, newPath))
                 throw KRException("A section group named \"" + name + "\" already exists.");
             auto manager = group->fi1eManager();
@@ -194,6 +195,7 @@ void MWSectionGroup::deleteSectionGroup(const std::shared_ptr<MWSectionGroup>& g
     auto self = std::static_pointer_cast<MWSectionGroup>(shared_from_this());
     doExecAsyncAndDisplayError(
         [self, group] {
+            const MWNotebook::OwnFileChanges own;
             const std::string folder = group->path();
             auto manager = self->fi1eManager();
             if (!manager) throw KRException("No file manager for " + folder);
@@ -342,6 +344,7 @@ void MWSectionGroup::moveSectionGroup(const std::shared_ptr<MWSectionGroup>& gro
     auto self = std::static_pointer_cast<MWSectionGroup>(shared_from_this());
     auto moved = std::make_shared<bool>(false);
     auto work = [self, group, newSectionGroupName, moved] {
+        const MWNotebook::OwnFileChanges own;
         auto sourceParent = parentGroupOf(group);
         if (!sourceParent) throw KRException("The section group is no longer in a notebook.");
         if (self->isReadonly()) throw KRException(self->readonlyReason());
@@ -474,6 +477,7 @@ void MWSectionGroup::copySectionGroup(const std::shared_ptr<MWSectionGroup>& gro
     auto self = std::static_pointer_cast<MWSectionGroup>(shared_from_this());
     auto copied = std::make_shared<bool>(false);
     auto work = [self, group, newSectionGroupName, copied] {
+        const MWNotebook::OwnFileChanges own;
         if (self->isReadonly()) throw KRException(self->readonlyReason());
         const std::string folderName = newSectionGroupName ? *newSectionGroupName : group->name();
         if (auto error = MWModelObjectBase::validateChildName(folderName, "Section group"))

@@ -347,6 +347,7 @@ void MWSectionGroup::updateSection(const std::shared_ptr<MWSection>& section, Do
     const std::string newPath = join(folderOf(oldPath), traits->fileNameForSection(name));
     group->doExecAsyncAndDisplayError(
         [group, section, oldPath, newPath, oldName, name] {
+            const MWNotebook::OwnFileChanges own;
             KRUUID guid;
             MWSectionGroup::TocSnapshot snapshot;
             try {
@@ -444,6 +445,7 @@ void MWSectionGroup::_deleteSectionFromFileSystem(const std::shared_ptr<MWSectio
     if (!fs::exists(fs::symlink_status(file, error))) return;
     auto manager = fi1eManager();
     if (!manager) throw KRException("No file manager for " + file);
+    const MWNotebook::OwnFileChanges own;
     const std::string normalized = UtilsNS::normalizeForFileSystem(file);
     std::string why;
     if (MWPathConst::isCloudStorage(file)) {
@@ -544,6 +546,7 @@ void MWSectionGroup::reorderSectionFrom(uint64_t from, uint64_t to, Done complet
 std::shared_ptr<MWSection> MWSectionGroup::_moveExternalSection(
     const std::shared_ptr<MWSection>& section, const std::optional<std::string>& newSectionName,
     const std::shared_ptr<MWSection>& after) {
+    const MWNotebook::OwnFileChanges own;
     auto sourceGroup = section->sectionGroup();
     auto sourceNotebook = section->notebook();
     auto destNotebook = notebook();
@@ -787,6 +790,7 @@ void MWSectionGroup::copySection(const std::shared_ptr<MWSection>& section,
     auto self = std::static_pointer_cast<MWSectionGroup>(shared_from_this());
     auto copied = std::make_shared<bool>(false);
     auto work = [self, section, newSectionName, after, copied] {
+        const MWNotebook::OwnFileChanges own;
         if (self->isReadonly()) throw KRException(self->readonlyReason());
         auto sourceNotebook = section->notebook();
         auto sourceManager = sourceNotebook ? sourceNotebook->fileManager() : nullptr;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "common/PellaryNS/Model/MWModel/MWConcurrentFileManagerDelegate.h"
 #include "common/PellaryNS/Model/MWModel/MWNotebook.h"
 #include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
 #include "common/PellaryNS/Model/MWModel/MWStoreFiles.h"
@@ -106,6 +107,8 @@ std::shared_ptr<MWNotebook> MWStore::openNotebookAtPath(const std::string& folde
         auto manager = MWModelFileManager::newWithMonitoredPath(folder, format);
         notebook = MWNotebook::newWithParentAndFileManager(shared_from_this(), manager);
         notebook->setPath(folder);
+        notebook->setDelegateFM(std::make_shared<MWFileMonitorDelegate>(fileMonitor()));
+        manager->setMonitor(true);
         dataModel_->addNotebook(notebook, false);
         try {
             notebook->readFromFS();
@@ -127,6 +130,8 @@ std::shared_ptr<MWNotebook> MWStore::makeNotebook(const std::string& folder,
     auto manager = MWModelFileManager::newWithMonitoredPath(folder, format);
     auto notebook = MWNotebook::newWithParentAndFileManager(shared_from_this(), manager);
     notebook->setPath(folder);
+    notebook->setDelegateFM(std::make_shared<MWFileMonitorDelegate>(fileMonitor()));
+    manager->setMonitor(true);
     if (record) {
         notebook->setExternalPath(record->externalPathNormalized.empty() ? folder
                                                                          : record->externalPathNormalized);
@@ -349,8 +354,8 @@ bool MWStore::changeLocationOfNotebook(const std::shared_ptr<MWNotebook>& notebo
         notebook->setStorageType(storageType);
         if (local != current) {
             if (auto cache = cacheManager()) cache->changeSectionFullNameCascade(current, local, {});
+            // Makes the file manager of the new place, which monitors it.
             notebook->setPath(local);
-            notebook->setFileManager(MWModelFileManager::newWithMonitoredPath(local, notebook->format()));
             notebook->updateChildrenPathsCascade();
         }
         // Only the application's own copy goes; a folder of the user's
