@@ -71,10 +71,16 @@ bool MWSectionGroup::_checkReplaceIntoParent(const std::shared_ptr<MWSectionGrou
 }
 
 bool MWSectionGroup::_checkLockedSections(const std::shared_ptr<MWSectionGroup>& group) const {
-    // The section model does not tell locked sections apart yet; nothing is
-    // refused for a lock until it does.
-    (void)group;
-    return false;
+    // A locked section cannot be read without its key, so a copy could not
+    // give it new identities.
+    if (!group) return false;
+    const auto sections = group->allSections();
+    if (std::none_of(sections.begin(), sections.end(), [](const auto& s) { return s->isLocked(); }))
+        return false;
+    MWAlerts::showWarningAlert("",
+                               "Operation not permitted: cannot copy locked section. Unlock all protected "
+                               "sections in section group you copy and try again.");
+    return true;
 }
 
 // ---------------------------------------------------------------- creating
@@ -314,8 +320,8 @@ void MWSectionGroup::_copySGToTmpRecursive(const std::shared_ptr<MWSectionGroup>
     for (const auto& section : group->sections()) {
         if (!section->hasFile()) continue;
         // Each copied section is linked to the copy of its own group.
-        _copySectionFileWithNewIds(section->path(), join(dir, section->fileName()), tocGuid,
-                                   section->securityContext());
+        _rebuildIdsInSectionAtPath(section->path(), join(dir, section->fileName()), fi1eManager(),
+                                   section->securityContext(), tocGuid);
     }
     for (const auto& child : group->sectionGroups())
         _copySGToTmpRecursive(child, join(dir, lastComponent(child->path())), tocGuid);
