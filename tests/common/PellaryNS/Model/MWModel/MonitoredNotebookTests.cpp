@@ -11,6 +11,7 @@
 
 #include "OperationsTestSupport.h"
 #include "common/PellaryNS/Model/MWModel/MWConcurrentFileManagerDelegate.h"
+#include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
 #include "common/PellaryNS/Model/MWModel/Services/ImportedNotebookDataAccess.h"
 #include "shared/UtilsNS/FileSystem/KRFSMonitor.h"
 #include "shared/UtilsNS/MWPathConst.h"
@@ -179,4 +180,37 @@ TEST(MonitoredNotebook, MovedNotebookIsStillMonitored) {
     source.reset();
     store.reset();
     MWPathConst::setStoreFolderForTesting("");
+}
+
+TEST(MonitoredNotebook, ConflictedCopyOfAnUnlockedProtectedSectionMergesWithItsKey) {
+    TestSupport::TempDir dir;
+    fs::create_directories(dir / "Book");
+    copyBehindTheBack(TestSupport::fixture("onenote/aspose-note-net/Pages/Aspose.one"),
+                      dir / "Book" / "Pages.one");
+    auto store = MWStore::create();
+    auto notebook = store->openNotebookAtPath((dir / "Book").string());
+    auto section = notebook->findSectionByShortName("Pages");
+    ASSERT_TRUE(section);
+    section->readCPP();
+    ASSERT_TRUE(section->setPassword(std::string("pw")));
+    ASSERT_FALSE(section->isLocked());
+    auto manager = notebook->fileManager();
+    const fs::path copy = dir / "Book" / "Pages 1.one";
+
+    // Without the key the merge cannot read the section: the copy stays.
+    MWModelFileManager::setSecurityContextForPath(nullptr);
+    copyBehindTheBack(section->path(), copy);
+    EXPECT_TRUE(manager->moveItemAtPath(copy.string(), copy.string()));
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_TRUE(manager->mergedFiles().empty());
+    ASSERT_TRUE(manager->removeItemAtPath(copy.string()));
+
+    // The store gives merges the key of the unlocked section.
+    auto again = MWStore::create();
+    copyBehindTheBack(section->path(), copy);
+    EXPECT_TRUE(manager->moveItemAtPath(copy.string(), copy.string()));
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(manager->mergedFiles().count(copy.string()), 1u);
+    EXPECT_EQ(names(notebook->sections()), (std::vector<std::string>{"Pages"}));
+    section->lock();
 }

@@ -7,6 +7,7 @@
 #include "common/PellaryNS/Model/MWModel/MWConcurrentFileManagerDelegate.h"
 #include "common/PellaryNS/Model/MWModel/MWNotebook.h"
 #include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
+#include "common/PellaryNS/Model/MWModel/MWSection/MWSectionSecurity.h"
 #include "common/PellaryNS/Model/MWModel/MWStoreFiles.h"
 #include "common/PellaryNS/Model/MWModel/Services/ImportedNotebookDataAccess.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
@@ -45,6 +46,12 @@ MWStore::MWStore(std::shared_ptr<DataModel> dataModel, std::shared_ptr<ImportedN
     if (records_) dataModel_->setCacheManager(std::make_shared<RecordsCache>(records_));
     // Conflicted copies the folder monitor finds are merged here, where sections are written.
     MWModelFileManager::setDefaultMergeThread(thread_);
+    // A conflicted copy of an open protected section merges with the key
+    // the section was unlocked with.
+    MWModelFileManager::setSecurityContextForPath([](const std::string& path) {
+        if (auto context = MWSecurityContextCache::cachedSecurityContext(path)) return context;
+        return MWSecurityContextCache::cachedSecurityContext(UtilsNS::normalizeByDefault(path));
+    });
 }
 
 MWStore::~MWStore() {
