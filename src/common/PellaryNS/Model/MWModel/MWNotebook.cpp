@@ -23,7 +23,21 @@ bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+thread_local int ownFileChanges = 0;
+
 }  // namespace
+
+MWNotebook::OwnFileChanges::OwnFileChanges() {
+    ++ownFileChanges;
+}
+
+MWNotebook::OwnFileChanges::~OwnFileChanges() {
+    --ownFileChanges;
+}
+
+bool MWNotebook::OwnFileChanges::active() {
+    return ownFileChanges > 0;
+}
 
 MWNotebook::MWNotebook(const std::shared_ptr<MWModelObjectBase>& parent) : MWSectionGroup(parent) {}
 
@@ -70,6 +84,8 @@ void MWNotebook::setFileManager(std::shared_ptr<MWModelFileManager> manager) {
         auto self = std::static_pointer_cast<MWNotebook>(weak.lock());
         if (!self) return;
         const bool fromMonitor = onMonitorThread();
+        // The model's own change, already in the model.
+        if (!fromMonitor && OwnFileChanges::active()) return;
         // A removal the manager reports although the item is still there did
         // not happen: telling the model would drop an item that is on disk.
         std::error_code error;

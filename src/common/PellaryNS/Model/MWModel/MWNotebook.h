@@ -46,6 +46,22 @@ public:
     // requested destination is one the application removes itself.
     void onFileMerged(const std::string& requested, const std::string& mergedInto);
 
+    // While one lives, the file changes the current thread makes through a
+    // notebook's file manager are the model's own: the operation that makes
+    // them updates the model itself (and puts it back when a later step
+    // fails), so the manager's reports of them are not passed to the
+    // delegate, which would apply the same change a second time. Reports of
+    // the file-system monitor and of other threads pass as before. Scopes
+    // nest.
+    class OwnFileChanges {
+    public:
+        OwnFileChanges();
+        ~OwnFileChanges();
+        OwnFileChanges(const OwnFileChanges&) = delete;
+        OwnFileChanges& operator=(const OwnFileChanges&) = delete;
+        static bool active();
+    };
+
     // A moved notebook folder: a new file manager for the new place (the
     // format of the folder there decides which), monitoring moves along.
     void setPath(const std::string& path) override;

@@ -362,3 +362,54 @@ TEST(GroupChanges, RealGroupCopiesIntoAnotherNotebook) {
     EXPECT_TRUE(Korvanth::MSONE::validate(*Korvanth::MSONE::stream_inp(facade)));
     EXPECT_EQ(reopened(dir / "Other"), dumpTree(*other));
 }
+
+TEST(GroupChanges, GroupWithALockedSectionIsNotCopied) {
+    TestSupport::TempDir dir;
+    auto store = MWStore::create();
+    auto book = makeBook(store, dir / "Book", {});
+    auto group = book->createSectionGroupWithName("Safe");
+    fs::copy_file(TestSupport::fixture("onenote/aspose-note-net/Pages/Aspose.one"),
+                  dir / "Book" / "Safe" / "Pages.one");
+    fs::permissions(dir / "Book" / "Safe" / "Pages.one", fs::perms::owner_write, fs::perm_options::add);
+    store->performAndWait([&] { group->addSectionAtPath((dir / "Book" / "Safe" / "Pages.one").string()); });
+    auto section = group->findSectionByShortName("Pages");
+    ASSERT_TRUE(section);
+    section->readCPP();
+    ASSERT_TRUE(section->setPassword(std::string("pw")));
+    section->lock();
+    ASSERT_TRUE(section->isLocked());
+
+    // Locked: the copy is refused before anything is written, with its
+    // reason, and so is a copy that would replace a namesake.
+    auto other = makeBook(store, dir / "Other", {"Kept"});
+    MWAlerts::clear();
+    const auto before = digestFolder(dir / "Other");
+    EXPECT_EQ(await([&](auto done) { other->copySectionGroup(group, false, done); }), false);
+    EXPECT_EQ(await([&](auto done) { other->copySectionGroupAndReplace(group, false, done); }), false);
+    EXPECT_EQ(digestFolder(dir / "Other"), before);
+    EXPECT_TRUE(other->sectionGroups().empty());
+    ASSERT_EQ(MWAlerts::shown().size(), 2u);
+    EXPECT_EQ(MWAlerts::shown()[0].message,
+              "Operation not permitted: cannot copy locked section. Unlock all protected sections in section "
+              "group you copy and try again.");
+
+    // Unlocked, it is copied; the copy is still protected by the same
+    // password.
+    ASSERT_TRUE(section->unlock("pw"));
+    EXPECT_EQ(await([&](auto done) { other->copySectionGroup(group, false, done); }), true);
+    ASSERT_EQ(other->sectionGroups().size(), 1u);
+    ASSERT_EQ(other->sectionGroups()[0]->sections().size(), 1u);
+    auto copy = MWStore::create()->openNotebookAtPath((dir / "Other").string());
+    auto copied = copy->sectionGroups().at(0)->sections().at(0);
+    copied->readCPP();
+    EXPECT_TRUE(copied->isLocked());
+    EXPECT_TRUE(copied->unlock("pw"));
+    EXPECT_EQ(copied->pages().size(), section->pages().size());
+
+    // A locked group still moves: its files go as they are.
+    section->lock();
+    const auto file = TestSupport::readFile(dir / "Book" / "Safe" / "Pages.one");
+    auto third = makeBook(store, dir / "Third", {});
+    EXPECT_EQ(await([&](auto done) { third->moveSectionGroup(group, false, done); }), true);
+    EXPECT_EQ(TestSupport::readFile(dir / "Third" / "Safe" / "Pages.one"), file);
+}

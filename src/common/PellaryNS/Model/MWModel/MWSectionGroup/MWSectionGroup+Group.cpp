@@ -71,10 +71,16 @@ bool MWSectionGroup::_checkReplaceIntoParent(const std::shared_ptr<MWSectionGrou
 }
 
 bool MWSectionGroup::_checkLockedSections(const std::shared_ptr<MWSectionGroup>& group) const {
-    // The section model does not tell locked sections apart yet; nothing is
-    // refused for a lock until it does.
-    (void)group;
-    return false;
+    // A locked section cannot be read without its key, so a copy could not
+    // give it new identities.
+    if (!group) return false;
+    const auto sections = group->allSections();
+    if (std::none_of(sections.begin(), sections.end(), [](const auto& s) { return s->isLocked(); }))
+        return false;
+    MWAlerts::showWarningAlert("",
+                               "Operation not permitted: cannot copy locked section. Unlock all protected "
+                               "sections in section group you copy and try again.");
+    return true;
 }
 
 // ---------------------------------------------------------------- creating
@@ -140,6 +146,7 @@ void MWSectionGroup::renameSectionGroup(const std::shared_ptr<MWSectionGroup>& g
     const std::string newPath = join(folderOf(oldPath), name);
     group->doExecAsyncAndDisplayError(
         [group, parentGroup, oldPath, oldName, newPath, name] {
+            const MWNotebook::OwnFileChanges own;
             if (occupiedByOther(oldPath, newPath))
                 throw KRException("A section group named \"" + name + "\" already exists.");
             auto manager = group->fi1eManager();
@@ -194,6 +201,7 @@ void MWSectionGroup::deleteSectionGroup(const std::shared_ptr<MWSectionGroup>& g
     auto self = std::static_pointer_cast<MWSectionGroup>(shared_from_this());
     doExecAsyncAndDisplayError(
         [self, group] {
+            const MWNotebook::OwnFileChanges own;
             const std::string folder = group->path();
             auto manager = self->fi1eManager();
             if (!manager) throw KRException("No file manager for " + folder);
@@ -312,8 +320,8 @@ void MWSectionGroup::_copySGToTmpRecursive(const std::shared_ptr<MWSectionGroup>
     for (const auto& section : group->sections()) {
         if (!section->hasFile()) continue;
         // Each copied section is linked to the copy of its own group.
-        _copySectionFileWithNewIds(section->path(), join(dir, section->fileName()), tocGuid,
-                                   section->securityContext());
+        _rebuildIdsInSectionAtPath(section->path(), join(dir, section->fileName()), fi1eManager(),
+                                   section->securityContext(), tocGuid);
     }
     for (const auto& child : group->sectionGroups())
         _copySGToTmpRecursive(child, join(dir, lastComponent(child->path())), tocGuid);
@@ -342,6 +350,7 @@ void MWSectionGroup::moveSectionGroup(const std::shared_ptr<MWSectionGroup>& gro
     auto self = std::static_pointer_cast<MWSectionGroup>(shared_from_this());
     auto moved = std::make_shared<bool>(false);
     auto work = [self, group, newSectionGroupName, moved] {
+        const MWNotebook::OwnFileChanges own;
         auto sourceParent = parentGroupOf(group);
         if (!sourceParent) throw KRException("The section group is no longer in a notebook.");
         if (self->isReadonly()) throw KRException(self->readonlyReason());
@@ -474,6 +483,7 @@ void MWSectionGroup::copySectionGroup(const std::shared_ptr<MWSectionGroup>& gro
     auto self = std::static_pointer_cast<MWSectionGroup>(shared_from_this());
     auto copied = std::make_shared<bool>(false);
     auto work = [self, group, newSectionGroupName, copied] {
+        const MWNotebook::OwnFileChanges own;
         if (self->isReadonly()) throw KRException(self->readonlyReason());
         const std::string folderName = newSectionGroupName ? *newSectionGroupName : group->name();
         if (auto error = MWModelObjectBase::validateChildName(folderName, "Section group"))

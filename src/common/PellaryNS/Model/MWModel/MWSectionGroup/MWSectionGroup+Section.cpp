@@ -199,33 +199,6 @@ void MWSectionGroup::runOperation(bool showProgress, const std::string& status,
     }
 }
 
-void MWSectionGroup::_copySectionFileWithNewIds(
-    const std::string& from, const std::string& to, const KRUUID& ancestor,
-    std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext> context) {
-    auto format = MWPellary::formatForFileAtPath(from);
-    if (!format) throw KRException("Not a section file: " + from);
-    auto traits = format->traits();
-    try {
-        // Facades without a file manager: the copy is not a file of any
-        // notebook yet, so no write hook hears of it.
-        auto source = traits->facadeWithPath_FileManager_AndSecurityContext(from, nullptr, context);
-        auto target = traits->facadeWithPath_FileManager_AndSecurityContext(to, nullptr, context);
-        {
-            auto in = Korvanth::MSONE::stream_inp(*source);
-            auto out = Korvanth::MSONE::stream_new(*target);
-            if (!in || !out) throw KRException("Unable to open " + from);
-            Korvanth::MSONE::copy_regen_all_nmeg_and_compress(*in, *out);
-        }
-        auto copy = traits->facadeWithPath_FileManager_AndSecurityContext(to, nullptr, context);
-        MWStampFileHeader(*copy, KRUUID(),
-                          ancestor.isZero() ? std::nullopt : std::optional<KRUUID>(ancestor));
-    } catch (const KRException&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw KRException(e.what());
-    }
-}
-
 std::shared_ptr<MWSection> MWSectionGroup::_attachArrivedSection(const std::string& path,
                                                                  const std::shared_ptr<MWSection>& after) {
     // The file manager's report may have brought it in already.
@@ -347,6 +320,7 @@ void MWSectionGroup::updateSection(const std::shared_ptr<MWSection>& section, Do
     const std::string newPath = join(folderOf(oldPath), traits->fileNameForSection(name));
     group->doExecAsyncAndDisplayError(
         [group, section, oldPath, newPath, oldName, name] {
+            const MWNotebook::OwnFileChanges own;
             KRUUID guid;
             MWSectionGroup::TocSnapshot snapshot;
             try {
@@ -444,6 +418,7 @@ void MWSectionGroup::_deleteSectionFromFileSystem(const std::shared_ptr<MWSectio
     if (!fs::exists(fs::symlink_status(file, error))) return;
     auto manager = fi1eManager();
     if (!manager) throw KRException("No file manager for " + file);
+    const MWNotebook::OwnFileChanges own;
     const std::string normalized = UtilsNS::normalizeForFileSystem(file);
     std::string why;
     if (MWPathConst::isCloudStorage(file)) {
@@ -544,6 +519,7 @@ void MWSectionGroup::reorderSectionFrom(uint64_t from, uint64_t to, Done complet
 std::shared_ptr<MWSection> MWSectionGroup::_moveExternalSection(
     const std::shared_ptr<MWSection>& section, const std::optional<std::string>& newSectionName,
     const std::shared_ptr<MWSection>& after) {
+    const MWNotebook::OwnFileChanges own;
     auto sourceGroup = section->sectionGroup();
     auto sourceNotebook = section->notebook();
     auto destNotebook = notebook();
@@ -787,6 +763,7 @@ void MWSectionGroup::copySection(const std::shared_ptr<MWSection>& section,
     auto self = std::static_pointer_cast<MWSectionGroup>(shared_from_this());
     auto copied = std::make_shared<bool>(false);
     auto work = [self, section, newSectionName, after, copied] {
+        const MWNotebook::OwnFileChanges own;
         if (self->isReadonly()) throw KRException(self->readonlyReason());
         auto sourceNotebook = section->notebook();
         auto sourceManager = sourceNotebook ? sourceNotebook->fileManager() : nullptr;
@@ -808,8 +785,8 @@ void MWSectionGroup::copySection(const std::shared_ptr<MWSection>& section,
         const std::string stage = self->_newStageFor("CopyingSectionDST");
         try {
             const std::string staged = join(stage, fileName);
-            _copySectionFileWithNewIds(section->path(), staged, self->fileIdentityGuid(),
-                                       section->securityContext());
+            self->_rebuildIdsInSectionAtPath(section->path(), staged, destManager, section->securityContext(),
+                                             self->fileIdentityGuid());
             if (fs::exists(fs::symlink_status(destPath, error)))
                 throw KRException("A section named \"" + name + "\" already exists.");
             destManager->moveItemAtPath(staged, UtilsNS::normalizeForFileSystem(destPath));

@@ -439,34 +439,51 @@ void MWSectionGroup::_updateGuidAncestorForOneFileAtPath(const std::string& path
 void MWSectionGroup::_rebuildIdsInSectionAtPath(
     const std::string& source, const std::string& destination,
     const std::shared_ptr<MWModelFileManager>& fileManager,
-    const std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext>& context) {
-    auto from = Korvanth::Store::facade(source, fileManager, context);
+    const std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext>& context,
+    const std::optional<KRUUID>& ancestor) {
+    const MWFormatPtr format = MWPellary::formatForFileAtPath(source);
     auto to = Korvanth::Store::facade(destination, fileManager, context);
-    if (!from || !to) throw KRException("Not a section file: " + (from ? destination : source));
+    if (!format || !format->traits()->isPathToFile(source) || !to)
+        throw KRException("Not a section file: " + (to ? source : destination));
+    auto traits = format->traits();
     std::error_code error;
-    if (fs::exists(destination, error)) throw KRException("A file is already there: " + destination);
+    if (fs::exists(fs::symlink_status(destination, error)))
+        throw KRException("A file is already there: " + destination);
     // Built whole under a name no reader takes for a section, then renamed
     // into place inside one write of the destination.
     const std::string temp = destination + ".new-" + newGuidString();
     try {
         {
+            // Without a file manager: neither file is a notebook's, so no
+            // write hook hears of them.
+            auto from = traits->facadeWithPath_FileManager_AndSecurityContext(source, nullptr, context);
+            auto staging = traits->facadeWithPath_FileManager_AndSecurityContext(temp, nullptr, context);
             auto input = Korvanth::MSONE::stream_inp(*from);
-            Korvanth::MSONE::Facade staging(copyXX(temp), context);
-            auto output = Korvanth::MSONE::stream_new(staging);
+            auto output = Korvanth::MSONE::stream_new(*staging);
+            if (!input || !output) throw KRException("Unable to open " + source);
             Korvanth::MSONESTORE::ids_rebuild_on_write(*output, Korvanth::MSONE::ids_src_section(*input));
             Korvanth::MSONE::copy_regen_all_nmeg_and_compress(*input, *output);
         }
         to->WriteThroughCallbacks([&] {
-            if (fs::exists(destination, error))
+            if (fs::exists(fs::symlink_status(destination, error)))
                 throw KRException("A file appeared meanwhile: " + destination);
             fs::rename(temp, destination);
         });
+    } catch (const KRException&) {
+        fs::remove(temp, error);
+        throw;
+    } catch (const std::exception& e) {
+        fs::remove(temp, error);
+        throw KRException(e.what());
     } catch (...) {
         fs::remove(temp, error);
         throw;
     }
-    // The copy must not share the original's file identity.
-    if (auto store = modelRoot())
+    // The copy must not share the original's file identity; linked to its
+    // new table of contents when one is named.
+    if (ancestor && !ancestor->isZero())
+        MWStampFileHeader(*to, KRUUID(), *ancestor);
+    else if (auto store = modelRoot())
         store->regenFileGuidForOneFileAtPath(destination);
     else
         MWStampFileHeader(*to, KRUUID(), std::nullopt);

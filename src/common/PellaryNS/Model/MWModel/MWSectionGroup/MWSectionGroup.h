@@ -164,11 +164,13 @@ public:
     void _updateGuidAncestorForOneFileAtPath(const std::string& path);
     // Writes a copy of the section at `source` to `destination` with every
     // identifier renewed and a new file GUID, so that the copy and the
-    // original never meet as one file. The copy is made beside the
-    // destination and renamed into place; an existing destination is refused.
+    // original never meet as one file; linked to the table of contents
+    // `ancestor` when one is given. The copy is made beside the destination
+    // and renamed into place; an existing destination is refused.
     void _rebuildIdsInSectionAtPath(const std::string& source, const std::string& destination,
                                     const std::shared_ptr<MWModelFileManager>& fileManager,
-                                    const std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext>& context);
+                                    const std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext>& context,
+                                    const std::optional<KRUUID>& ancestor = std::nullopt);
     // Logs the table of contents beside the sections the model holds, for
     // diagnosis. Reads only: a missing file is reported, not made.
     void _printTocWithMessage(const std::string& message);
@@ -299,11 +301,6 @@ protected:
                                                      const std::shared_ptr<MWSection>& after);
     // Takes a group folder that arrived at `path` into the tree.
     std::shared_ptr<MWSectionGroup> _attachArrivedGroup(const std::string& path);
-    // Writes at `to` a copy of the section file `from` in which every
-    // identifier is new, linked to the table of contents `ancestor`.
-    static void _copySectionFileWithNewIds(const std::string& from, const std::string& to,
-                                           const KRUUID& ancestor,
-                                           std::shared_ptr<Korvanth::MSONESTORE::ISecurityContext> context);
     // A fresh folder in the notebook's stage folder for one operation.
     std::string _newStageFor(const std::string& operation);
     // What an operation needs to put this group back byte for byte: a copy

@@ -4,8 +4,10 @@
 #include <exception>
 #include <filesystem>
 
+#include "common/PellaryNS/Model/MWModel/MWConcurrentFileManagerDelegate.h"
 #include "common/PellaryNS/Model/MWModel/MWNotebook.h"
 #include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
+#include "common/PellaryNS/Model/MWModel/MWSection/MWSectionSecurity.h"
 #include "common/PellaryNS/Model/MWModel/MWStoreFiles.h"
 #include "common/PellaryNS/Model/MWModel/Services/ImportedNotebookDataAccess.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
@@ -44,6 +46,12 @@ MWStore::MWStore(std::shared_ptr<DataModel> dataModel, std::shared_ptr<ImportedN
     if (records_) dataModel_->setCacheManager(std::make_shared<RecordsCache>(records_));
     // Conflicted copies the folder monitor finds are merged here, where sections are written.
     MWModelFileManager::setDefaultMergeThread(thread_);
+    // A conflicted copy of an open protected section merges with the key
+    // the section was unlocked with.
+    MWModelFileManager::setSecurityContextForPath([](const std::string& path) {
+        if (auto context = MWSecurityContextCache::cachedSecurityContext(path)) return context;
+        return MWSecurityContextCache::cachedSecurityContext(UtilsNS::normalizeByDefault(path));
+    });
 }
 
 MWStore::~MWStore() {
@@ -106,6 +114,8 @@ std::shared_ptr<MWNotebook> MWStore::openNotebookAtPath(const std::string& folde
         auto manager = MWModelFileManager::newWithMonitoredPath(folder, format);
         notebook = MWNotebook::newWithParentAndFileManager(shared_from_this(), manager);
         notebook->setPath(folder);
+        notebook->setDelegateFM(std::make_shared<MWFileMonitorDelegate>(fileMonitor()));
+        manager->setMonitor(true);
         dataModel_->addNotebook(notebook, false);
         try {
             notebook->readFromFS();
@@ -127,6 +137,8 @@ std::shared_ptr<MWNotebook> MWStore::makeNotebook(const std::string& folder,
     auto manager = MWModelFileManager::newWithMonitoredPath(folder, format);
     auto notebook = MWNotebook::newWithParentAndFileManager(shared_from_this(), manager);
     notebook->setPath(folder);
+    notebook->setDelegateFM(std::make_shared<MWFileMonitorDelegate>(fileMonitor()));
+    manager->setMonitor(true);
     if (record) {
         notebook->setExternalPath(record->externalPathNormalized.empty() ? folder
                                                                          : record->externalPathNormalized);
@@ -349,8 +361,8 @@ bool MWStore::changeLocationOfNotebook(const std::shared_ptr<MWNotebook>& notebo
         notebook->setStorageType(storageType);
         if (local != current) {
             if (auto cache = cacheManager()) cache->changeSectionFullNameCascade(current, local, {});
+            // Makes the file manager of the new place, which monitors it.
             notebook->setPath(local);
-            notebook->setFileManager(MWModelFileManager::newWithMonitoredPath(local, notebook->format()));
             notebook->updateChildrenPathsCascade();
         }
         // Only the application's own copy goes; a folder of the user's
