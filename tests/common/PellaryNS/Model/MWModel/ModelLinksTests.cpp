@@ -54,6 +54,7 @@ TEST(ModelLinks, SectionPageAndObjectLinksOfARealSection) {
     auto notebookLink = MWModelURL::createURLWithSectionGroup(*book.notebook);
     ASSERT_TRUE(notebookLink);
     EXPECT_EQ(notebookLink->stringRepresentation(), "onenote:#base-path=Work");
+    EXPECT_EQ(book.notebook->link(), "onenote:#base-path=Work");
 
     // The protocol objects hand out the same texts; a page without a name
     // has no name part.

@@ -10,6 +10,7 @@
 #include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
 #include "common/PellaryNS/Model/MWModel/MWStore/MWStore.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
+#include "common/PellaryNS/Model/MWModel/Services/MWModelURL.h"
 #include "shared/MS/ONE/ComplexTypes/TocContainers.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
 #include "shared/UtilsNS/NS/KRString.h"
@@ -458,4 +459,11 @@ bool MWSectionGroup::_addOrUpdateTocModelItem(MWTocItem& item, Root& root,
     item.updateExistingTocContainer(*entry);
     changes.AddObject(entry->GetObjectSpaceObject());
     return true;
+}
+
+std::string MWSectionGroup::link() const {
+    // The tree hands out the notebook only from a non-const item; making the
+    // link changes nothing.
+    const auto url = MWModelURL::createURLWithSectionGroup(const_cast<MWSectionGroup&>(*this));
+    return url ? url->stringRepresentation() : std::string();
 }

@@ -112,6 +112,7 @@ public:
 
     // ------------------------------------------------------------ reading
     std::string shortID() const override { return name(); }
+    std::string link() const override;
     std::string defaultTOC();
     std::string facadePath() override;
     bool is2007() const { return is2007_; }
