@@ -209,4 +209,42 @@ TEST(FileNodeListSkipping, MeetsTheNodesReadingMeets) {
     }
 }
 
+// Passing a revision's nodes in one call, up to its end node, meets what
+// reading them one by one meets: the same count after each run and the
+// same answer to whether a table of identifiers was among them, with the
+// bytes in memory and through a plain stream.
+TEST(FileNodeListSkipping, RunsToEachEndMeetTheNodesReadingMeets) {
+    const uint32_t end = FileNodeIDs::RevisionManifestEndFND;
+    const uint32_t tableA = FileNodeIDs::GlobalIdTableStart2FND;
+    const uint32_t tableB = FileNodeIDs::GlobalIdTableStartFNDX;
+    for (const char* fixture : kStores) {
+        for (const auto& stream : {openFixture(fixture), openAsStream(fixture)}) {
+            SCOPED_TRACE(fixture);
+            for (const auto& osid : copy_osids(*stream)) {
+                auto reference = read_rml_ref_try(*stream, osid);
+                if (!reference) continue;
+                std::vector<uint32_t> read;
+                auto byNode = stream->fileNodeList(reference->GetFndChunkRef(), false, false);
+                while (auto node = byNode->ReadNext(FileNodeList::ModeFull, false))
+                    read.push_back(node->GetFileNodeId());
+
+                auto byRun = stream->fileNodeList(reference->GetFndChunkRef(), false, false);
+                size_t at = 0;
+                while (at < read.size()) {
+                    bool table = false;
+                    while (at < read.size()) {
+                        const uint32_t id = read[at++];
+                        if (id == tableA || id == tableB) table = true;
+                        if (id == end) break;
+                    }
+                    EXPECT_EQ(byRun->SkipThrough(end, tableA, tableB), table);
+                    if (at < read.size()) EXPECT_EQ(byRun->count(), at);
+                }
+                EXPECT_FALSE(byRun->SkipThrough(end, tableA, tableB));
+                EXPECT_EQ(byRun->count(), byNode->count());
+            }
+        }
+    }
+}
+
 }  // namespace
