@@ -124,6 +124,27 @@ TEST(RevisionContentLate, IsReadBeforeTheStoreCloses) {
     EXPECT_EQ(read, expected);
 }
 
+// A revision held on its own, its list and every other revision let go,
+// still has its content read before the store closes: the late work of the
+// list lives as long as one of its revisions.
+TEST(RevisionContentLate, RevisionOutlivingItsListIsReadBeforeTheStoreCloses) {
+    std::shared_ptr<RevisionManifest> kept;
+    std::string expected;
+    {
+        auto stream = openFixture(kStores[1]);
+        {
+            auto list = read_rml(*stream, root_osid(*stream));
+            kept = DefaultBranch().FindRoot(*list);
+            ASSERT_TRUE(kept);
+            EXPECT_TRUE(kept->IsDeferred());
+        }
+        auto eager = readEagerly(*stream, root_osid(*stream));
+        expected = describe(*find_revision(*eager, kept->GetRid()));
+    }
+    EXPECT_FALSE(kept->IsDeferred());
+    EXPECT_EQ(describe(*kept), expected);
+}
+
 // A revision whose own nodes point at damage still lets its list read: the
 // revision fails when its content is asked for.
 TEST(RevisionContentLate, DamageInARevisionsNodesShowsWhenItIsRead) {
