@@ -99,13 +99,26 @@ void FileNodeList::SetGIT(std::shared_ptr<GlobalIdentificationTable> git) {
     git_ = std::move(git);
 }
 
+bool FileNodeList::Visit(uint64_t position) {
+    if (visitedInOrder_.empty() || position > visitedInOrder_.back()) {
+        visitedInOrder_.push_back(position);
+        return true;
+    }
+    if (std::binary_search(visitedInOrder_.begin(), visitedInOrder_.end(), position)) return false;
+    return visitedOutOfOrder_.insert(position).second;
+}
+
 void FileNodeList::ReadFragment(std::shared_ptr<FileNodeChunkReference> chunk, bool lenient) {
     // A chain that comes back to a fragment already read would never end.
-    if (!visitedFragments_.insert(chunk->GetPosition()).second)
-        throw std::runtime_error("File node list fragments form a loop");
-    auto fragment = std::make_unique<FileNodeListFragment>(std::move(chunk));
+    if (!Visit(chunk->GetPosition())) throw std::runtime_error("File node list fragments form a loop");
+    std::unique_ptr<FileNodeListFragment> fragment = std::move(spare_);
+    if (fragment)
+        fragment->SetChunk(std::move(chunk));
+    else
+        fragment = std::make_unique<FileNodeListFragment>(std::move(chunk));
     fragment->Read(stream_, lenient);
     listPosition(fragment->nextFragmentPosition());
+    spare_ = std::move(fragment_);
     fragment_ = std::move(fragment);
 }
 
@@ -299,6 +312,49 @@ bool FileNodeList::SkipNextHeader(uint32_t& id) {
     return false;
 }
 
+bool FileNodeList::SkipThrough(uint32_t endId, uint32_t watchA, uint32_t watchB) {
+    bool met = false;
+    for (;;) {
+        // The nodes SkipNextHeader would pass at once, checked the same way,
+        // without leaving this loop for each: the fragment's bounds and the
+        // list's count stay the same while no fragment ends.
+        if (InPlaceBytes* bytes = stream_.inPlace(); bytes && readPosition_ != 0) {
+            const uint64_t limit = fragment_->nextFragmentPosition();
+            const uint32_t expected = ExpectedCount();
+            // Headers wholly within both the fragment's node area and the
+            // bytes; nodes that leave room for another header before the
+            // fragment ends; as many as the count still allows.
+            const uint64_t headersEnd = std::min<uint64_t>(limit, bytes->size);
+            const uint64_t room = limit - FileNode::HEADER_SIZE;
+            uint32_t left = expected > count_ + 1 ? expected - count_ - 1 : 0;
+            uint64_t position = readPosition_;
+            bool ended = false;
+            while (left > 0 && position + FileNode::HEADER_SIZE <= headersEnd) {
+                const uint32_t header = loadU32(bytes->data + position);
+                const uint32_t type = header & 0x3FF;
+                const uint64_t nodeEnd = position + ((header >> 10) & 0x1FFF);
+                if ((header & 0x7FFFFFFF) == 0 || type == FileNodeIDs::ChunkTerminatorFND ||
+                    nodeEnd < position + FileNode::HEADER_SIZE || nodeEnd > room)
+                    break;
+                --left;
+                ++count_;
+                position = nodeEnd;
+                if (type == watchA || type == watchB) met = true;
+                if (type == endId) {
+                    ended = true;
+                    break;
+                }
+            }
+            readPosition_ = listPosition(position);
+            if (ended) return met;
+        }
+        uint32_t id = 0;
+        if (!SkipNextHeader(id)) return met;
+        if (id == watchA || id == watchB) met = true;
+        if (id == endId) return met;
+    }
+}
+
 void FileNodeList::FindNextFnPosition(uint32_t fileNodeId, uint64_t size, bool lenient) {
     const uint32_t expected = ExpectedCount();
     const uint64_t nodeEnd = uint64_t(readPosition_) + size;
@@ -319,7 +375,7 @@ void FileNodeList::FindNextFnPosition(uint32_t fileNodeId, uint64_t size, bool l
         return;
     }
 
-    const auto next = fragment_->nextFragment();
+    const auto& next = fragment_->nextFragment();
     const long long length = stream_.Length();
     if (is_bad(next) || length < 0 || next->GetPosition() >= static_cast<uint64_t>(length)) {
         readPosition_ = 0;
@@ -343,7 +399,8 @@ void FileNodeList::FindNextFnPosition(uint32_t fileNodeId, uint64_t size, bool l
 
 void FileNodeList::Reset() {
     auto chunk = fragment_->chunk();
-    visitedFragments_.clear();
+    visitedInOrder_.clear();
+    visitedOutOfOrder_.clear();
     ReadFragment(chunk, false);
     readPosition_ = listPosition(fragment_->firstNodePosition());
     writePosition_ = 0;
@@ -411,7 +468,7 @@ void FileNodeList::CreateNewFragment(std::shared_ptr<FileNodeChunkReference> chu
     auto fragment = std::make_unique<FileNodeListFragment>(chunk);
     fragment->setHeader(FileNodeListHeader(listID_, sequence));
     fragment->Write(stream_);
-    visitedFragments_.insert(chunk->GetPosition());
+    Visit(chunk->GetPosition());
     fragment_ = std::move(fragment);
     writePosition_ = listPosition(fragment_->firstNodePosition());
     stream_.Seek(writePosition_, SeekOriginBegin);

@@ -74,6 +74,11 @@ public:
     // ModeHeader does, without making a node: its type (known or not) in
     // `id`. False at the end of the list.
     bool SkipNextHeader(uint32_t& id);
+    // Moves past nodes as SkipNextHeader does, one after another, up to and
+    // including the first of type `endId` (or to the end of the list). True
+    // when one of the nodes passed has type `watchA` or `watchB`. Nodes that
+    // lie in memory within one fragment are passed in one tight loop.
+    bool SkipThrough(uint32_t endId, uint32_t watchA, uint32_t watchB);
     // The next node where it lies, when the store's bytes are in memory and
     // it is a plain node (not zero bytes, its Size at least a header and
     // within its fragment): its header, position and body (`available`
@@ -123,8 +128,14 @@ private:
     uint32_t writePosition_ = 0;
     std::shared_ptr<GlobalIdentificationTable> git_;
     // Fragments met so far, by position: a chain that comes back to one of
-    // them is a loop.
-    std::set<uint64_t> visitedFragments_;
+    // them is a loop. Fragments mostly follow one another through the file:
+    // those beyond the last are kept in order in a vector, the others in a
+    // set.
+    bool Visit(uint64_t position);
+    std::vector<uint64_t> visitedInOrder_;
+    std::set<uint64_t> visitedOutOfOrder_;
+    // The fragment read before the current one, kept to be read into next.
+    std::unique_ptr<FileNodeListFragment> spare_;
     const TransactionLog* countLog_ = nullptr;
     uint64_t countGeneration_ = 0;
     uint32_t expectedCount_ = 0;

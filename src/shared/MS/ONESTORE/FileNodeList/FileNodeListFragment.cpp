@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
 #include "shared/MS/ONESTORE/FileNodeList/StreamBytes.h"
 #include "shared/utils/Log.h"
 #include "shared/utils/Stream.h"
@@ -36,17 +37,37 @@ void FileNodeListFragment::Read(Stream& stream, bool lenient) {
         chunk_->GetSize() > static_cast<uint64_t>(length) - position)
         throw std::runtime_error("FileNodeListFragment lies outside the file");
 
-    stream.Seek(static_cast<long long>(position), SeekOriginBegin);
-    header_.Read(stream, lenient);
-
-    stream.Seek(static_cast<long long>(nextFragmentPosition()), SeekOriginBegin);
-    nextFragment_ = std::make_shared<FileChunkReference64x32>(stream);
-    footer_ = StreamBytes::readU64(stream);
+    if (InPlaceBytes* bytes = stream.inPlace();
+        bytes && position <= bytes->size && chunk_->GetSize() <= bytes->size - position) {
+        // Bytes in memory are read where they lie; the stream ends up after
+        // the footer, as reading through it leaves it.
+        header_.Read(bytes->data + position, position, lenient);
+        const uint64_t tail = nextFragmentPosition();
+        const unsigned char* at = bytes->data + tail;
+        setNext(loadU64(at), loadU32(at + 8));
+        footer_ = loadU64(at + FileChunkReference64x32::ENCODED_SIZE);
+        bytes->position = static_cast<size_t>(tail + FileChunkReference64x32::ENCODED_SIZE + 8);
+    } else {
+        stream.Seek(static_cast<long long>(position), SeekOriginBegin);
+        header_.Read(stream, lenient);
+        stream.Seek(static_cast<long long>(nextFragmentPosition()), SeekOriginBegin);
+        const uint64_t nextPosition = StreamBytes::readU64(stream);
+        setNext(nextPosition, StreamBytes::readU32(stream));
+        footer_ = StreamBytes::readU64(stream);
+    }
     if (footer_ != FOOTER) {
         static constexpr const char* message = "Footer of FileNodeListFragment MUST be 0x8BC215C38233BA4B";
         KLOG("re_vivuzodo_zid", 1) << message << Korvanth::EndL;
         if (!lenient) throw std::runtime_error(message);
     }
+}
+
+void FileNodeListFragment::setNext(uint64_t position, uint32_t size) {
+    // A reference no one else holds is taken over for the new value.
+    if (nextFragment_ && nextFragment_.use_count() == 1)
+        *nextFragment_ = FileChunkReference64x32(position, size);
+    else
+        nextFragment_ = std::make_shared<FileChunkReference64x32>(position, size);
 }
 
 void FileNodeListFragment::Write(Stream& stream) {

@@ -19,6 +19,9 @@ public:
     static constexpr uint64_t MIN_SIZE = FileNodeListHeader::SIZE + FileChunkReference64x32::ENCODED_SIZE + 8;
 
     explicit FileNodeListFragment(std::shared_ptr<FileNodeChunkReference> chunk);
+    // Makes the object the fragment in `chunk`, to be read anew (a list
+    // moving from fragment to fragment reuses one).
+    void SetChunk(std::shared_ptr<FileNodeChunkReference> chunk) { chunk_ = std::move(chunk); }
 
     // Reads header, nextFragment and footer. Throws std::runtime_error when
     // the chunk cannot hold a fragment or does not lie within the stream;
@@ -41,6 +44,8 @@ public:
     uint64_t nextFragmentPosition() const;
 
 private:
+    void setNext(uint64_t position, uint32_t size);
+
     std::shared_ptr<FileNodeChunkReference> chunk_;
     FileNodeListHeader header_;
     std::shared_ptr<FileChunkReference64x32> nextFragment_;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
 #include "shared/MS/ONESTORE/FileNodeList/StreamBytes.h"
 #include "shared/utils/Log.h"
 #include "shared/utils/Stream.h"
@@ -17,9 +18,15 @@ FileNodeListHeader::FileNodeListHeader(Stream& stream, bool lenient) {
 
 void FileNodeListHeader::Read(Stream& stream, bool lenient) {
     const long long magicOffset = stream.Position();
-    uintMagic_ = StreamBytes::readU64(stream);
-    fileNodeListID_ = StreamBytes::readU32(stream);
-    nFragmentSequence_ = StreamBytes::readU32(stream);
+    uint8_t bytes[SIZE];
+    StreamBytes::readExact(stream, bytes, SIZE);
+    Read(bytes, static_cast<uint64_t>(magicOffset), lenient);
+}
+
+void FileNodeListHeader::Read(const unsigned char* bytes, uint64_t magicOffset, bool lenient) {
+    uintMagic_ = loadU64(bytes);
+    fileNodeListID_ = loadU32(bytes + 8);
+    nFragmentSequence_ = loadU32(bytes + 12);
     if (uintMagic_ != MAGIC) {
         KLOG("re_vivuzodo_zid", 1) << "Wrong uintMagic of FileNodeListHeader at " << magicOffset
                                    << Korvanth::EndL;

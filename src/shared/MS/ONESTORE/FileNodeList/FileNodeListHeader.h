@@ -25,6 +25,9 @@ public:
     // `lenient`. A list identifier below MIN_LIST_ID is only logged: real
     // files use such identifiers.
     void Read(Stream& stream, bool lenient);
+    // The same from the header's 16 bytes where they lie, `offset` in the
+    // file.
+    void Read(const unsigned char* bytes, uint64_t offset, bool lenient);
     // Always writes the magic constant.
     void Write(Stream& stream) const;
 

@@ -130,37 +130,92 @@ void TransactionLog::Read(StreamOS& store) {
         return true;
     };
 
-    uint32_t running = 0;
-    for (uint32_t t = 0; t < tranCount_ && !damaged_; ++t) {
-        uint32_t entries = 0;
-        for (;;) {
-            // Entries are read only inside the log's fragments: a log that
-            // runs out of them before the header's last transaction is
-            // damaged, and what it would add is not taken.
-            if (!advance()) {
-                KLOG(PROJECT, 1) << "Transaction log ends before its last transaction" << EndL;
-                damaged_ = true;
-                break;
-            }
-            TransactionEntry entry(store);
-            cur += ENTRY_SIZE;
-            if (entry.srcID == TransactionEntry::SENTINEL) {
-                if (crc->FinalizeCrc(running) != entry.TransactionEntrySwitch) {
-                    KLOG(PROJECT, 1) << "CRC in Transaction log is wrong!" << EndL;
-                    crcMismatch_ = true;
-                }
-                running = feed(*crc, running, entry);
-                runningCrc_ = running;
-                break;
-            }
-            if ((entry.srcID == 0 && entry.TransactionEntrySwitch == 0) ||
-                entries >= Limits::MAX_ENTRIES_PER_TRANSACTION)
-                break;
-            running = feed(*crc, running, entry);
-            committed_[entry.srcID] = entry.TransactionEntrySwitch;
-            ++entries;
+    // The last count of each list is the one in force. Counts go into the
+    // sorted vector as they come: a list beyond the last is appended, a list
+    // already there is updated in place; the few lists that come out of
+    // order wait aside and are merged in once, also when reading stops with
+    // an error.
+    std::vector<Count> aside;
+    const auto record = [&](uint32_t listID, uint32_t count) {
+        if (committed_.empty() || listID > committed_.back().first) {
+            committed_.emplace_back(listID, count);
+            return;
         }
+        const auto it = std::lower_bound(committed_.begin(), committed_.end(), listID,
+                                         [](const Count& entry, uint32_t id) { return entry.first < id; });
+        if (it->first == listID)
+            it->second = count;
+        else
+            aside.emplace_back(listID, count);
+    };
+    const auto mergeAside = [&] {
+        if (aside.empty()) return;
+        std::stable_sort(aside.begin(), aside.end(),
+                         [](const Count& a, const Count& b) { return a.first < b.first; });
+        size_t kept = 0;
+        for (size_t i = 0; i < aside.size(); ++i) {
+            if (kept > 0 && aside[kept - 1].first == aside[i].first)
+                aside[kept - 1] = aside[i];
+            else
+                aside[kept++] = aside[i];
+        }
+        aside.resize(kept);
+        // A list aside was never in the vector: the two hold different lists.
+        const size_t middle = committed_.size();
+        committed_.insert(committed_.end(), aside.begin(), aside.end());
+        std::inplace_merge(committed_.begin(), committed_.begin() + static_cast<std::ptrdiff_t>(middle),
+                           committed_.end(),
+                           [](const Count& a, const Count& b) { return a.first < b.first; });
+    };
+
+    uint32_t running = 0;
+    try {
+        for (uint32_t t = 0; t < tranCount_ && !damaged_; ++t) {
+            uint32_t entries = 0;
+            for (;;) {
+                // Entries are read only inside the log's fragments: a log that
+                // runs out of them before the header's last transaction is
+                // damaged, and what it would add is not taken.
+                if (!advance()) {
+                    KLOG(PROJECT, 1) << "Transaction log ends before its last transaction" << EndL;
+                    damaged_ = true;
+                    break;
+                }
+                TransactionEntry entry;
+                if (InPlaceBytes* bytes = store.inPlace()) {
+                    // Bytes in memory are read where they lie.
+                    if (bytes->remaining() < ENTRY_SIZE)
+                        throw DamagedFileError("The transaction log is truncated");
+                    entry.srcID = loadU32(bytes->data + bytes->position);
+                    entry.TransactionEntrySwitch = loadU32(bytes->data + bytes->position + 4);
+                    bytes->position += ENTRY_SIZE;
+                } else {
+                    entry.Read(store);
+                }
+                cur += ENTRY_SIZE;
+                if (entry.srcID == TransactionEntry::SENTINEL) {
+                    if (crc->FinalizeCrc(running) != entry.TransactionEntrySwitch) {
+                        KLOG(PROJECT, 1) << "CRC in Transaction log is wrong!" << EndL;
+                        crcMismatch_ = true;
+                    }
+                    running = feed(*crc, running, entry);
+                    runningCrc_ = running;
+                    break;
+                }
+                if ((entry.srcID == 0 && entry.TransactionEntrySwitch == 0) ||
+                    entries >= Limits::MAX_ENTRIES_PER_TRANSACTION)
+                    break;
+                running = feed(*crc, running, entry);
+                record(entry.srcID, entry.TransactionEntrySwitch);
+                ++entries;
+            }
+        }
+
+    } catch (...) {
+        mergeAside();
+        throw;
     }
+    mergeAside();
 
     // A full fragment may already link the next one; writing goes on there.
     if (!damaged_ && cur + ENTRY_SIZE > end) {
@@ -250,7 +305,7 @@ void TransactionLog::EndTranAndWrite(StreamOS& store) {
         }
 
         generation_ = nextGeneration();
-        for (const auto& [listID, count] : pending_) committed_[listID] = count;
+        for (const auto& [listID, count] : pending_) commit(listID, count);
         pending_.clear();
         runningCrc_ = running;
         writePosition_ = static_cast<uint32_t>(newWritePosition);
@@ -264,8 +319,23 @@ void TransactionLog::EndTranAndWrite(StreamOS& store) {
 
 uint32_t TransactionLog::FileNodesCount(uint32_t listID) const {
     if (auto it = pending_.find(listID); it != pending_.end()) return it->second;
-    if (auto it = committed_.find(listID); it != committed_.end()) return it->second;
+    const auto it = std::lower_bound(committed_.begin(), committed_.end(), listID,
+                                     [](const Count& entry, uint32_t id) { return entry.first < id; });
+    if (it != committed_.end() && it->first == listID) return it->second;
     return 0;
+}
+
+void TransactionLog::commit(uint32_t listID, uint32_t count) {
+    const auto it = std::lower_bound(committed_.begin(), committed_.end(), listID,
+                                     [](const Count& entry, uint32_t id) { return entry.first < id; });
+    if (it != committed_.end() && it->first == listID)
+        it->second = count;
+    else
+        committed_.insert(it, Count(listID, count));
+}
+
+std::map<uint32_t, uint32_t> TransactionLog::GetFNLists() const {
+    return std::map<uint32_t, uint32_t>(committed_.begin(), committed_.end());
 }
 
 void TransactionLog::IncrementFnCount(uint32_t listID) {
@@ -275,12 +345,12 @@ void TransactionLog::IncrementFnCount(uint32_t listID) {
 
 void TransactionLog::UpdateFnList(uint32_t listID, uint32_t count) {
     generation_ = nextGeneration();
-    committed_[listID] = count;
+    commit(listID, count);
 }
 
 uint32_t TransactionLog::GetNextListId() {
     uint32_t largest = 0;
-    if (!committed_.empty()) largest = committed_.rbegin()->first;
+    if (!committed_.empty()) largest = committed_.back().first;
     if (!pending_.empty()) largest = std::max(largest, pending_.rbegin()->first);
     if (largest == 0xFFFFFFFFu) throw std::runtime_error("No file node list identifier is left");
     const uint32_t id = std::max<uint32_t>(largest + 1, 0x10);

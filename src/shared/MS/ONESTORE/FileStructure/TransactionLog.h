@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace Korvanth {
@@ -70,7 +71,7 @@ public:
     void UpdateFnList(uint32_t listID, uint32_t count);
     // A new FileNodeListID: one more than any known, at least 0x10.
     uint32_t GetNextListId();
-    std::map<uint32_t, uint32_t> GetFNLists() const { return committed_; }
+    std::map<uint32_t, uint32_t> GetFNLists() const;
     // Changes whenever a count FileNodesCount gives may have changed, so
     // that a reader may keep a count until then.
     uint64_t Generation() const { return generation_; }
@@ -85,7 +86,12 @@ public:
     bool damaged() const { return damaged_; }
 
 private:
-    std::map<uint32_t, uint32_t> committed_;
+    // The committed count of each list, sorted by list: a log holds an
+    // entry for every list every transaction touched, and reading them into
+    // one flat vector allocates nothing per entry.
+    using Count = std::pair<uint32_t, uint32_t>;
+    void commit(uint32_t listID, uint32_t count);
+    std::vector<Count> committed_;
     std::map<uint32_t, uint32_t> pending_;
     uint32_t writePosition_ = 0;
     uint32_t entryAreaEnd_ = 0;

@@ -1,5 +1,6 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/Branch.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -48,6 +49,21 @@ std::vector<std::shared_ptr<RevisionManifest>> gather(
     return result;
 }
 
+// The heads of the list as find_root_revisions gives them, as positions in
+// the list: no share of each is taken just to look at it.
+std::vector<size_t> headPositions(const RevisionManifestList& list) {
+    const auto& revisions = list.GetRevisions();
+    std::vector<const RevisionManifest*> based;
+    based.reserve(revisions.size());
+    for (const auto& revision : revisions)
+        if (const RevisionManifest* base = revision->RevDependentPointer()) based.push_back(base);
+    std::sort(based.begin(), based.end());
+    std::vector<size_t> heads;
+    for (size_t i = 0; i < revisions.size(); ++i)
+        if (!std::binary_search(based.begin(), based.end(), revisions[i].get())) heads.push_back(i);
+    return heads;
+}
+
 }  // namespace
 
 Branch::~Branch() = default;
@@ -56,11 +72,12 @@ GenericBranch::GenericBranch(int role, const UUIDex& context) : role_(role), con
 
 std::shared_ptr<RevisionManifest> GenericBranch::FindRoot(const RevisionManifestList& list) const {
     const RoleAndContext value(context_, role_);
-    const auto heads = find_root_revisions(list);
+    const auto& revisions = list.GetRevisions();
+    const auto heads = headPositions(list);
     for (auto it = heads.rbegin(); it != heads.rend(); ++it)
-        if ((*it)->GetRoleAndContext() == value) return *it;
+        if (revisions[*it]->GetRoleAndContext() == value) return revisions[*it];
     for (auto it = heads.rbegin(); it != heads.rend(); ++it)
-        if (hadValue(**it, value)) return *it;
+        if (hadValue(*revisions[*it], value)) return revisions[*it];
     if (auto root = select(_find_revisions_haS_context(list, value))) return root;
     return select(_find_revisions_haD_context(list, value));
 }

@@ -96,7 +96,10 @@ namespace {
 thread_local std::vector<std::shared_ptr<RevisionManifest>>* releasing = nullptr;
 
 void release(std::shared_ptr<RevisionManifest> revision) {
-    if (!revision) return;
+    // A revision someone else still holds is not destroyed here: nothing
+    // to queue (a list lets its revisions go newest first, so that is the
+    // common case).
+    if (!revision || revision.use_count() > 1) return;
     if (releasing) {
         releasing->push_back(std::move(revision));
         return;
@@ -175,9 +178,14 @@ void RevisionManifest::SetEncryptionData(std::shared_ptr<EncryptionData> data) {
     encryptionData_ = std::move(data);
 }
 
+RevisionManifest::Index& RevisionManifest::index() {
+    if (!index_) index_ = std::make_unique<Index>();
+    return *index_;
+}
+
 void RevisionManifest::_insertOrReplaceObject(const std::shared_ptr<ObjectSpaceObject>& object) {
     if (!object) return;
-    auto [it, added] = objectIndex_.emplace(object->GetOID(), objects_.size());
+    auto [it, added] = index().objects.emplace(object->GetOID(), objects_.size());
     if (added)
         objects_.push_back(object);
     else
@@ -185,7 +193,7 @@ void RevisionManifest::_insertOrReplaceObject(const std::shared_ptr<ObjectSpaceO
 }
 
 void RevisionManifest::_insertOrReplaceOverride(const DependencyOverride& value) {
-    auto [it, added] = overrideIndex_.emplace(value.oid, dependencyOverrides_.size());
+    auto [it, added] = index().overrides.emplace(value.oid, dependencyOverrides_.size());
     if (added)
         dependencyOverrides_.push_back(value);
     else
@@ -236,20 +244,43 @@ RevisionManifestExisting::RevisionManifestExisting(const UUIDex& rid,
     mutable_ = true;
 }
 
+void RevisionManifestExisting::JoinLateReads(const std::shared_ptr<LateReads>& late) {
+    if (late_ || !late) return;
+    late_ = late;
+    lateSlot_ = late->revisions_.size();
+    late->revisions_.push_back(this);
+}
+
 void RevisionManifestExisting::DeferWith(StreamOS& stream) {
-    if (registered_) return;
-    registered_ = true;
-    // The store holds the work weakly: it is done as long as the revision
-    // is held. A revision that is shared lends it its own lifetime.
-    if (auto self = weak_from_this().lock()) {
-        stream.Defer(std::shared_ptr<MSUTILS::FileStream::Deferred>(self, &ownWork_));
-        return;
+    // Late reads joined from a list are registered by the list; a revision
+    // read on its own registers its own.
+    if (late_) return;
+    JoinLateReads(std::make_shared<LateReads>());
+    stream.Defer(late_);
+}
+
+bool RevisionManifestExisting::Abandoned() const {
+    return late_ && late_->Abandoned();
+}
+
+void RevisionManifestExisting::LateReads::Settle() {
+    std::exception_ptr failure;
+    // A revision read here may let go of others, which then leave their
+    // slots empty: the vector itself does not change.
+    for (size_t i = 0; i < revisions_.size(); ++i) {
+        RevisionManifestExisting* revision = revisions_[i];
+        if (!revision) continue;
+        try {
+            revision->Materialize();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
     }
-    pendingWork_ = std::make_shared<PendingGroups>(*this);
-    stream.Defer(pendingWork_);
+    if (failure) std::rethrow_exception(failure);
 }
 
 RevisionManifestExisting::~RevisionManifestExisting() {
+    if (late_) late_->revisions_[lateSlot_] = nullptr;
     release(std::move(gitSource_));
 }
 
@@ -275,11 +306,9 @@ void RevisionManifestExisting::SetGitSource(std::shared_ptr<RevisionManifestExis
 void RevisionManifestExisting::Skim(StreamOS& stream, FileNodeList& list) {
     static std::atomic<uint64_t> nextSequence{0};
     FileNodeListMark mark = list.GetMark();
-    bool declaresGit = false;
-    uint32_t id = 0;
-    while (list.SkipNextHeader(id) && id != FileNodeIDs::RevisionManifestEndFND)
-        if (id == FileNodeIDs::GlobalIdTableStart2FND || id == FileNodeIDs::GlobalIdTableStartFNDX)
-            declaresGit = true;
+    const bool declaresGit =
+        list.SkipThrough(FileNodeIDs::RevisionManifestEndFND, FileNodeIDs::GlobalIdTableStart2FND,
+                         FileNodeIDs::GlobalIdTableStartFNDX);
     skimmed_ = std::move(mark);
     skimmedGit_ = declaresGit;
     sequence_ = ++nextSequence;

@@ -122,6 +122,8 @@ public:
     const UUIDex& GetRidDependent() const { return ridDependent_; }
     void SetRidDependent(const UUIDex& rid);
     std::shared_ptr<RevisionManifest> GetRevDependent() const { return revDependent_; }
+    // The same without taking a share of it.
+    const RevisionManifest* RevDependentPointer() const { return revDependent_.get(); }
     void SetRevDependent(std::shared_ptr<RevisionManifest> base);
     bool HasRevDependent() const { return ridDependent_ != UUIDex::Empty(); }
     void UpdRidDependent(std::shared_ptr<RevisionManifest> revision, const UUIDex& oldRid);
@@ -218,8 +220,14 @@ protected:
 private:
     // Positions in objects_ and dependencyOverrides_ by OID, so that adding
     // thousands of objects stays linear.
-    std::unordered_map<UUIDex, size_t> objectIndex_;
-    std::unordered_map<UUIDex, size_t> overrideIndex_;
+    // Made with the first object or override: most revisions of a long
+    // history are never read that far.
+    struct Index {
+        std::unordered_map<UUIDex, size_t> objects;
+        std::unordered_map<UUIDex, size_t> overrides;
+    };
+    Index& index();
+    std::unique_ptr<Index> index_;
 };
 
 // A revision read from a store file.
@@ -260,6 +268,11 @@ public:
     void SetEncryptionData(std::shared_ptr<EncryptionData> data) override;
     void AddRootReference(const RootReference& value) override;
 
+    class LateReads;
+    // Joins the late reads of the list being read (which registers them
+    // with the store itself); set before Skim.
+    void JoinLateReads(const std::shared_ptr<LateReads>& late);
+
 protected:
     // Reads the object group lists met by Read.
     void MaterializeNow() override;
@@ -270,6 +283,11 @@ protected:
 private:
     // Reads this revision's skimmed nodes; what it depends on is read.
     void ReadSkimmed();
+    // Registers the revision's unread parts with the store, once: through
+    // the late reads it joined, else through late reads of its own.
+    void DeferWith(StreamOS& stream);
+    // Whether the store closed before they were read.
+    bool Abandoned() const;
 
     // Where Skim found the nodes, and whether it met a table among them.
     FileNodeListMark skimmed_;
@@ -285,27 +303,30 @@ private:
     // lie in and the encryption data their objects get. The store reads
     // them before it writes, takes other bytes or closes (see
     // FileStream::Defer), while this revision is held.
-    struct PendingGroups : MSUTILS::FileStream::Deferred {
-        explicit PendingGroups(RevisionManifestExisting& owner) : owner(owner) {}
-        void Settle() override { owner.Materialize(); }
-        void Abandon() override { abandoned = true; }
-
-        RevisionManifestExisting& owner;
-        bool abandoned = false;
-    };
-    // Registers the revision's unread parts with the store, once.
-    void DeferWith(StreamOS& stream);
-    // Whether the store closed before they were read.
-    bool Abandoned() const { return pendingWork_ ? pendingWork_->abandoned : ownWork_.abandoned; }
-
     StreamOS* stream_ = nullptr;
     std::vector<ObjectGroup> pending_;
     std::shared_ptr<EncryptionData> pendingEncryption_;
-    // The work the store holds: a part of the revision itself when the
-    // revision is shared (so that it lives exactly as long), else its own.
-    PendingGroups ownWork_{*this};
-    bool registered_ = false;
-    std::shared_ptr<PendingGroups> pendingWork_;
+    // The late reads this revision is part of, and its place there.
+    std::shared_ptr<LateReads> late_;
+    size_t lateSlot_ = 0;
+};
+
+// The revisions that still have parts to read, gathered for their store:
+// one piece of deferred work for a whole list read instead of one per
+// revision. The store holds it weakly; each revision holds it, so it lives
+// as long as one of them, and a revision leaves it when it goes.
+class RevisionManifestExisting::LateReads : public MSUTILS::FileStream::Deferred {
+public:
+    // Reads what each revision still holds back, in list order; a failure
+    // does not stop the others and is thrown at the end.
+    void Settle() override;
+    void Abandon() override { abandoned_ = true; }
+    bool Abandoned() const { return abandoned_; }
+
+private:
+    friend class RevisionManifestExisting;
+    std::vector<RevisionManifestExisting*> revisions_;
+    bool abandoned_ = false;
 };
 
 // A revision built in memory, to be written once by its list.

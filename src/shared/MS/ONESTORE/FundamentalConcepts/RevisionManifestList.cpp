@@ -1,5 +1,10 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifestList.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <unordered_set>
@@ -158,6 +163,71 @@ bool entryFromBytes(uint32_t header, uint64_t position, const unsigned char* bod
     return true;
 }
 
+// The memory of the revisions one list read makes, taken in blocks and
+// handed out in turn: a revision costs no allocation of its own, and none is
+// given back one by one. The blocks go when the last revision made from
+// them (and the last weak reference to one) goes: the shared state of each
+// revision holds the arena through its allocator, by a count of its own
+// (cheaper to copy than a shared pointer).
+class RevisionArena {
+public:
+    RevisionArena() = default;
+    RevisionArena(const RevisionArena&) = delete;
+    RevisionArena& operator=(const RevisionArena&) = delete;
+
+    static void hold(RevisionArena* arena) { arena->holders_.fetch_add(1, std::memory_order_relaxed); }
+    static void drop(RevisionArena* arena) {
+        if (arena->holders_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete arena;
+    }
+
+    void* take(size_t size, size_t alignment) {
+        size_t at = (used_ + alignment - 1) & ~(alignment - 1);
+        if (blocks_.empty() || at + size > blockSize_) {
+            // Blocks grow with the list, from a few revisions to many.
+            blockSize_ = std::max(size, blocks_.empty() ? size * 4 : std::min(blockSize_ * 2, size * 256));
+            blocks_.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(
+                (blockSize_ + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)));
+            at = 0;
+        }
+        used_ = at + size;
+        return reinterpret_cast<unsigned char*>(blocks_.back().get()) + at;
+    }
+
+private:
+    std::atomic<size_t> holders_{0};
+    std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
+    size_t blockSize_ = 0;
+    size_t used_ = 0;
+};
+
+template <class T>
+class ArenaAllocator {
+public:
+    using value_type = T;
+    explicit ArenaAllocator(RevisionArena* arena) : arena_(arena) { RevisionArena::hold(arena_); }
+    ArenaAllocator(const ArenaAllocator& other) : arena_(other.arena_) { RevisionArena::hold(arena_); }
+    template <class U>
+    ArenaAllocator(const ArenaAllocator<U>& other) : arena_(other.arena()) {
+        RevisionArena::hold(arena_);
+    }
+    ArenaAllocator& operator=(const ArenaAllocator&) = delete;
+    ~ArenaAllocator() { RevisionArena::drop(arena_); }
+
+    T* allocate(size_t count) {
+        static_assert(alignof(T) <= alignof(std::max_align_t));
+        return static_cast<T*>(arena_->take(count * sizeof(T), alignof(T)));
+    }
+    void deallocate(T*, size_t) noexcept {}
+    RevisionArena* arena() const { return arena_; }
+    template <class U>
+    bool operator==(const ArenaAllocator<U>& other) const {
+        return arena_ == other.arena();
+    }
+
+private:
+    RevisionArena* arena_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- RevisionManifestList
@@ -166,18 +236,83 @@ RevisionManifestList::RevisionManifestList(StreamOS& stream) : stream_(stream) {
 
 RevisionManifestList::RevisionManifestList(StreamOS& stream, UUIDex osid) : osid_(osid), stream_(stream) {}
 
-RevisionManifestList::~RevisionManifestList() = default;
+RevisionManifestList::~RevisionManifestList() {
+    // Newest first: each revision then lets go of a base the list still
+    // holds, and no chain is torn down through the release queue.
+    while (!newRevisions_.empty()) newRevisions_.pop_back();
+    while (!revisions_.empty()) revisions_.pop_back();
+}
+
+namespace {
+constexpr size_t kNoRevision = static_cast<size_t>(-1);
+}
+
+size_t RevisionManifestList::findRid(const UUIDex& rid) const {
+    if (ridSlots_.empty()) return kNoRevision;
+    const size_t mask = ridSlots_.size() - 1;
+    for (size_t slot = std::hash<UUIDex>{}(rid)&mask;; slot = (slot + 1) & mask) {
+        const uint32_t entry = ridSlots_[slot];
+        if (entry == 0) return kNoRevision;
+        if (addedRids_[entry - 1] == rid) return entry - 1;
+    }
+}
+
+void RevisionManifestList::reserveRevisions(size_t count) {
+    // A damaged count must not make a huge reservation: past this the lists
+    // grow as revisions come.
+    count = std::min<size_t>(count, 1u << 14);
+    revisions_.reserve(revisions_.size() + count);
+    addedRids_.reserve(addedRids_.size() + count);
+    size_t slots = 16;
+    while (slots < (ridCount_ + count) * 2) slots *= 2;
+    if (slots > ridSlots_.size()) rehashRids(slots);
+}
+
+void RevisionManifestList::rehashRids(size_t size) {
+    std::vector<uint32_t> slots(size, 0);
+    const size_t mask = slots.size() - 1;
+    for (const uint32_t entry : ridSlots_) {
+        if (entry == 0) continue;
+        size_t slot = std::hash<UUIDex>{}(addedRids_[entry - 1]) & mask;
+        while (slots[slot] != 0) slot = (slot + 1) & mask;
+        slots[slot] = entry;
+    }
+    ridSlots_.swap(slots);
+}
+
+void RevisionManifestList::indexRid(const UUIDex& rid, size_t position) {
+    // At most half full, so that probes stay short and always end.
+    if ((ridCount_ + 1) * 2 > ridSlots_.size()) rehashRids(std::max<size_t>(16, ridSlots_.size() * 2));
+    const size_t mask = ridSlots_.size() - 1;
+    size_t slot = std::hash<UUIDex>{}(rid)&mask;
+    while (ridSlots_[slot] != 0) {
+        if (addedRids_[ridSlots_[slot] - 1] == rid) return;  // the first one stays
+        slot = (slot + 1) & mask;
+    }
+    if (position >= UINT32_MAX) throw std::runtime_error("Revision manifest list has too many revisions");
+    ridSlots_[slot] = static_cast<uint32_t>(position + 1);
+    ++ridCount_;
+}
 
 bool RevisionManifestList::IsRoot() const {
     return osid_ == root_osid(stream_);
 }
 
 void RevisionManifestList::Read(std::shared_ptr<RevisionManifestListReferenceFND> reference) {
+    // The revisions' unread parts are left with the store as one piece of
+    // work for the whole list.
+    std::shared_ptr<RevisionManifestExisting::LateReads> late;
     Read(
         std::move(reference),
-        [this](RevisionManifest& revision, FileNodeList& list) {
+        [this, &late](RevisionManifest& revision, FileNodeList& list) {
             // The list makes only revisions read from the file.
-            static_cast<RevisionManifestExisting&>(revision).Skim(stream_, list);
+            auto& existing = static_cast<RevisionManifestExisting&>(revision);
+            if (!late) {
+                late = std::make_shared<RevisionManifestExisting::LateReads>();
+                stream_.Defer(late);
+            }
+            existing.JoinLateReads(late);
+            existing.Skim(stream_, list);
         },
         [](FileNode& node) {
             KLOG(kProject, 1) << "Unknown file node in RevisionManifestList. FileNodeId:"
@@ -191,7 +326,8 @@ void RevisionManifestList::ReadStub(std::shared_ptr<RevisionManifestListReferenc
 }
 
 void RevisionManifestList::_appendRevision(std::shared_ptr<RevisionManifest> revision, bool isNew) {
-    byRid_.emplace(revision->GetRid(), revision);
+    addedRids_.push_back(revision->GetRid());
+    indexRid(revision->GetRid(), revisions_.size());
     revisions_.push_back(revision);
     if (isNew) newRevisions_.push_back(std::move(revision));
 }
@@ -213,10 +349,15 @@ void RevisionManifestList::Read(std::shared_ptr<RevisionManifestListReferenceFND
         throw std::runtime_error(message);
     }
     osid_ = start->gosid;
+    // A revision takes a start, an end and mostly a few nodes more: the
+    // list's count gives a fair guess of how many there are, and the lists
+    // and the index are made that large once (they grow past it if need be).
+    if (const TransactionLog* log = stream_.tLog()) reserveRevisions(log->FileNodesCount(list->listID()) / 4);
 
     // The revision that last declared a table of identifiers: the revisions
     // after it resolve through that table.
     std::shared_ptr<RevisionManifestExisting> gitSource;
+    const ArenaAllocator<RevisionManifestExisting> allocator(new RevisionArena());
     for (;;) {
         // Starts and role declarations are most of what the list holds
         // besides the revisions' own nodes: where the bytes are in memory
@@ -236,23 +377,24 @@ void RevisionManifestList::Read(std::shared_ptr<RevisionManifestListReferenceFND
         }
 
         if (entry.kind == ListEntry::Start) {
-            auto revision = std::make_shared<RevisionManifestExisting>(entry.rid, nullptr, entry.encrypted);
+            auto revision = std::allocate_shared<RevisionManifestExisting>(allocator, entry.rid, nullptr,
+                                                                           entry.encrypted);
             revision->SetGitSource(gitSource);
             revision->SetRoleAndContext(RoleAndContext(entry.context, static_cast<int>(entry.role)));
             // Only a revision read before can be a base, so chains read from
             // a file always lead to earlier revisions and cannot loop.
-            auto base = byRid_.find(entry.ridDependent);
-            revision->SetRevDependent(base != byRid_.end() ? base->second : nullptr);
+            const size_t base = findRid(entry.ridDependent);
+            revision->SetRevDependent(base != kNoRevision ? revisions_[base] : nullptr);
             onRevision(*revision, *list);
             if (revision->DeclaresGIT()) gitSource = revision;
             _appendRevision(revision, false);
             continue;
         }
         if (entry.kind == ListEntry::Role) {
-            auto target = byRid_.find(entry.rid);
-            if (target == byRid_.end()) throw std::runtime_error(entry.missing);
+            const size_t target = findRid(entry.rid);
+            if (target == kNoRevision) throw std::runtime_error(entry.missing);
             const RoleAndContext value(entry.context, static_cast<int>(entry.role));
-            target->second->OverrideRoleAndContext(value);
+            revisions_[target]->OverrideRoleAndContext(value);
             overrides_.emplace_back(entry.rid, value);
             continue;
         }
@@ -261,13 +403,13 @@ void RevisionManifestList::Read(std::shared_ptr<RevisionManifestListReferenceFND
 }
 
 void RevisionManifestList::Insert(std::shared_ptr<RevisionManifest> revision, bool findBase) {
-    if (byRid_.count(revision->GetRid()))
+    if (findRid(revision->GetRid()) != kNoRevision)
         throw std::runtime_error("RevisionManifestList already contains this revision.");
     std::shared_ptr<RevisionManifest> base;
     if (revision->GetRidDependent() != UUIDex::Empty()) {
-        auto it = byRid_.find(revision->GetRidDependent());
-        if (it == byRid_.end()) throw std::runtime_error("Couldn't find base revision");
-        base = it->second;
+        const size_t found = findRid(revision->GetRidDependent());
+        if (found == kNoRevision) throw std::runtime_error("Couldn't find base revision");
+        base = revisions_[found];
     } else if (findBase) {
         const auto& value = revision->GetRoleAndContext();
         base = GenericBranch(value.role, value.context).FindRoot(*this);
@@ -277,7 +419,7 @@ void RevisionManifestList::Insert(std::shared_ptr<RevisionManifest> revision, bo
 }
 
 void RevisionManifestList::Insert(const RoleAndContextOverride& value) {
-    if (!byRid_.count(value.rid))
+    if (findRid(value.rid) == kNoRevision)
         throw std::runtime_error("Unable to find revision to override role and context.");
     overrides_.push_back(value);
     newOverrides_.push_back(value);
@@ -354,8 +496,8 @@ std::shared_ptr<EncryptionData> RevisionManifestList::GetEncryptionData() const 
 }
 
 std::shared_ptr<RevisionManifest> RevisionManifestList::GetRevisionById(const UUIDex& rid) const {
-    auto it = byRid_.find(rid);
-    return it != byRid_.end() ? it->second : nullptr;
+    const size_t found = findRid(rid);
+    return found != kNoRevision ? revisions_[found] : nullptr;
 }
 
 std::shared_ptr<RevisionManifest> RevisionManifestList::GetLatestRevision() {
@@ -529,12 +671,15 @@ std::shared_ptr<RevisionManifest> find_revision(const std::shared_ptr<RevisionMa
 }
 
 std::vector<std::shared_ptr<RevisionManifest>> find_root_revisions(const RevisionManifestList& list) {
-    std::unordered_set<const RevisionManifest*> based;
+    // One sorted vector of the bases instead of a node per base.
+    std::vector<const RevisionManifest*> based;
+    based.reserve(list.GetRevisions().size());
     for (const auto& revision : list.GetRevisions())
-        if (auto base = revision->GetRevDependent()) based.insert(base.get());
+        if (const RevisionManifest* base = revision->RevDependentPointer()) based.push_back(base);
+    std::sort(based.begin(), based.end());
     std::vector<std::shared_ptr<RevisionManifest>> heads;
     for (const auto& revision : list.GetRevisions())
-        if (!based.count(revision.get())) heads.push_back(revision);
+        if (!std::binary_search(based.begin(), based.end(), revision.get())) heads.push_back(revision);
     return heads;
 }
 

@@ -94,8 +94,18 @@ protected:
     std::shared_ptr<RevisionManifestListReferenceFND> reference_;
 
 private:
-    // The first revision of each rid, for lookups in long lists.
-    std::unordered_map<UUIDex, std::shared_ptr<RevisionManifest>> byRid_;
+    // The position in revisions_ of the first revision of each rid, for
+    // lookups in long lists: an open-addressed table of positions + 1 (0 is
+    // a free slot) over the rids the revisions had when they were added.
+    // Adding a revision allocates nothing but the table's growth.
+    size_t findRid(const UUIDex& rid) const;
+    void indexRid(const UUIDex& rid, size_t position);
+    void rehashRids(size_t size);
+    // Makes room for `count` more revisions at once.
+    void reserveRevisions(size_t count);
+    std::vector<UUIDex> addedRids_;
+    std::vector<uint32_t> ridSlots_;
+    size_t ridCount_ = 0;
 };
 
 // The list of an object space that is not yet in the file.

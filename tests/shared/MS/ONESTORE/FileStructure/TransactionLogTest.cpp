@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -75,6 +76,21 @@ TEST_F(SyntheticLog, LaterTransactionReplacesCount) {
         EXPECT_EQ(store->tLog()->FileNodesCount(0x11), 1u);
         EXPECT_EQ(store->tLog()->FileNodesCount(0x12), 0u);
     }
+}
+
+// Lists come in any order across and within transactions: each keeps the
+// count it was given last, lists met out of order included.
+TEST_F(SyntheticLog, CountsInAnyOrderKeepTheLastOfEachList) {
+    Bytes bytes = StoreBytes::syntheticStore(false, 3);
+    StoreBytes::writeLog(bytes, 1024, false,
+                         {{{0x30, 3}, {0x10, 1}}, {{0x20, 4}, {0x10, 2}, {0x20, 6}, {0x30, 7}}, {{0x15, 1}}});
+    auto store = openStore(write(bytes));
+    EXPECT_FALSE(store->tLog()->crcMismatch());
+    const std::map<uint32_t, uint32_t> expected{{0x10, 2}, {0x15, 1}, {0x20, 6}, {0x30, 7}};
+    EXPECT_EQ(store->tLog()->GetFNLists(), expected);
+    for (const auto& [list, count] : expected) EXPECT_EQ(store->tLog()->FileNodesCount(list), count) << list;
+    EXPECT_EQ(store->tLog()->FileNodesCount(0x11), 0u);
+    EXPECT_EQ(store->tLog()->GetNextListId(), 0x31u);
 }
 
 // Counts and links of the log come from the file: a log that cannot hold

@@ -124,6 +124,27 @@ TEST(RevisionContentLate, IsReadBeforeTheStoreCloses) {
     EXPECT_EQ(read, expected);
 }
 
+// A revision held on its own, its list and every other revision let go,
+// still has its content read before the store closes: the late work of the
+// list lives as long as one of its revisions.
+TEST(RevisionContentLate, RevisionOutlivingItsListIsReadBeforeTheStoreCloses) {
+    std::shared_ptr<RevisionManifest> kept;
+    std::string expected;
+    {
+        auto stream = openFixture(kStores[1]);
+        {
+            auto list = read_rml(*stream, root_osid(*stream));
+            kept = DefaultBranch().FindRoot(*list);
+            ASSERT_TRUE(kept);
+            EXPECT_TRUE(kept->IsDeferred());
+        }
+        auto eager = readEagerly(*stream, root_osid(*stream));
+        expected = describe(*find_revision(*eager, kept->GetRid()));
+    }
+    EXPECT_FALSE(kept->IsDeferred());
+    EXPECT_EQ(describe(*kept), expected);
+}
+
 // A revision whose own nodes point at damage still lets its list read: the
 // revision fails when its content is asked for.
 TEST(RevisionContentLate, DamageInARevisionsNodesShowsWhenItIsRead) {
@@ -205,6 +226,44 @@ TEST(FileNodeListSkipping, MeetsTheNodesReadingMeets) {
             }
             EXPECT_EQ(peeked, read);
             EXPECT_EQ(inPlace->count(), readCount);
+        }
+    }
+}
+
+// Passing a revision's nodes in one call, up to its end node, meets what
+// reading them one by one meets: the same count after each run and the
+// same answer to whether a table of identifiers was among them, with the
+// bytes in memory and through a plain stream.
+TEST(FileNodeListSkipping, RunsToEachEndMeetTheNodesReadingMeets) {
+    const uint32_t end = FileNodeIDs::RevisionManifestEndFND;
+    const uint32_t tableA = FileNodeIDs::GlobalIdTableStart2FND;
+    const uint32_t tableB = FileNodeIDs::GlobalIdTableStartFNDX;
+    for (const char* fixture : kStores) {
+        for (const auto& stream : {openFixture(fixture), openAsStream(fixture)}) {
+            SCOPED_TRACE(fixture);
+            for (const auto& osid : copy_osids(*stream)) {
+                auto reference = read_rml_ref_try(*stream, osid);
+                if (!reference) continue;
+                std::vector<uint32_t> read;
+                auto byNode = stream->fileNodeList(reference->GetFndChunkRef(), false, false);
+                while (auto node = byNode->ReadNext(FileNodeList::ModeFull, false))
+                    read.push_back(node->GetFileNodeId());
+
+                auto byRun = stream->fileNodeList(reference->GetFndChunkRef(), false, false);
+                size_t at = 0;
+                while (at < read.size()) {
+                    bool table = false;
+                    while (at < read.size()) {
+                        const uint32_t id = read[at++];
+                        if (id == tableA || id == tableB) table = true;
+                        if (id == end) break;
+                    }
+                    EXPECT_EQ(byRun->SkipThrough(end, tableA, tableB), table);
+                    if (at < read.size()) EXPECT_EQ(byRun->count(), at);
+                }
+                EXPECT_FALSE(byRun->SkipThrough(end, tableA, tableB));
+                EXPECT_EQ(byRun->count(), byNode->count());
+            }
         }
     }
 }
