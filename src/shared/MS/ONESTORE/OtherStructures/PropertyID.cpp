@@ -272,9 +272,9 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
         }
         case PropertyType_ObjectID: {
             clearData();
-            const CompactID id = ctx.oids->ReadNext();
             // A used-up OIDs stream leaves the property without a reference.
-            if (!id.IsEmpty()) storeId(id.GetExtendedGuid());
+            UUIDex id;
+            if (ctx.oids->ReadNextExtendedGuid(id)) storeId(id);
             return true;
         }
         case PropertyType_ObjectSpaceID:
@@ -287,7 +287,9 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
                                      << Korvanth::EndL;
                 return true;
             }
-            storeId(r.ReadNext().GetExtendedGuid());
+            UUIDex id;
+            r.ReadNextExtendedGuid(id);
+            storeId(id);
             return true;
         }
         case PropertyType_ArrayOfObjectIDs:
@@ -313,7 +315,11 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
                 }
             }
             ids.reserve(count);
-            for (uint32_t i = 0; i < count; ++i) ids.push_back(r.ReadNext().GetExtendedGuid());
+            for (uint32_t i = 0; i < count; ++i) {
+                UUIDex id;
+                r.ReadNextExtendedGuid(id);
+                ids.push_back(id);
+            }
             store(std::move(ids));
             return true;
         }
