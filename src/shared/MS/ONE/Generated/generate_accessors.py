@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """Generates the Jcid<Name>Generated accessor classes from accessors.table.
 
 Usage: generate_accessors.py TABLE OUTDIR   writes the sources into OUTDIR
@@ -17,7 +17,7 @@ STRUCTURED = {"layout": "LayoutAlignment", "numfmt": "NumberListFormat",
               "notestatus": "NoteTagPropertyStatus", "inkpoints": "InkPoints"}
 CONVERTER = {"layout": "LayoutAlignment", "numfmt": "NumberListFormat",
              "notestatus": "NoteTagPropertyStatus", "inkpoints": "InkPoints"}
-#A stored property kept aside, written back as it was read.
+# A stored property kept aside, written back as it was read.
 KEEP = "std::make_shared<MSONESTORE::PropertyID>(p)"
 
 READ = {"bool": "p.GetBoolValue()", "u8": "p.GetAsByte()", "u16": "p.GetAsUInt16()",
@@ -32,7 +32,7 @@ WRITE = {"bool": "SetBoolValue", "u8": "SetAsByte", "u16": "SetAsUInt16", "u32":
          "exguid": "SetAsExtendedGuid", "firstid": "SetAsFirstIDInList", "guids": "SetAsGuidsList",
          "bytes": "SetAsDataContainer"}
 
-#Virtual operations the node bases declare and the generated classes implement.
+# Virtual operations the node bases declare and the generated classes implement.
 BASE_VIRTUALS = {
     "ElementChildNodesContainer": {"SetElementChildNodesIDs", "SetElementChildNodes",
                                    "SetOutlineElementChildLevel", "SetLastModifiedTime",
@@ -419,7 +419,7 @@ def source(k):
            "namespace Korvanth::MSONE {", "",
            f"{c}::{c}() {{ jcid.SetValue(kJCID); }}", "", f"{c}::~{c}() = default;", ""]
     fileonly = "fileonly" in k.flags
-#ReadKnownProperty
+    # ReadKnownProperty
     out.append(f"bool {c}::ReadKnownProperty(const MSONESTORE::PropertyID& p) {{")
     out.append("    switch (p.GetValue()) {")
     if not fileonly:
@@ -436,7 +436,7 @@ def source(k):
             out.append("            return true;")
             out.append("        }")
     out += ["        default:", "            return false;", "    }", "}", ""]
-#InitProperties / InitProperty
+    # InitProperties / InitProperty
     out.append(f"void {c}::InitProperties(const PropertyList* properties) {{")
     out.append("    if (properties != nullptr) {")
     out.append("        for (const auto& p : *properties) {")
@@ -452,7 +452,7 @@ def source(k):
         out += [f"void {c}::InitProperty(const MSONESTORE::PropertyID& property) {{",
                 "    if (!ReadKnownProperty(property)) otherProperties.push_back(property);",
                 "}", ""]
-#ReadObjectSpaceObject
+    # ReadObjectSpaceObject
     out += [f"void {c}::ReadObjectSpaceObject(std::shared_ptr<MSONESTORE::ObjectSpaceObject> oso) {{",
             f"    {base}::ReadObjectSpaceObject(oso);",
             "    MSONESTORE::ObjectSpaceObjectFetcher loaded(*oso);"]
@@ -464,7 +464,7 @@ def source(k):
         for h in k.readhooks:
             out.append(f"    {h}();")
     out += ["    AcceptChanges();", "}", ""]
-#GetProperties
+    # GetProperties
     out += [f"void {c}::GetProperties(PropertyList& list) {{", f"    {base}::GetProperties(list);"]
     if "prewrite" in k.flags:
         out.append("    PrepareWrite();")
@@ -475,7 +475,7 @@ def source(k):
             for line in write_code(r):
                 out.append("    " + line)
     out += ["}", ""]
-#PropertyBit
+    # PropertyBit
     out += [f"int {c}::PropertyBit(uint32_t propertyId) const {{", "    switch (propertyId & 0x7FFFFFFFu) {"]
     for r in k.rows:
         if r.id is None:
@@ -484,7 +484,7 @@ def source(k):
             out.append(f"        case 0x{i:08X}u:")
         out.append(f"            return {r.bit};")
     out += ["        default:", "            return -1;", "    }", "}", ""]
-#CopyData
+    # CopyData
     out += [f"void {c}::CopyData({c}* source) {{", "    if (source == nullptr) return;"]
     for r in k.rows:
         if "nonneg" in r.flags:
@@ -493,7 +493,7 @@ def source(k):
         for line in copy_code(k, r):
             out.append("    " + line)
     out += ["    notEmptyMask = source->notEmptyMask;", "    changedMask = source->changedMask;", "}", ""]
-#virtual accessors
+    # virtual accessors
     for r in k.rows:
         if "virtual" in r.flags:
             bit = r.mask()
@@ -565,26 +565,26 @@ CATALOGUE_H = """#pragma once
 
 namespace Korvanth::MSONE {
 
-    struct AccessorRow {
-        const char* property;
-        int bit;
-        uint32_t id;     // 0 for a member without file form
-        uint32_t altId;  // a second identifier read into the member, or 0
-        const char* kind;
-        const char* flags;
-        // Sets a sample value through the setter and answers whether the getter
-        // gives it back; null where the row has no plain accessors.
-        bool (*probe)(FormatObject&);
-    };
+struct AccessorRow {
+    const char* property;
+    int bit;
+    uint32_t id;     // 0 for a member without file form
+    uint32_t altId;  // a second identifier read into the member, or 0
+    const char* kind;
+    const char* flags;
+    // Sets a sample value through the setter and answers whether the getter
+    // gives it back; null where the row has no plain accessors.
+    bool (*probe)(FormatObject&);
+};
 
-    struct AccessorClass {
-        const char* name;
-        uint32_t jcid;
-        std::unique_ptr<FormatObject> (*create)();
-        std::vector<AccessorRow> rows;
-    };
+struct AccessorClass {
+    const char* name;
+    uint32_t jcid;
+    std::unique_ptr<FormatObject> (*create)();
+    std::vector<AccessorRow> rows;
+};
 
-    const std::vector<AccessorClass>& AccessorCatalogue();
+const std::vector<AccessorClass>& AccessorCatalogue();
 
 }  // namespace Korvanth::MSONE
 """
@@ -629,7 +629,7 @@ def main():
     write_if_changed(os.path.join(outdir, "GeneratedAccessors.h"), aggregate(classes))
     write_if_changed(os.path.join(outdir, "AccessorCatalogue.h"), CATALOGUE_H)
     write_if_changed(os.path.join(outdir, "AccessorCatalogue.cpp"), catalogue(classes))
-#Touch every output so the build sees it as newer than the table.
+    # Touch every output so the build sees it as newer than the table.
     for name in outputs(classes):
         os.utime(os.path.join(outdir, name))
 
