@@ -143,7 +143,8 @@ void NodeFrameState::ReadReferences(MSONESTORE::ObjectSpaceObject& object) {
             }
             case MSONESTORE::PropertyType_ArrayOfObjectIDs: {
                 reference.direct = true;
-                if (const auto* ids = property.GetAsExtendedGuidsList()) reference.ids = *ids;
+                if (const auto* ids = property.GetAsExtendedGuidsList())
+                    reference.ids.assign(ids->begin(), ids->end());
                 break;
             }
             default: {

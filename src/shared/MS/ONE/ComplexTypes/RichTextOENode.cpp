@@ -565,7 +565,7 @@ bool _duplicated(FormatObjectMerger& merger, ElementChildNodesContainer& contain
     std::list<UUIDex> content;
     for (const auto& p : properties(*next, {})) {
         if (p.GetValue() == kContentChildNodesId) {
-            if (const auto* list = p.GetAsExtendedGuidsList()) content = *list;
+            if (const auto* list = p.GetAsExtendedGuidsList()) content.assign(list->begin(), list->end());
         }
     }
     if (content.size() != 1) return false;

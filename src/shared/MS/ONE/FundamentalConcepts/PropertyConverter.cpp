@@ -16,7 +16,7 @@ namespace {
 // bytes of a fixed-size value.
 bool data_bytes(const MSONESTORE::PropertyID& p, std::vector<uint8_t>& out) {
     if (!p.HasValue()) return false;
-    if (auto c = p.GetAsDataContainer()) {
+    if (const auto* c = p.GetAsDataView()) {
         out = c->GetData();
         return true;
     }
@@ -39,8 +39,7 @@ MSONESTORE::PropertyID& PropertyConverter::target() {
 }
 
 void PropertyConverter::GetAsInkPoints(InkPoints& points) const {
-    auto c = property_->GetAsDataContainer();
-    if (c) points.Read(c->GetData());
+    if (const auto* c = property_->GetAsDataView()) points.Read(c->GetData());
 }
 
 void PropertyConverter::SetAsInkPoints(const InkPoints& points) {
@@ -62,8 +61,7 @@ void PropertyConverter::SetAsNoteTagPropertyStatus(const NoteTagPropertyStatus& 
 }
 
 void PropertyConverter::GetAsNumberListFormat(NumberListFormat& format) const {
-    auto c = property_->GetAsDataContainer();
-    if (c) format.Read(c.get());
+    if (const auto* c = property_->GetAsDataView()) format.Read(c);
 }
 
 void PropertyConverter::SetAsNumberListFormat(const NumberListFormat& format) {

@@ -6,14 +6,14 @@
 namespace Korvanth::MSONE {
 
 bool text_written_alike(const MSONESTORE::PropertyID& stored, const String& text, bool unicode) {
-    auto before = stored.GetAsDataContainer();
+    const auto* before = stored.GetAsDataView();
     if (!before) return false;
     MSONESTORE::PropertyID probe(stored.GetValue());
     if (unicode)
         probe.SetAsUnicodeString(text);
     else
         probe.SetAsASCIIString(text);
-    auto after = probe.GetAsDataContainer();
+    const auto* after = probe.GetAsDataView();
     return after && after->GetData() == before->GetData();
 }
 

@@ -300,10 +300,10 @@ def store_code(k, r, expr):
         if "ifdata" in r.flags:
             lines.append("if (ids == nullptr) return true;")
         if "listvalue" in r.flags:
-            lines.append("std::list<UUIDex> value = ids ? *ids : std::list<UUIDex>();")
+            lines.append("std::list<UUIDex> value = ids ? std::list<UUIDex>(ids->begin(), ids->end()) : std::list<UUIDex>();")
             lines.append(f"Set{r.name}(&value);")
             return lines
-        lines.append(f"if (ids == nullptr) {m}.clear(); else if (ids != &{m}) {m} = *ids;")
+        lines.append(f"if (ids == nullptr) {m}.clear(); else {m}.assign(ids->begin(), ids->end());")
         if "ne" in r.flags:
             lines.append(f"_setNotEmptyMask({bit});")
         return lines

@@ -1,5 +1,6 @@
 #include "shared/MS/ONESTORE/OtherStructures/ObjectSpaceObjectStream.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
@@ -188,6 +189,13 @@ void ObjectSpaceObjectStream::Add(std::shared_ptr<GlobalIdentificationTable> tab
 
 ObjectSpaceObjectStreamReader::~ObjectSpaceObjectStreamReader() = default;
 
+bool ObjectSpaceObjectStreamReader::ReadNextExtendedGuid(UUIDex& out) {
+    const CompactID id = ReadNext();
+    if (id.IsEmpty()) return false;
+    out = id.GetExtendedGuid();
+    return true;
+}
+
 ObjectSpaceObjectStreamReader1::ObjectSpaceObjectStreamReader1(
     ObjectSpaceObjectStream& stream, std::shared_ptr<GlobalIdentificationTable> table)
     : stream_(stream), table_(std::move(table)) {}
@@ -210,6 +218,14 @@ ObjectSpaceObjectStreamReader2::~ObjectSpaceObjectStreamReader2() = default;
 CompactID ObjectSpaceObjectStreamReader2::ReadNext() {
     if (current_ >= GetCount()) return CompactID();
     return CompactID(ids_[current_++]);
+}
+
+bool ObjectSpaceObjectStreamReader2::ReadNextExtendedGuid(UUIDex& out) {
+    if (current_ >= ids_.size()) return false;
+    const UUIDex& id = ids_[current_++];
+    // A CompactID keeps 16 bits of the counter.
+    out = UUIDex(id.ID(), std::min<uint32_t>(id.N(), 0xFFFF));
+    return true;
 }
 
 uint32_t ObjectSpaceObjectStreamReader2::GetCount() const {

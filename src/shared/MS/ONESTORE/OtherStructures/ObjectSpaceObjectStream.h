@@ -77,6 +77,9 @@ public:
     virtual uint32_t GetCount() const = 0;
     // How many have been read.
     virtual uint32_t GetCurrent() const = 0;
+    // The next identifier as the extended GUID ReadNext's CompactID gives;
+    // false (out untouched) once all have been read.
+    virtual bool ReadNextExtendedGuid(UUIDex& out);
 };
 
 // Reads the CompactIDs of a stream; the stream must outlive the reader.
@@ -104,6 +107,7 @@ public:
     CompactID ReadNext() override;
     uint32_t GetCount() const override;
     uint32_t GetCurrent() const override { return current_; }
+    bool ReadNextExtendedGuid(UUIDex& out) override;
 
 private:
     const std::vector<UUIDex>& ids_;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 #include <variant>
 
 #include "shared/MS/ONE/PropertyNames/PropertyTypeName.h"
@@ -24,7 +25,7 @@
 namespace Korvanth::MSONESTORE {
 
 struct PropertyID::Value {
-    std::variant<std::vector<unsigned char>, PrtFourBytesOfLengthFollowedByData, UUIDex, std::list<UUIDex>,
+    std::variant<std::vector<unsigned char>, PrtFourBytesOfLengthFollowedByData, std::vector<UUIDex>,
                  std::unique_ptr<PropertySet>>
         v;
 };
@@ -122,23 +123,49 @@ void PropertyID::store(T&& value) {
     v->v.template emplace<std::decay_t<T>>(std::forward<T>(value));
     data_ = std::move(v);
     smallId_ = 0;
+    hasInlineId_ = false;
 }
+
+namespace {
+
+// A number no other value held inside a property has had. Each thread takes
+// the numbers in blocks, so that a value costs no shared counter step.
+uint64_t nextInlineValueId() {
+    constexpr uint64_t kBlock = 4096;
+    static std::atomic<uint64_t> lastBlock{0};
+    thread_local uint64_t next = 0, end = 0;
+    if (next == end) {
+        // Relaxed is enough: the numbers only need to differ.
+        next = lastBlock.fetch_add(kBlock, std::memory_order_relaxed) + 1;
+        end = next + kBlock;
+    }
+    return next++;
+}
+
+}  // namespace
 
 void PropertyID::storeSmall(const unsigned char* bytes, uint8_t size) {
-    // Relaxed is enough: the numbers only need to differ.
-    static std::atomic<uint64_t> lastSmallId{0};
     data_.reset();
+    hasInlineId_ = false;
     smallSize_ = size;
     std::memcpy(small_, bytes, size);
-    smallId_ = lastSmallId.fetch_add(1, std::memory_order_relaxed) + 1;
+    smallId_ = nextInlineValueId();
 }
 
-void PropertyID::clearData() {
+void PropertyID::storeId(const UUIDex& id) {
     data_.reset();
-    smallId_ = 0;
+    hasInlineId_ = true;
+    smallSize_ = 0;
+    static_assert(std::is_trivially_copyable_v<UUIDex>);
+    std::memcpy(small_, &id, sizeof id);
+    smallId_ = nextInlineValueId();
 }
 
-PropertyID::PropertyID() = default;
+bool PropertyID::idValue(UUIDex& out) const {
+    if (!hasInlineId_ || smallId_ == 0) return false;
+    std::memcpy(&out, small_, sizeof out);
+    return true;
+}
 
 PropertyID::PropertyID(uint32_t v) {
     SetValue(v);
@@ -151,11 +178,12 @@ PropertyID::PropertyID(Stream& stream) {
 PropertyID::PropertyID(const PropertyID& other)
     : id_(other.id_),
       type_(other.type_),
-      boolValue_(other.boolValue_),
       value_(other.value_),
-      data_(other.data_),
+      boolValue_(other.boolValue_),
+      hasInlineId_(other.hasInlineId_),
+      smallSize_(other.smallSize_),
       smallId_(other.smallId_),
-      smallSize_(other.smallSize_) {
+      data_(other.data_) {
     std::memcpy(small_, other.small_, sizeof small_);
     if (other.array_) array_ = std::make_unique<PrtArrayOfPropertyValues>(*other.array_);
 }
@@ -170,6 +198,7 @@ PropertyID& PropertyID::operator=(const PropertyID& other) {
     array_ = other.array_ ? std::make_unique<PrtArrayOfPropertyValues>(*other.array_) : nullptr;
     smallId_ = other.smallId_;
     smallSize_ = other.smallSize_;
+    hasInlineId_ = other.hasInlineId_;
     std::memcpy(small_, other.small_, sizeof small_);
     return *this;
 }
@@ -190,17 +219,6 @@ PropertyID::Ptr PropertyID::Create(Stream& stream) {
 }
 PropertyID::Ptr PropertyID::Create(const PropertyID& other) {
     return std::make_shared<PropertyID>(other);
-}
-
-void PropertyID::SetValue(uint32_t v) {
-    value_ = v & 0x7FFFFFFF;
-    id_ = v & 0x3FFFFFF;
-    type_ = (v >> 26) & 0x1F;
-}
-
-void PropertyID::setHeaderWord(uint32_t word) {
-    SetValue(word);
-    boolValue_ = (word >> 31) != 0;
 }
 
 void PropertyID::ReadHeader(Stream& stream) {
@@ -254,9 +272,9 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
         }
         case PropertyType_ObjectID: {
             clearData();
-            const CompactID id = ctx.oids->ReadNext();
             // A used-up OIDs stream leaves the property without a reference.
-            if (!id.IsEmpty()) store(id.GetExtendedGuid());
+            UUIDex id;
+            if (ctx.oids->ReadNextExtendedGuid(id)) storeId(id);
             return true;
         }
         case PropertyType_ObjectSpaceID:
@@ -269,7 +287,9 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
                                      << Korvanth::EndL;
                 return true;
             }
-            store(r.ReadNext().GetExtendedGuid());
+            UUIDex id;
+            r.ReadNextExtendedGuid(id);
+            storeId(id);
             return true;
         }
         case PropertyType_ArrayOfObjectIDs:
@@ -281,7 +301,7 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
                                                : type_ == PropertyType_ArrayOfObjectSpaceIDs
                                                    ? *ctx.osids
                                                    : *ctx.contextIds;
-            std::list<UUIDex> ids;
+            std::vector<UUIDex> ids;
             if (r.GetCount() == 0 && count != 0) {
                 KLOG(kLogProject, 1) << "Broken " << typeName(type_) << ". Skipping this property."
                                      << Korvanth::EndL;
@@ -294,7 +314,12 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
                     count = left;
                 }
             }
-            for (uint32_t i = 0; i < count; ++i) ids.push_back(r.ReadNext().GetExtendedGuid());
+            ids.reserve(count);
+            for (uint32_t i = 0; i < count; ++i) {
+                UUIDex id;
+                r.ReadNextExtendedGuid(id);
+                ids.push_back(id);
+            }
             store(std::move(ids));
             return true;
         }
@@ -383,7 +408,7 @@ void PropertyID::WriteData(Stream& stream) const {
         case PropertyType_ArrayOfObjectIDs:
         case PropertyType_ArrayOfObjectSpaceIDs:
         case PropertyType_ArrayOfContextIDs: {
-            const auto* ids = valueAs<std::list<UUIDex>>();
+            const auto* ids = valueAs<std::vector<UUIDex>>();
             writeUInt32LE(stream, ids ? static_cast<uint32_t>(ids->size()) : 0u);
             break;
         }
@@ -414,11 +439,11 @@ void PropertyID::GetIDs(std::shared_ptr<GlobalIdentificationTable> table, Object
         // A property left without its reference by a damaged file still
         // takes one place in the stream, so that the properties after it
         // keep their own identifiers when read back.
-        const UUIDex* id = valueAs<UUIDex>();
-        if (target) target->Add(table, id ? *id : UUIDex::Empty());
+        UUIDex id;
+        if (target) target->Add(table, idValue(id) ? id : UUIDex::Empty());
     };
     auto addList = [&](ObjectSpaceObjectStream* target) {
-        const auto* ids = valueAs<std::list<UUIDex>>();
+        const auto* ids = valueAs<std::vector<UUIDex>>();
         if (!target || !ids) return;
         for (const UUIDex& id : *ids) target->Add(table, id);
     };
@@ -646,6 +671,10 @@ std::shared_ptr<PrtFourBytesOfLengthFollowedByData> PropertyID::GetAsDataContain
     return data ? std::make_shared<PrtFourBytesOfLengthFollowedByData>(*data) : nullptr;
 }
 
+const PrtFourBytesOfLengthFollowedByData* PropertyID::GetAsDataView() const {
+    return valueAs<PrtFourBytesOfLengthFollowedByData>();
+}
+
 void PropertyID::SetAsDataContainer(const PrtFourBytesOfLengthFollowedByData* data) {
     if (data)
         store(PrtFourBytesOfLengthFollowedByData(*data));
@@ -658,33 +687,37 @@ void PropertyID::SetAsDataContainer(std::shared_ptr<PrtFourBytesOfLengthFollowed
 }
 
 UUIDex PropertyID::GetAsExtendedGuid() const {
-    const UUIDex* id = valueAs<UUIDex>();
-    return id ? *id : UUIDex::Empty();
+    UUIDex id;
+    return idValue(id) ? id : UUIDex::Empty();
 }
 
 void PropertyID::SetAsExtendedGuid(UUIDex id) {
-    store(UUIDex(id));
+    storeId(id);
 }
 
-const std::list<UUIDex>* PropertyID::GetAsExtendedGuidsList() const {
-    return valueAs<std::list<UUIDex>>();
+const std::vector<UUIDex>* PropertyID::GetAsExtendedGuidsList() const {
+    return valueAs<std::vector<UUIDex>>();
 }
 
-std::list<UUIDex>* PropertyID::GetAsExtendedGuidsList() {
-    return valueAs<std::list<UUIDex>>();
+std::vector<UUIDex>* PropertyID::GetAsExtendedGuidsList() {
+    return valueAs<std::vector<UUIDex>>();
+}
+
+void PropertyID::SetAsExtendedGuidsList(const std::vector<UUIDex>* ids) {
+    store(ids ? std::vector<UUIDex>(*ids) : std::vector<UUIDex>());
 }
 
 void PropertyID::SetAsExtendedGuidsList(const std::list<UUIDex>* ids) {
-    store(ids ? std::list<UUIDex>(*ids) : std::list<UUIDex>());
+    store(ids ? std::vector<UUIDex>(ids->begin(), ids->end()) : std::vector<UUIDex>());
 }
 
 UUIDex PropertyID::GetAsFirstIDInList() const {
-    const auto* ids = valueAs<std::list<UUIDex>>();
+    const auto* ids = valueAs<std::vector<UUIDex>>();
     return ids && ids->size() == 1 ? ids->front() : UUIDex();
 }
 
 void PropertyID::SetAsFirstIDInList(UUIDex id) {
-    store(std::list<UUIDex>{id});
+    store(std::vector<UUIDex>{id});
 }
 
 const PropertySet* PropertyID::GetAsPropertySet() const {

@@ -59,7 +59,7 @@ class PropertyID {
 public:
     using Ptr = std::shared_ptr<PropertyID>;
 
-    PropertyID();
+    PropertyID() = default;
     // Value number v & 0x7FFFFFFF; boolValue stays false whatever bit 31 is.
     explicit PropertyID(uint32_t v);
     // Reads one PropertyID word; boolValue is bit 31.
@@ -80,7 +80,11 @@ public:
 
     uint32_t GetType() const { return type_; }
     uint32_t GetValue() const { return value_; }
-    void SetValue(uint32_t v);
+    void SetValue(uint32_t v) {
+        value_ = v & 0x7FFFFFFF;
+        id_ = v & 0x3FFFFFF;
+        type_ = (v >> 26) & 0x1F;
+    }
     bool GetBoolValue() const { return boolValue_; }
     void SetBoolValue(bool b) { boolValue_ = b; }
 
@@ -144,14 +148,19 @@ public:
     void SetAsASCIIString(String s);
     // A copy of the held data (null when there is none).
     std::shared_ptr<PrtFourBytesOfLengthFollowedByData> GetAsDataContainer() const;
+    // The held data itself, for reading it without a copy (null when there
+    // is none); valid while the property keeps this value.
+    const PrtFourBytesOfLengthFollowedByData* GetAsDataView() const;
     void SetAsDataContainer(const PrtFourBytesOfLengthFollowedByData* data);
     void SetAsDataContainer(std::shared_ptr<PrtFourBytesOfLengthFollowedByData> data);
     // UUIDex::Empty when there is no value.
     UUIDex GetAsExtendedGuid() const;
     void SetAsExtendedGuid(UUIDex id);
-    // The held list (null when there is none); the setter stores a copy.
-    const std::list<UUIDex>* GetAsExtendedGuidsList() const;
-    std::list<UUIDex>* GetAsExtendedGuidsList();
+    // The held identifiers (null when there are none); the setters store a
+    // copy.
+    const std::vector<UUIDex>* GetAsExtendedGuidsList() const;
+    std::vector<UUIDex>* GetAsExtendedGuidsList();
+    void SetAsExtendedGuidsList(const std::vector<UUIDex>* ids);
     void SetAsExtendedGuidsList(const std::list<UUIDex>* ids);
     // The single element of a one-element list, else the zero UUIDex.
     UUIDex GetAsFirstIDInList() const;
@@ -179,7 +188,10 @@ private:
     friend class PropertySet;
     friend class PrtArrayOfPropertyValues;
 
-    void setHeaderWord(uint32_t word);
+    void setHeaderWord(uint32_t word) {
+        SetValue(word);
+        boolValue_ = (word >> 31) != 0;
+    }
     bool readData(PropertyReadContext& ctx);
     bool readSize(PropertyReadContext& ctx, uint64_t& size) const;
     template <class T>
@@ -191,20 +203,31 @@ private:
 
     uint32_t id_ = 0;
     uint32_t type_ = 0;
-    bool boolValue_ = false;
     uint32_t value_ = 0;
+    bool boolValue_ = false;
+    // What the inline storage below holds: nothing, one to eight bytes
+    // (smallSize_ of them) or one identifier.
+    bool hasInlineId_ = false;
+    uint8_t smallSize_ = 0;
+    // Values of one to eight bytes read from a file or set as a byte, and
+    // single identifiers, live inside the property rather than in a value
+    // object of their own. smallId_ names the stored value as the value
+    // object's address does for the others (0 for none): copies keep it,
+    // every new value gets another one.
+    uint64_t smallId_ = 0;
+    unsigned char small_[sizeof(UUIDex)] = {};
     std::shared_ptr<Value> data_;
     std::unique_ptr<PrtArrayOfPropertyValues> array_;
-    // A value of one to eight bytes read from a file or set as a byte lives
-    // here rather than in a value object of its own. smallId_ names the
-    // stored value as the value object's address does for the others (0
-    // for none): copies keep it, every new value gets another one.
-    uint64_t smallId_ = 0;
-    uint8_t smallSize_ = 0;
-    unsigned char small_[8] = {};
 
     void storeSmall(const unsigned char* bytes, uint8_t size);
-    void clearData();
+    void storeId(const UUIDex& id);
+    // The identifier held inside the property, when it holds one.
+    bool idValue(UUIDex& out) const;
+    void clearData() {
+        data_.reset();
+        smallId_ = 0;
+        hasInlineId_ = false;
+    }
 };
 
 class PropertySet {

@@ -43,8 +43,8 @@ PropertyReadContext::PropertyReadContext(InPlaceBytes& bytes, ObjectSpaceObjectS
     if (end < pos) throw DamagedFileError("Property data stream has no valid position");
 }
 
-void PropertyReadContext::need(uint64_t n) const {
-    if (n > remaining()) throw DamagedFileError(kPastEnd);
+void PropertyReadContext::pastEnd() {
+    throw DamagedFileError(kPastEnd);
 }
 
 const unsigned char* PropertyReadContext::take(uint32_t n) {
@@ -72,7 +72,7 @@ void PropertyReadContext::readExact(std::vector<unsigned char>& out, uint32_t n)
     pos += n;
 }
 
-uint8_t PropertyReadContext::readU8() {
+uint8_t PropertyReadContext::readU8Slow() {
     if (in) {
         need(1);
         return *take(1);
@@ -81,7 +81,7 @@ uint8_t PropertyReadContext::readU8() {
     return scratch_[0];
 }
 
-uint16_t PropertyReadContext::readU16() {
+uint16_t PropertyReadContext::readU16Slow() {
     if (in) {
         need(2);
         return loadU16(take(2));
@@ -90,7 +90,7 @@ uint16_t PropertyReadContext::readU16() {
     return BitConverter::ToUInt16(&scratch_, 0);
 }
 
-uint32_t PropertyReadContext::readU32() {
+uint32_t PropertyReadContext::readU32Slow() {
     if (in) {
         need(4);
         return loadU32(take(4));
@@ -99,7 +99,7 @@ uint32_t PropertyReadContext::readU32() {
     return BitConverter::ToUInt32(&scratch_, 0);
 }
 
-const unsigned char* PropertyReadContext::view(uint32_t n) {
+const unsigned char* PropertyReadContext::viewSlow(uint32_t n) {
     need(n);
     if (in) return take(n);
     readExact(scratch_, n);

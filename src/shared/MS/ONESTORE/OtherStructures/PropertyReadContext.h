@@ -7,10 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace Korvanth {
-class Stream;
-struct InPlaceBytes;
-}  // namespace Korvanth
+#include "shared/utils/Stream.h"
 
 namespace Korvanth::MSONESTORE {
 
@@ -31,17 +28,33 @@ struct PropertyReadContext {
     uint64_t remaining() const { return static_cast<uint64_t>(end - pos); }
     // Throws std::runtime_error "Property data runs past the end of the stream"
     // unless n bytes remain.
-    void need(uint64_t n) const;
+    void need(uint64_t n) const {
+        if (n > remaining()) pastEnd();
+    }
 
-    uint8_t readU8();
-    uint16_t readU16();
-    uint32_t readU32();
+    // Bytes in memory are decoded here, where the call lies; a stream goes
+    // through the out-of-line readers.
+    uint8_t readU8() { return in && remaining() >= 1 ? *takeInPlace(1) : readU8Slow(); }
+    uint16_t readU16() {
+        if (in && remaining() >= 2) {
+            const unsigned char* p = takeInPlace(2);
+            return static_cast<uint16_t>(p[0] | p[1] << 8);
+        }
+        return readU16Slow();
+    }
+    uint32_t readU32() {
+        if (in && remaining() >= 4) {
+            const unsigned char* p = takeInPlace(4);
+            return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+        }
+        return readU32Slow();
+    }
     // Replaces out's content with the next n bytes.
     void readBytes(std::vector<unsigned char>& out, uint32_t n);
     // The next n bytes, where they lie when the stream holds its bytes in
     // memory, else read into a buffer of the context's own; valid until the
     // next read through the context.
-    const unsigned char* view(uint32_t n);
+    const unsigned char* view(uint32_t n) { return in && n <= remaining() ? takeInPlace(n) : viewSlow(n); }
     // Moves over n bytes without keeping them.
     void skip(uint32_t n);
 
@@ -72,6 +85,18 @@ struct PropertyReadContext {
     ObjectSpaceObjectStreamReader* contextIds = nullptr;
 
 private:
+    [[noreturn]] static void pastEnd();
+    // The next n bytes in memory, n already held against what remains.
+    const unsigned char* takeInPlace(uint32_t n) {
+        const unsigned char* at = in->data + pos;
+        pos += n;
+        in->position = static_cast<size_t>(pos);
+        return at;
+    }
+    uint8_t readU8Slow();
+    uint16_t readU16Slow();
+    uint32_t readU32Slow();
+    const unsigned char* viewSlow(uint32_t n);
     void readExact(std::vector<unsigned char>& out, uint32_t n);
     // The next n bytes in place (n already checked against what remains).
     const unsigned char* take(uint32_t n);

@@ -29,9 +29,8 @@ void gatherProperty(const PropertyID& property, ChildrenMap& out, uint32_t depth
             out[property.GetValue()].push_back(property.GetAsExtendedGuid());
             break;
         case PropertyType_ArrayOfObjectIDs: {
-            const std::list<UUIDex>* ids = property.GetAsExtendedGuidsList();
-            out[property.GetValue()] =
-                ids ? std::vector<UUIDex>(ids->begin(), ids->end()) : std::vector<UUIDex>();
+            const std::vector<UUIDex>* ids = property.GetAsExtendedGuidsList();
+            out[property.GetValue()] = ids ? *ids : std::vector<UUIDex>();
             break;
         }
         case PropertyType_ArrayOfPropertyValues:
@@ -61,10 +60,10 @@ bool removeFromList(PropertyList& properties, const UUIDex& oid, uint32_t depth)
 std::optional<PropertyID> without(const PropertyID& property, const UUIDex& oid, uint32_t depth) {
     switch (property.GetType()) {
         case PropertyType_ArrayOfObjectIDs: {
-            const std::list<UUIDex>* ids = property.GetAsExtendedGuidsList();
+            const std::vector<UUIDex>* ids = property.GetAsExtendedGuidsList();
             if (!ids || std::find(ids->begin(), ids->end(), oid) == ids->end()) return std::nullopt;
-            std::list<UUIDex> kept(*ids);
-            kept.remove(oid);
+            std::vector<UUIDex> kept(*ids);
+            std::erase(kept, oid);
             PropertyID copy(property);
             copy.SetAsExtendedGuidsList(&kept);
             return copy;

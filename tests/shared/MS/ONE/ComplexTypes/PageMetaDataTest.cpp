@@ -198,7 +198,7 @@ TEST(VersionHistory, BoundHistoryWritesItsVersionsBackIncludingUnresolvedOnes) {
     content->GetProperties(written);
     ASSERT_EQ(written.size(), 1u);
     ASSERT_NE(written.front().GetAsExtendedGuidsList(), nullptr);
-    EXPECT_EQ(*written.front().GetAsExtendedGuidsList(), (std::list<UUIDex>{testId(2), testId(3)}));
+    EXPECT_EQ(*written.front().GetAsExtendedGuidsList(), (std::vector<UUIDex>{testId(2), testId(3)}));
 
     content->DeleteFromCollections(testId(2));
     EXPECT_EQ(content->GetElementChildNodesIDs(), (std::list<UUIDex>{testId(3)}));

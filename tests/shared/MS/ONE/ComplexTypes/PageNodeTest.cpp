@@ -335,7 +335,7 @@ TEST(PageFixture, TitlesCreatedAndDeletedLeaveAValidSection) {
 
 TEST(PageManifest, ConflictPagesAreWrittenBackAsRead) {
     JcidPageManifestNode manifest;
-    std::list<UUIDex> conflicts{testId(11, 1), testId(12, 1)};
+    std::vector<UUIDex> conflicts{testId(11, 1), testId(12, 1)};
     MSONESTORE::PropertyID property(0x2C001D63);
     property.SetAsExtendedGuidsList(&conflicts);
     const PropertyList read{property};

@@ -85,18 +85,19 @@ TEST(AccessorFaults, SingleReferenceListsAreKeptUnlessSet) {
         EXPECT_TRUE(page->HasProperty(0x24001D5F));
         auto out = written(*page);
         ASSERT_EQ(out.size(), 1u);
-        EXPECT_EQ(*out.front().GetAsExtendedGuidsList(), stored);
+        EXPECT_EQ(*out.front().GetAsExtendedGuidsList(), std::vector<UUIDex>(stored.begin(), stored.end()));
 
         auto proxy = readAs<JcidVersionProxyGenerated>({idList(0x3400347B, stored)});
         EXPECT_TRUE(proxy->GetVersionHistoryContextID().IsNULL());
-        EXPECT_EQ(*written(*proxy).front().GetAsExtendedGuidsList(), stored);
+        EXPECT_EQ(*written(*proxy).front().GetAsExtendedGuidsList(),
+                  std::vector<UUIDex>(stored.begin(), stored.end()));
         proxy->SetVersionHistoryContextID(a);
-        EXPECT_EQ(*written(*proxy).front().GetAsExtendedGuidsList(), std::list<UUIDex>{a});
+        EXPECT_EQ(*written(*proxy).front().GetAsExtendedGuidsList(), std::vector<UUIDex>{a});
 
         auto manifest = readAs<JcidPageManifestNodeGenerated>({idList(0x3400347B, stored)});
         manifest->SetVersionHistoryContextID(b);
         manifest->SetVersionHistoryContextID(UUIDex());  // set back to nil: still a set value
-        EXPECT_EQ(*written(*manifest).front().GetAsExtendedGuidsList(), std::list<UUIDex>{UUIDex()});
+        EXPECT_EQ(*written(*manifest).front().GetAsExtendedGuidsList(), std::vector<UUIDex>{UUIDex()});
     }
 }
 

@@ -151,7 +151,7 @@ TEST(ObjectSpaceObjectNewWithProps, DeleteOIDRemovesEveryReference) {
     object.DeleteOID(id(2));
     EXPECT_EQ(object.GetOIDs(), std::vector<UUIDex>{id(3)});
     ASSERT_EQ(object.GetProperties().size(), 1u);
-    EXPECT_EQ(*object.GetProperties().front().GetAsExtendedGuidsList(), std::list<UUIDex>{id(3)});
+    EXPECT_EQ(*object.GetProperties().front().GetAsExtendedGuidsList(), std::vector<UUIDex>{id(3)});
 
     object.RebuildOIDs([](const UUIDex& x) { return UUIDex(x.ID(), x.N() + 10); });
     EXPECT_EQ(object.GetOID(), id(11));

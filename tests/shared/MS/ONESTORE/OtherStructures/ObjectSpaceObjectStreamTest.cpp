@@ -104,6 +104,35 @@ TEST(ObjectSpaceObjectStreamReader, HandsOutIdentifiersInOrderThenEmpty) {
     EXPECT_TRUE(empty.ReadNext().IsEmpty());
 }
 
+// Properties take their identifiers as extended GUIDs straight from the
+// reader; what they get must be what the reader's CompactIDs give, counters
+// past 16 bits included, and nothing once the stream is used up.
+TEST(ObjectSpaceObjectStream, ReadersHandOutTheGuidsTheirCompactIDsGive) {
+    auto table = std::make_shared<GlobalIdentificationTable>();
+    ObjectSpaceObjectStream stream;
+    stream.Add(table, std::vector<UUIDex>{kA, kB});
+    const std::vector<UUIDex> ids{kA, UUIDex(kB.ID(), 0x12345), UUIDex(kA.ID(), 0xFFFF)};
+    const std::vector<UUIDex> same(ids);
+    ObjectSpaceObjectStreamReader2 direct(ids), viaCompact(same);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        UUIDex got;
+        ASSERT_TRUE(direct.ReadNextExtendedGuid(got));
+        EXPECT_EQ(got, viaCompact.ReadNext().GetExtendedGuid()) << i;
+    }
+    UUIDex untouched = kC;
+    EXPECT_FALSE(direct.ReadNextExtendedGuid(untouched));
+    EXPECT_EQ(untouched, kC);
+
+    ObjectSpaceObjectStreamReader1 fromStream(stream, table);
+    UUIDex first, second, third = kC;
+    ASSERT_TRUE(fromStream.ReadNextExtendedGuid(first));
+    ASSERT_TRUE(fromStream.ReadNextExtendedGuid(second));
+    EXPECT_EQ(first, kA);
+    EXPECT_EQ(second, kB);
+    EXPECT_FALSE(fromStream.ReadNextExtendedGuid(third));
+    EXPECT_EQ(third, kC);
+}
+
 TEST(ObjectSpaceObjectStream, DamagedStreamsAreRefused) {
     struct Case {
         const char* name;

@@ -140,7 +140,7 @@ std::vector<TypeCase> typeCases() {
          {},
          [](const PropertyID& p) {
              ASSERT_TRUE(p.GetAsExtendedGuidsList());
-             EXPECT_EQ(*p.GetAsExtendedGuidsList(), (std::list<UUIDex>{kA, kB}));
+             EXPECT_EQ(*p.GetAsExtendedGuidsList(), (std::vector<UUIDex>{kA, kB}));
          }},
         {"ObjectSpaceID",
          single(word(0xA, 0x1C09), {}),
@@ -166,7 +166,7 @@ std::vector<TypeCase> typeCases() {
          {},
          {kB, kC},
          [](const PropertyID& p) {
-             EXPECT_EQ(*p.GetAsExtendedGuidsList(), (std::list<UUIDex>{kB, kC}));
+             EXPECT_EQ(*p.GetAsExtendedGuidsList(), (std::vector<UUIDex>{kB, kC}));
          }},
         {"ArrayOfPropertyValues",
          single(word(0x10, 0x1C0D), cat({u32(2), u32(word(0x11, 0x1C0E)), innerA, innerB})),
@@ -258,7 +258,7 @@ TEST(PropertySet, IdentifiersAreTakenInPropertyOrderDepthFirst) {
     auto it = r.set.GetProperties().begin();
     EXPECT_EQ((*it++).GetAsExtendedGuid(), kA);
     EXPECT_EQ((*it++).GetAsPropertySet()->GetProperties().front().GetAsExtendedGuid(), kB);
-    EXPECT_EQ(*(*it).GetAsExtendedGuidsList(), (std::list<UUIDex>{kC, kA}));
+    EXPECT_EQ(*(*it).GetAsExtendedGuidsList(), (std::vector<UUIDex>{kC, kA}));
 
     std::vector<UUIDex> oids, osids, cids;
     property_id_list_get_ids(r.set.GetProperties(), oids, osids, cids);
@@ -304,7 +304,7 @@ TEST(PropertySet, BrokenIdentifierReferencesAreRepairedAndLogged) {
          {},
          "Broken PropertyType_ArrayOfObjectIDs. Incorrect count read from file.",
          [](const PropertySet& s) {
-             EXPECT_EQ(*s.GetProperties().back().GetAsExtendedGuidsList(), (std::list<UUIDex>{kB, kC}));
+             EXPECT_EQ(*s.GetProperties().back().GetAsExtendedGuidsList(), (std::vector<UUIDex>{kB, kC}));
          }},
         {"context array without a ContextIDs stream",
          single(word(0xD, 1), u32(2)),

@@ -233,7 +233,8 @@ public:
         for (auto& property : properties) {
             if (property.GetType() != PropertyType_ArrayOfObjectIDs) continue;
             const auto* ids = property.GetAsExtendedGuidsList();
-            const std::list<UUIDex> before = ids ? *ids : std::list<UUIDex>();
+            const std::list<UUIDex> before =
+                ids ? std::list<UUIDex>(ids->begin(), ids->end()) : std::list<UUIDex>();
             std::list<UUIDex> after = before;
             merge_lists(owner_.cmn(), owner_.dst(), owner_.src(), owner_.res(), parent, property.GetValue(),
                         after, moved_);

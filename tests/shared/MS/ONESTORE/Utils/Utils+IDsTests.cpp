@@ -536,7 +536,7 @@ TEST(IdsRebuildObject, PropertiesInOrderNestedIncluded) {
                                        source(UUIDex(guid(3), 2)), source(UUIDex(guid(4), 1))};
     EXPECT_EQ(oids, expected);
     EXPECT_EQ(properties[0].GetAsExtendedGuid(), expected[0]);
-    EXPECT_EQ(*properties[2].GetAsExtendedGuidsList(), (std::list<UUIDex>{expected[1], expected[2]}));
+    EXPECT_EQ(*properties[2].GetAsExtendedGuidsList(), (std::vector<UUIDex>{expected[1], expected[2]}));
     EXPECT_EQ(properties[1].GetAsUInt32(), 7u);
 
     std::vector<UUIDex> none{UUIDex(guid(77), 1)};

@@ -312,7 +312,7 @@ TEST(ObjectRemoval, ReferencesFromProperties) {
     remove(properties, oid(1));
     ASSERT_EQ(properties.size(), 3u);
     auto it = properties.begin();
-    EXPECT_EQ(*(*it).GetAsExtendedGuidsList(), std::list<UUIDex>{oid(2)});
+    EXPECT_EQ(*(*it).GetAsExtendedGuidsList(), std::vector<UUIDex>{oid(2)});
     ++it;
     const auto& inner = (*it).GetAsPropertySet()->GetProperties();
     ASSERT_EQ(inner.size(), 1u);

@@ -48,7 +48,7 @@ std::optional<STORE::PropertyID> find(STORE::ObjectSpaceObject& object, uint32_t
 std::list<UUIDex> idsOf(STORE::ObjectSpaceObject& object, uint32_t id) {
     auto p = find(object, id);
     const auto* ids = p ? p->GetAsExtendedGuidsList() : nullptr;
-    return ids ? *ids : std::list<UUIDex>();
+    return ids ? std::list<UUIDex>(ids->begin(), ids->end()) : std::list<UUIDex>();
 }
 
 // The stored object whose list `id` names `child`.
