@@ -98,7 +98,7 @@ MWPage::Date pageDate(const ModelObjectBase::Date& date) {
 
 }  // namespace
 
-MWPageModel::MWPageModel(std::shared_ptr<MWPage> page) : page_(std::move(page)) {}
+MWPageModel::MWPageModel(std::shared_ptr<MWPage> page) : MWModelAdapter(std::move(page)) {}
 
 std::shared_ptr<PageModelBase> MWPageModel::of(const std::shared_ptr<MWPage>& page) {
     return page ? std::make_shared<MWPageModel>(page) : nullptr;
@@ -108,139 +108,91 @@ std::shared_ptr<MWPage> MWPageModel::pageIn(const std::shared_ptr<ModelObjectBas
     return object ? std::dynamic_pointer_cast<MWPage>(object->oneNoteObject()) : nullptr;
 }
 
-std::shared_ptr<MWModelObjectBase> MWPageModel::oneNoteObject() const {
-    return page_;
-}
-
-KRUUID MWPageModel::objectGuid() const {
-    return page_->objectGuid();
-}
-
 void MWPageModel::setObjectGuid(const KRUUID& value) {
-    page_->setObjectGuid(value);
+    object_->setObjectGuid(value);
 }
 
 std::string MWPageModel::auxId() const {
-    return page_->auxId();
+    return object_->auxId();
 }
 
 void MWPageModel::setAuxId(const std::string& value) {
-    page_->setAuxId(value);
-}
-
-std::string MWPageModel::name() const {
-    return page_->name();
-}
-
-void MWPageModel::setName(const std::string& value) {
-    page_->setName(value);
-}
-
-std::string MWPageModel::iconName() const {
-    return page_->iconName();
-}
-
-void MWPageModel::setIconName(const std::string& value) {
-    page_->setIconName(value);
-}
-
-bool MWPageModel::isReadonly() {
-    return page_->isReadonly();
-}
-
-std::string MWPageModel::readonlyReason() {
-    return page_->readonlyReason();
+    object_->setAuxId(value);
 }
 
 std::optional<uint32_t> MWPageModel::color() const {
-    const uint32_t stored = page_->pageKRColor;
+    const uint32_t stored = object_->pageKRColor;
     return stored ? std::optional<uint32_t>(stored) : std::nullopt;
 }
 
 ModelObjectBase::Date MWPageModel::dateCreated() const {
-    return platformDate(page_->dateCreated());
+    return platformDate(object_->dateCreated());
 }
 
 void MWPageModel::setDateCreated(Date value) {
-    page_->setDateCreated(pageDate(value));
+    object_->setDateCreated(pageDate(value));
 }
 
 ModelObjectBase::Date MWPageModel::dateLastModified() const {
-    return platformDate(page_->dateLastModified());
+    return platformDate(object_->dateLastModified());
 }
 
 void MWPageModel::setDateLastModified(Date value) {
-    page_->setDateLastModified(pageDate(value));
-}
-
-std::shared_ptr<void> MWPageModel::dataModel() const {
-    return page_->modelRoot();
-}
-
-std::string MWPageModel::link() const {
-    return page_->link();
+    object_->setDateLastModified(pageDate(value));
 }
 
 std::string MWPageModel::path() const {
-    return page_->pagePath();
-}
-
-void MWPageModel::setPath(const std::string& value) {
-    page_->setPath(value);
-}
-
-std::string MWPageModel::pathInModel() const {
-    return page_->pathInModel();
+    return object_->pagePath();
 }
 
 std::string MWPageModel::externalPath() {
-    return page_->externalPath();
+    return object_->externalPath();
 }
 
 std::string MWPageModel::shortDisplayPathWithSeparator(const std::string& separator) const {
-    return page_->shortDisplayPathWithSeparator(separator);
+    return object_->shortDisplayPathWithSeparator(separator);
 }
 
 std::shared_ptr<SectionModelBase> MWPageModel::parentSection() {
-    return MWSectionModel::of(page_->parentSection());
+    return MWSectionModel::of(object_->parentSection());
 }
 
 std::shared_ptr<SectionGroupModelBase> MWPageModel::parentNotebook() {
-    return MWSectionGroupModel::of(page_->parentNotebook());
+    return MWSectionGroupModel::of(object_->parentNotebook());
 }
 
 int64_t MWPageModel::level() {
-    return static_cast<int64_t>(page_->level());
+    return static_cast<int64_t>(object_->level());
 }
 
 void MWPageModel::setLevel(int64_t value) {
-    if (value >= 0) page_->setLevel(static_cast<uint64_t>(value));
+    if (value >= 0) object_->setLevel(static_cast<uint64_t>(value));
 }
 
 std::string MWPageModel::displayName() {
-    return page_->displayName();
+    return object_->displayName();
 }
 
 bool MWPageModel::hasSubpages() {
-    return page_->hasSubpages();
+    return object_->hasSubpages();
 }
 
 std::string MWPageModel::linkToPageObject(const std::string& objectId) {
-    return page_->linkToPageObject(objectId);
+    return object_->linkToPageObject(objectId);
 }
 
 void MWPageModel::loadMeta() {
-    page_->loadMeta();
+    object_->loadMeta();
 }
 
 void MWPageModel::saveMeta() {
-    page_->saveMeta();
+    object_->saveMeta();
 }
 
 void MWPageModel::increaseLevel() {
-    page_->increaseLevel();
+    object_->increaseLevel();
 }
 
 void MWPageModel::decreaseLevel() {
-    page_->decreaseLevel();
+    object_->decreaseLevel();
 }

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "common/PellaryNS/Model/MWModel/Services/ModelProtocols.h"
+#include "common/PellaryNS/Model/MWModel/MWModelAdapter.h"
 
 class MWPage;
 
-class MWPageModel : public PageModelBase {
+class MWPageModel : public MWModelAdapter<PageModelBase, MWPage> {
 public:
     explicit MWPageModel(std::shared_ptr<MWPage> page);
     // None for none.
@@ -17,20 +17,12 @@ public:
     // The page behind a protocol object; none for anything else.
     static std::shared_ptr<MWPage> pageIn(const std::shared_ptr<ModelObjectBase>& object);
 
-    std::shared_ptr<MWPage> page() const { return page_; }
-    std::shared_ptr<MWModelObjectBase> oneNoteObject() const override;
+    std::shared_ptr<MWPage> page() const { return object_; }
 
     // ModelObjectBase
-    KRUUID objectGuid() const override;
     void setObjectGuid(const KRUUID& value) override;
     std::string auxId() const override;
     void setAuxId(const std::string& value) override;
-    std::string name() const override;
-    void setName(const std::string& value) override;
-    std::string iconName() const override;
-    void setIconName(const std::string& value) override;
-    bool isReadonly() override;
-    std::string readonlyReason() override;
     std::optional<uint32_t> color() const override;
     std::optional<std::string> colorHex() const override { return std::nullopt; }
     void setColorHex(const std::optional<std::string>&) override {}
@@ -38,11 +30,7 @@ public:
     void setDateCreated(Date value) override;
     Date dateLastModified() const override;
     void setDateLastModified(Date value) override;
-    std::shared_ptr<void> dataModel() const override;
-    std::string link() const override;
     std::string path() const override;
-    void setPath(const std::string& value) override;
-    std::string pathInModel() const override;
     std::string externalPath() override;
     void setExternalPath(const std::string&) override {}
     std::string shortDisplayPathWithSeparator(const std::string& separator) const override;
@@ -61,7 +49,4 @@ public:
     void saveContent() override {}
     void increaseLevel() override;
     void decreaseLevel() override;
-
-private:
-    std::shared_ptr<MWPage> page_;
 };

@@ -169,7 +169,7 @@ bool MWSection::changePassword(const std::string& oldPassword, const std::string
 
 // ---------------------------------------------------------------- the protocol object
 
-MWSectionModel::MWSectionModel(std::shared_ptr<MWSection> section) : section_(std::move(section)) {}
+MWSectionModel::MWSectionModel(std::shared_ptr<MWSection> section) : MWModelAdapter(std::move(section)) {}
 
 std::shared_ptr<SectionModelBase> MWSectionModel::of(const std::shared_ptr<MWSection>& section) {
     return section ? std::make_shared<MWSectionModel>(section) : nullptr;
@@ -179,278 +179,230 @@ std::shared_ptr<MWSection> MWSectionModel::sectionIn(const std::shared_ptr<Model
     return object ? std::dynamic_pointer_cast<MWSection>(object->oneNoteObject()) : nullptr;
 }
 
-std::shared_ptr<MWModelObjectBase> MWSectionModel::oneNoteObject() const {
-    return section_;
-}
-
-KRUUID MWSectionModel::objectGuid() const {
-    return section_->objectGuid();
-}
-
 void MWSectionModel::setObjectGuid(const KRUUID& value) {
-    section_->setObjectGuid(value);
+    object_->setObjectGuid(value);
 }
 
 std::string MWSectionModel::auxId() const {
-    return section_->auxId();
+    return object_->auxId();
 }
 
 void MWSectionModel::setAuxId(const std::string& value) {
-    section_->setAuxId(value);
-}
-
-std::string MWSectionModel::name() const {
-    return section_->name();
-}
-
-void MWSectionModel::setName(const std::string& value) {
-    section_->setName(value);
-}
-
-std::string MWSectionModel::iconName() const {
-    return section_->iconName();
-}
-
-void MWSectionModel::setIconName(const std::string& value) {
-    section_->setIconName(value);
-}
-
-bool MWSectionModel::isReadonly() {
-    return section_->isReadonly();
-}
-
-std::string MWSectionModel::readonlyReason() {
-    return section_->readonlyReason();
+    object_->setAuxId(value);
 }
 
 std::optional<uint32_t> MWSectionModel::color() const {
-    const uint32_t stored = section_->KRColor();
+    const uint32_t stored = object_->KRColor();
     return stored ? std::optional<uint32_t>(stored) : std::nullopt;
 }
 
 ModelObjectBase::Date MWSectionModel::dateLastModified() const {
-    return section_->lastModified();
+    return object_->lastModified();
 }
 
 void MWSectionModel::setDateLastModified(Date value) {
-    section_->setLastModified(value);
-}
-
-std::shared_ptr<void> MWSectionModel::dataModel() const {
-    return section_->modelRoot();
-}
-
-std::string MWSectionModel::link() const {
-    return section_->link();
+    object_->setLastModified(value);
 }
 
 std::string MWSectionModel::path() const {
-    return section_->path();
-}
-
-void MWSectionModel::setPath(const std::string& value) {
-    section_->setPath(value);
-}
-
-std::string MWSectionModel::pathInModel() const {
-    return section_->pathInModel();
+    return object_->path();
 }
 
 std::string MWSectionModel::externalPath() {
-    return section_->externalPath();
+    return object_->externalPath();
 }
 
 std::string MWSectionModel::shortDisplayPathWithSeparator(const std::string& separator) const {
-    return section_->shortDisplayPathWithSeparator(separator);
+    return object_->shortDisplayPathWithSeparator(separator);
 }
 
 bool MWSectionModel::isLocked() {
-    return section_->isLocked();
+    return object_->isLocked();
 }
 
 bool MWSectionModel::isEncrypted() {
-    return section_->isEncrypted();
+    return object_->isEncrypted();
 }
 
 bool MWSectionModel::isTempCopy() {
-    return section_->isTempCopy();
+    return object_->isTempCopy();
 }
 
 bool MWSectionModel::encryptionInProgress() {
-    return section_->encryptionInProgress();
+    return object_->encryptionInProgress();
 }
 
 int64_t MWSectionModel::orderInParent() const {
-    return section_->orderInParent();
+    return object_->orderInParent();
 }
 
 void MWSectionModel::setOrderInParent(int64_t value) {
-    section_->setOrderInParent(value);
+    object_->setOrderInParent(value);
 }
 
 bool MWSectionModel::canRename() {
-    return section_->canRename();
+    return object_->canRename();
 }
 
 void MWSectionModel::renameTo(const std::string& name) {
-    section_->renameTo(name);
+    object_->renameTo(name);
 }
 
 std::optional<KRError> MWSectionModel::validateRenameToName(const std::string& name) {
-    return section_->validateRenameToName(name);
+    return object_->validateRenameToName(name);
 }
 
 std::shared_ptr<SectionGroupModelBase> MWSectionModel::parentNotebook() {
-    return MWSectionGroupModel::of(section_->parentNotebook());
+    return MWSectionGroupModel::of(object_->parentNotebook());
 }
 
 std::shared_ptr<SectionGroupModelBase> MWSectionModel::parentSectionGroup() {
-    return MWSectionGroupModel::of(section_->parentSectionGroup());
+    return MWSectionGroupModel::of(object_->parentSectionGroup());
 }
 
 bool MWSectionModel::isDataAvailable() {
-    return section_->isDataAvailable();
+    return object_->isDataAvailable();
 }
 
 void MWSectionModel::setIsDataAvailable(bool value) {
-    section_->setIsDataAvailable(value);
+    object_->setIsDataAvailable(value);
 }
 
 void MWSectionModel::load() {
-    section_->load();
+    object_->load();
 }
 
 void MWSectionModel::save() {
-    section_->save();
+    object_->save();
 }
 
 void MWSectionModel::saveWithCompletionHandler(Done handler) {
-    section_->saveWithCompletionHandler(handler);
+    object_->saveWithCompletionHandler(handler);
 }
 
 bool MWSectionModel::shouldSkipPageReload() {
-    return section_->shouldSkipPageReload();
+    return object_->shouldSkipPageReload();
 }
 
 void MWSectionModel::setShouldSkipPageReload(bool value) {
-    section_->setShouldSkipPageReload(value);
+    object_->setShouldSkipPageReload(value);
 }
 
 SectionModelBase::PageList MWSectionModel::pages() {
-    return modelsOf(section_->pages());
+    return modelsOf(object_->pages());
 }
 
 SectionModelBase::PagePtr MWSectionModel::findPageByShortName(const std::string& name) {
-    return MWPageModel::of(section_->findPageByShortName(name));
+    return MWPageModel::of(object_->findPageByShortName(name));
 }
 
 SectionModelBase::PagePtr MWSectionModel::initPageWithAuxId(const std::string& auxId) {
-    return MWPageModel::of(section_->initPageWithAuxId(auxId));
+    return MWPageModel::of(object_->initPageWithAuxId(auxId));
 }
 
 void MWSectionModel::createPageWithName(const std::string& name, PageHandler handler) {
-    section_->createPageWithName(name, pageHandler(std::move(handler)));
+    object_->createPageWithName(name, pageHandler(std::move(handler)));
 }
 
 void MWSectionModel::createPageWithName(const std::string& name, int64_t index, PageHandler handler) {
-    section_->createPageWithNameAtIndex(name, index, pageHandler(std::move(handler)));
+    object_->createPageWithNameAtIndex(name, index, pageHandler(std::move(handler)));
 }
 
 void MWSectionModel::createPageWithName(const std::string& name, int64_t index, int64_t level,
                                         PageHandler handler) {
-    section_->createPageWithNameAtIndexLevel(name, index, level, pageHandler(std::move(handler)));
+    object_->createPageWithNameAtIndexLevel(name, index, level, pageHandler(std::move(handler)));
 }
 
 void MWSectionModel::createPageWithNameResetIndent(const std::string& name, int64_t index, bool resetIndent,
                                                    PageHandler handler) {
-    section_->createPageWithNameAtIndexResetIndent(name, index, resetIndent, pageHandler(std::move(handler)));
+    object_->createPageWithNameAtIndexResetIndent(name, index, resetIndent, pageHandler(std::move(handler)));
 }
 
 void MWSectionModel::deletePage(const std::shared_ptr<ModelObjectBase>& page) {
-    if (auto typed = MWPageModel::pageIn(page)) section_->deletePage(typed);
+    if (auto typed = MWPageModel::pageIn(page)) object_->deletePage(typed);
 }
 
 void MWSectionModel::deletePages(const ObjectList& pages, DoneHandler handler) {
-    section_->deletePages(pagesAmong(pages), handler);
+    object_->deletePages(pagesAmong(pages), handler);
 }
 
 void MWSectionModel::increasePagesLevel(const ObjectList& pages) {
-    section_->increasePagesLevel(pagesAmong(pages), [] {});
+    object_->increasePagesLevel(pagesAmong(pages), [] {});
 }
 
 void MWSectionModel::decreasePagesLevel(const ObjectList& pages) {
-    section_->decreasePagesLevel(pagesAmong(pages), [] {});
+    object_->decreasePagesLevel(pagesAmong(pages), [] {});
 }
 
 void MWSectionModel::movePages(const ObjectList& pages, bool showProgress, PagesHandler handler) {
-    section_->movePages(pagesAmong(pages), showProgress, pagesHandler(std::move(handler)));
+    object_->movePages(pagesAmong(pages), showProgress, pagesHandler(std::move(handler)));
 }
 
 void MWSectionModel::movePages(const ObjectList& pages, const std::shared_ptr<ModelObjectBase>& after,
                                bool showProgress, PagesHandler handler) {
-    section_->movePages(pagesAmong(pages), MWPageModel::pageIn(after), showProgress,
-                        pagesHandler(std::move(handler)));
+    object_->movePages(pagesAmong(pages), MWPageModel::pageIn(after), showProgress,
+                       pagesHandler(std::move(handler)));
 }
 
 void MWSectionModel::movePages(const ObjectList& pages, const std::shared_ptr<ModelObjectBase>& after,
                                int64_t level, bool showProgress, PagesHandler handler) {
-    section_->movePages(pagesAmong(pages), MWPageModel::pageIn(after), static_cast<uint64_t>(level),
-                        showProgress, pagesHandler(std::move(handler)));
+    object_->movePages(pagesAmong(pages), MWPageModel::pageIn(after), static_cast<uint64_t>(level),
+                       showProgress, pagesHandler(std::move(handler)));
 }
 
 void MWSectionModel::copyPages(const ObjectList& pages, bool showProgress, PagesHandler handler) {
-    section_->copyPages(pagesAmong(pages), showProgress, pagesHandler(std::move(handler)));
+    object_->copyPages(pagesAmong(pages), showProgress, pagesHandler(std::move(handler)));
 }
 
 void MWSectionModel::copyPages(const ObjectList& pages, const std::shared_ptr<ModelObjectBase>& after,
                                bool showProgress, PagesHandler handler) {
-    section_->copyPages(pagesAmong(pages), MWPageModel::pageIn(after), showProgress,
-                        pagesHandler(std::move(handler)));
+    object_->copyPages(pagesAmong(pages), MWPageModel::pageIn(after), showProgress,
+                       pagesHandler(std::move(handler)));
 }
 
 void MWSectionModel::copyPages(const ObjectList& pages, const std::shared_ptr<ModelObjectBase>& after,
                                int64_t level, bool showProgress, PagesHandler handler) {
-    section_->copyPages(pagesAmong(pages), MWPageModel::pageIn(after), static_cast<uint64_t>(level),
-                        showProgress, pagesHandler(std::move(handler)));
+    object_->copyPages(pagesAmong(pages), MWPageModel::pageIn(after), static_cast<uint64_t>(level),
+                       showProgress, pagesHandler(std::move(handler)));
 }
 
 bool MWSectionModel::verifyPassword(const std::string& password) {
-    return section_->verifyPassword(password);
+    return object_->verifyPassword(password);
 }
 
 bool MWSectionModel::unlock(const std::string& password) {
-    return section_->unlock(password);
+    return object_->unlock(password);
 }
 
 void MWSectionModel::lock() {
-    section_->lock();
+    object_->lock();
 }
 
 bool MWSectionModel::setPassword(const std::string& password) {
-    return section_->setPassword(password);
+    return object_->setPassword(password);
 }
 
 bool MWSectionModel::removePassword() {
-    return section_->removePassword();
+    return object_->removePassword();
 }
 
 bool MWSectionModel::changePassword(const std::string& oldPassword, const std::string& newPassword,
                                     bool reencrypt) {
-    return section_->changePassword(oldPassword, newPassword, reencrypt);
+    return object_->changePassword(oldPassword, newPassword, reencrypt);
 }
 
 void MWSectionModel::stopEncrypting() {
-    section_->stopEncrypting();
+    object_->stopEncrypting();
 }
 
 void MWSectionModel::refreshLockTimeCounter() {
-    section_->refreshLockTimeCounter();
+    object_->refreshLockTimeCounter();
 }
 
 void MWSectionModel::freezeLockTimeCounter() {
-    section_->freezeLockTimeCounter();
+    object_->freezeLockTimeCounter();
 }
 
 bool MWSectionModel::lockIfNeeded() {
-    return section_->lockIfNeeded();
+    return object_->lockIfNeeded();
 }

@@ -6,12 +6,12 @@
 
 #include <memory>
 
-#include "common/PellaryNS/Model/MWModel/Services/ModelProtocols.h"
+#include "common/PellaryNS/Model/MWModel/MWModelAdapter.h"
 
 class MWPage;
 class MWSection;
 
-class MWSectionModel : public SectionModelBase {
+class MWSectionModel : public MWModelAdapter<SectionModelBase, MWSection> {
 public:
     explicit MWSectionModel(std::shared_ptr<MWSection> section);
     // None for none.
@@ -20,20 +20,12 @@ public:
     // model or of another kind.
     static std::shared_ptr<MWSection> sectionIn(const std::shared_ptr<ModelObjectBase>& object);
 
-    std::shared_ptr<MWSection> section() const { return section_; }
-    std::shared_ptr<MWModelObjectBase> oneNoteObject() const override;
+    std::shared_ptr<MWSection> section() const { return object_; }
 
     // ModelObjectBase
-    KRUUID objectGuid() const override;
     void setObjectGuid(const KRUUID& value) override;
     std::string auxId() const override;
     void setAuxId(const std::string& value) override;
-    std::string name() const override;
-    void setName(const std::string& value) override;
-    std::string iconName() const override;
-    void setIconName(const std::string& value) override;
-    bool isReadonly() override;
-    std::string readonlyReason() override;
     std::optional<uint32_t> color() const override;
     std::optional<std::string> colorHex() const override { return std::nullopt; }
     void setColorHex(const std::optional<std::string>&) override {}
@@ -41,11 +33,7 @@ public:
     void setDateCreated(Date) override {}
     Date dateLastModified() const override;
     void setDateLastModified(Date value) override;
-    std::shared_ptr<void> dataModel() const override;
-    std::string link() const override;
     std::string path() const override;
-    void setPath(const std::string& value) override;
-    std::string pathInModel() const override;
     std::string externalPath() override;
     void setExternalPath(const std::string&) override {}
     std::string shortDisplayPathWithSeparator(const std::string& separator) const override;
@@ -105,7 +93,4 @@ public:
     void refreshLockTimeCounter() override;
     void freezeLockTimeCounter() override;
     bool lockIfNeeded() override;
-
-private:
-    std::shared_ptr<MWSection> section_;
 };

@@ -162,7 +162,8 @@ MWSectionGroupOperations& MWSectionGroupModel::operations() {
 
 // ---------------------------------------------------------------- making
 
-MWSectionGroupModel::MWSectionGroupModel(std::shared_ptr<MWSectionGroup> group) : group_(std::move(group)) {}
+MWSectionGroupModel::MWSectionGroupModel(std::shared_ptr<MWSectionGroup> group)
+    : MWModelAdapter(std::move(group)) {}
 
 std::shared_ptr<SectionGroupModelBase> MWSectionGroupModel::of(const std::shared_ptr<MWSectionGroup>& group) {
     return group ? std::make_shared<MWSectionGroupModel>(group) : nullptr;
@@ -183,47 +184,15 @@ void MWSectionGroupModel::setSectionMaker(SectionMaker maker) {
     sectionMaker() = std::move(maker);
 }
 
-std::shared_ptr<MWModelObjectBase> MWSectionGroupModel::oneNoteObject() const {
-    return group_;
-}
-
 std::shared_ptr<MWNotebook> MWSectionGroupModel::asNotebook() const {
-    return std::dynamic_pointer_cast<MWNotebook>(group_);
+    return std::dynamic_pointer_cast<MWNotebook>(object_);
 }
 
 // ---------------------------------------------------------------- properties
 
-KRUUID MWSectionGroupModel::objectGuid() const {
-    return group_->objectGuid();
-}
-
 std::string MWSectionGroupModel::auxId() const {
     const KRUUID guid = objectGuid();
     return guid.isZero() ? std::string() : guid.osgstring();
-}
-
-std::string MWSectionGroupModel::name() const {
-    return group_->name();
-}
-
-void MWSectionGroupModel::setName(const std::string& value) {
-    group_->setName(value);
-}
-
-std::string MWSectionGroupModel::iconName() const {
-    return group_->iconName();
-}
-
-void MWSectionGroupModel::setIconName(const std::string& value) {
-    group_->setIconName(value);
-}
-
-bool MWSectionGroupModel::isReadonly() {
-    return group_->isReadonly();
-}
-
-std::string MWSectionGroupModel::readonlyReason() {
-    return group_->readonlyReason();
 }
 
 std::optional<uint32_t> MWSectionGroupModel::color() const {
@@ -233,37 +202,21 @@ std::optional<uint32_t> MWSectionGroupModel::color() const {
 }
 
 ModelObjectBase::Date MWSectionGroupModel::dateLastModified() const {
-    return group_->lastModified();
+    return object_->lastModified();
 }
 
 void MWSectionGroupModel::setDateLastModified(Date value) {
-    group_->setLastModified(value);
-}
-
-std::shared_ptr<void> MWSectionGroupModel::dataModel() const {
-    return group_->modelRoot();
-}
-
-std::string MWSectionGroupModel::link() const {
-    return group_->link();
+    object_->setLastModified(value);
 }
 
 std::string MWSectionGroupModel::path() const {
-    return group_->path();
-}
-
-void MWSectionGroupModel::setPath(const std::string& value) {
-    group_->setPath(value);
-}
-
-std::string MWSectionGroupModel::pathInModel() const {
-    return group_->pathInModel();
+    return object_->path();
 }
 
 std::string MWSectionGroupModel::externalPath() {
     if (auto nb = asNotebook()) return nb->externalPath();
-    auto nb = group_->notebook();
-    return nb ? joinPath(nb->externalPath(), group_->pathInNotebook()) : group_->path();
+    auto nb = object_->notebook();
+    return nb ? joinPath(nb->externalPath(), object_->pathInNotebook()) : object_->path();
 }
 
 void MWSectionGroupModel::setExternalPath(const std::string& value) {
@@ -283,31 +236,31 @@ std::string MWSectionGroupModel::shortDisplayPathWithSeparator(const std::string
 // ---------------------------------------------------------------- children
 
 bool MWSectionGroupModel::isEmpty() const {
-    return group_->isEmpty();
+    return object_->isEmpty();
 }
 
 bool MWSectionGroupModel::isNotebook() const {
-    return group_->isNotebook();
+    return object_->isNotebook();
 }
 
 std::vector<SectionGroupModelBase::SectionPtr> MWSectionGroupModel::sections() const {
     std::vector<SectionPtr> list;
-    for (const auto& section : group_->sections()) list.push_back(sectionOf(section));
+    for (const auto& section : object_->sections()) list.push_back(sectionOf(section));
     return list;
 }
 
 std::vector<SectionGroupModelBase::GroupPtr> MWSectionGroupModel::sectionGroups() const {
     std::vector<GroupPtr> list;
-    for (const auto& child : group_->sectionGroups()) list.push_back(of(child));
+    for (const auto& child : object_->sectionGroups()) list.push_back(of(child));
     return list;
 }
 
 SectionGroupModelBase::GroupPtr MWSectionGroupModel::parentNotebook() const {
-    return of(group_->notebook());
+    return of(object_->notebook());
 }
 
 SectionGroupModelBase::GroupPtr MWSectionGroupModel::parentSectionGroup() const {
-    return of(std::dynamic_pointer_cast<MWSectionGroup>(group_->parent()));
+    return of(std::dynamic_pointer_cast<MWSectionGroup>(object_->parent()));
 }
 
 std::vector<std::shared_ptr<PageModelBase>> MWSectionGroupModel::allPages() const {
@@ -319,63 +272,63 @@ std::vector<std::shared_ptr<PageModelBase>> MWSectionGroupModel::allPages() cons
 
 std::vector<SectionGroupModelBase::SectionPtr> MWSectionGroupModel::allSections() const {
     std::vector<SectionPtr> list;
-    for (const auto& section : group_->allSections()) list.push_back(sectionOf(section));
+    for (const auto& section : object_->allSections()) list.push_back(sectionOf(section));
     return list;
 }
 
 std::vector<SectionGroupModelBase::GroupPtr> MWSectionGroupModel::allSectionGroups() const {
     std::vector<GroupPtr> list;
-    for (const auto& child : group_->allSectionGroups()) list.push_back(of(child));
+    for (const auto& child : object_->allSectionGroups()) list.push_back(of(child));
     return list;
 }
 
 SectionGroupModelBase::SectionPtr MWSectionGroupModel::firstSection() const {
-    return sectionOf(group_->firstSection());
+    return sectionOf(object_->firstSection());
 }
 
 SectionGroupModelBase::SectionPtr MWSectionGroupModel::lastSection() const {
-    return sectionOf(group_->lastSection());
+    return sectionOf(object_->lastSection());
 }
 
 // ---------------------------------------------------------------- forwards
 
 void MWSectionGroupModel::renameTo(const std::string& name) {
-    operations().renameSectionGroupTo(*group_, name);
+    operations().renameSectionGroupTo(*object_, name);
 }
 
 void MWSectionGroupModel::load() {
-    group_->readFromFS();
+    object_->readFromFS();
 }
 
 void MWSectionGroupModel::save() {
-    group_->write();
+    object_->write();
 }
 
 SectionGroupModelBase::SectionPtr MWSectionGroupModel::findSectionByShortName(const std::string& name) const {
-    return sectionOf(group_->findSectionByShortName(name));
+    return sectionOf(object_->findSectionByShortName(name));
 }
 
 SectionGroupModelBase::SectionPtr MWSectionGroupModel::findSectionByPath(const std::string& path) const {
-    return sectionOf(group_->findSectionByPath(path));
+    return sectionOf(object_->findSectionByPath(path));
 }
 
 SectionGroupModelBase::GroupPtr MWSectionGroupModel::findSectionGroupByShortName(
     const std::string& name) const {
-    return of(group_->findSectionGroupByShortName(name));
+    return of(object_->findSectionGroupByShortName(name));
 }
 
 SectionGroupModelBase::GroupPtr MWSectionGroupModel::findSectionGroupByPath(const std::string& path) const {
-    return of(group_->findSectionGroupByPath(path));
+    return of(object_->findSectionGroupByPath(path));
 }
 
 SectionGroupModelBase::SectionPtr MWSectionGroupModel::sectionBefore(const ObjectPtr& section) const {
     auto own = asSection(section);
-    return own ? sectionOf(group_->sectionBefore(own)) : nullptr;
+    return own ? sectionOf(object_->sectionBefore(own)) : nullptr;
 }
 
 SectionGroupModelBase::SectionPtr MWSectionGroupModel::sectionAfter(const ObjectPtr& section) const {
     auto own = asSection(section);
-    return own ? sectionOf(group_->sectionAfter(own)) : nullptr;
+    return own ? sectionOf(object_->sectionAfter(own)) : nullptr;
 }
 
 SectionGroupModelBase::SectionPtr MWSectionGroupModel::createSection() {
@@ -384,49 +337,49 @@ SectionGroupModelBase::SectionPtr MWSectionGroupModel::createSection() {
 
 SectionGroupModelBase::SectionPtr MWSectionGroupModel::createSectionWithCreateFirstPage(
     bool createFirstPage) {
-    return sectionOf(operations().createSectionSilently(*group_, std::nullopt, createFirstPage));
+    return sectionOf(operations().createSectionSilently(*object_, std::nullopt, createFirstPage));
 }
 
 SectionGroupModelBase::SectionPtr MWSectionGroupModel::createSectionWithName(const std::string& name) {
-    return sectionOf(createWithoutFirstPage(*group_, name));
+    return sectionOf(createWithoutFirstPage(*object_, name));
 }
 
 SectionGroupModelBase::SectionPtr MWSectionGroupModel::createSectionWithName(const std::string& name,
                                                                              bool createFirstPage) {
-    return sectionOf(operations().createSectionSilently(*group_, name, createFirstPage));
+    return sectionOf(operations().createSectionSilently(*object_, name, createFirstPage));
 }
 
 SectionGroupModelBase::GroupPtr MWSectionGroupModel::createSectionGroup() {
-    return of(operations().createSectionGroup(*group_, std::nullopt));
+    return of(operations().createSectionGroup(*object_, std::nullopt));
 }
 
 SectionGroupModelBase::GroupPtr MWSectionGroupModel::createSectionGroupWithName(const std::string& name) {
-    return of(operations().createSectionGroup(*group_, name));
+    return of(operations().createSectionGroup(*object_, name));
 }
 
 std::optional<KRError> MWSectionGroupModel::validateNameForNewSection(const std::string& name) {
-    return operations().validateSection(*group_, nullptr, name);
+    return operations().validateSection(*object_, nullptr, name);
 }
 
 std::optional<KRError> MWSectionGroupModel::validateNameForNewSectionGroup(const std::string& name) {
-    return operations().validateSectionGroup(*group_, nullptr, name);
+    return operations().validateSectionGroup(*object_, nullptr, name);
 }
 
 std::optional<KRError> MWSectionGroupModel::validateRenameToName(const std::string& name) {
-    auto parent = std::dynamic_pointer_cast<MWSectionGroup>(group_->parent());
-    return parent ? operations().validateSectionGroup(*parent, group_, name) : std::nullopt;
+    auto parent = std::dynamic_pointer_cast<MWSectionGroup>(object_->parent());
+    return parent ? operations().validateSectionGroup(*parent, object_, name) : std::nullopt;
 }
 
 void MWSectionGroupModel::deleteSection(const ObjectPtr& section) {
     auto own = asSection(section);
     if (!own) throw KRException("Not a section of this notebook model");
-    operations().deleteSection(*group_, own);
+    operations().deleteSection(*object_, own);
 }
 
 void MWSectionGroupModel::deleteSectionGroup(const ObjectPtr& group) {
     auto own = asGroup(group);
     if (!own) throw KRException("Not a section group of this notebook model");
-    operations().deleteSectionGroup(*group_, own);
+    operations().deleteSectionGroup(*object_, own);
 }
 
 // ---------------------------------------------------------------- moves and copies
@@ -441,7 +394,7 @@ void MWSectionGroupModel::transferSection(Transfer kind, const ObjectPtr& sectio
     }
     // An after-object that is not a section of this model places the section
     // as no after-section does.
-    operations().transferSection(*group_, kind, own, placed, asSection(after), showProgress,
+    operations().transferSection(*object_, kind, own, placed, asSection(after), showProgress,
                                  [handler](bool done, const std::shared_ptr<MWSection>& result) {
                                      if (handler) handler(done, sectionOf(result));
                                  });
@@ -454,7 +407,7 @@ void MWSectionGroupModel::transferGroup(Transfer kind, const ObjectPtr& group, b
         if (handler) handler(false, nullptr);
         return;
     }
-    operations().transferSectionGroup(*group_, kind, own, showProgress,
+    operations().transferSectionGroup(*object_, kind, own, showProgress,
                                       [handler](bool done, const std::shared_ptr<MWSectionGroup>& result) {
                                           if (handler) handler(done, of(result));
                                       });
@@ -540,27 +493,27 @@ void MWSectionGroupModel::copyAndReplace(const ObjectPtr& group, bool showProgre
 }
 
 bool MWSectionGroupModel::canCopyOrMoveIntoSelf(const ObjectPtr& group) {
-    return operations().canCopyOrMoveIntoSelf(*group_, asGroup(group));
+    return operations().canCopyOrMoveIntoSelf(*object_, asGroup(group));
 }
 
 // ---------------------------------------------------------------- cache rebuild
 
 SectionGroupModelBase::SectionPtr MWSectionGroupModel::initSectionWithPath(const std::string& path) {
-    return sectionOf(MWSection::newWithParentAndPath(group_, path));
+    return sectionOf(MWSection::newWithParentAndPath(object_, path));
 }
 
 SectionGroupModelBase::GroupPtr MWSectionGroupModel::initSectionGroupWithPath(const std::string& path) {
-    return of(MWSectionGroup::newWithParentAndPath(group_, path));
+    return of(MWSectionGroup::newWithParentAndPath(object_, path));
 }
 
 void MWSectionGroupModel::addSectionUnsafe(const ObjectPtr& section) {
-    if (auto own = asSection(section)) group_->_sections_add_unsafe(own);
+    if (auto own = asSection(section)) object_->_sections_add_unsafe(own);
 }
 
 void MWSectionGroupModel::addSectionGroupUnsafe(const ObjectPtr& group) {
-    if (auto own = asGroup(group)) group_->_sectionGroups_add_unsafe(own);
+    if (auto own = asGroup(group)) object_->_sectionGroups_add_unsafe(own);
 }
 
 void MWSectionGroupModel::sortChildren() {
-    group_->_sort_children();
+    object_->_sort_children();
 }

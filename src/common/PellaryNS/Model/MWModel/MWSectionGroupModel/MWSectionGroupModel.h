@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "common/PellaryNS/Model/MWModel/Services/ModelProtocols.h"
+#include "common/PellaryNS/Model/MWModel/MWModelAdapter.h"
 
 class MWSection;
 class MWSectionGroup;
@@ -53,7 +53,7 @@ struct MWSectionGroupOperations {
     static MWSectionGroupOperations defaults();
 };
 
-class MWSectionGroupModel : public SectionGroupModelBase {
+class MWSectionGroupModel : public MWModelAdapter<SectionGroupModelBase, MWSectionGroup> {
 public:
     explicit MWSectionGroupModel(std::shared_ptr<MWSectionGroup> group);
     // None for none.
@@ -67,20 +67,12 @@ public:
     // The operations handed on; tests and the application install theirs.
     static MWSectionGroupOperations& operations();
 
-    std::shared_ptr<MWSectionGroup> group() const { return group_; }
-    std::shared_ptr<MWModelObjectBase> oneNoteObject() const override;
+    std::shared_ptr<MWSectionGroup> group() const { return object_; }
 
     // ModelObjectBase
-    KRUUID objectGuid() const override;
     void setObjectGuid(const KRUUID&) override {}
     std::string auxId() const override;
     void setAuxId(const std::string&) override {}
-    std::string name() const override;
-    void setName(const std::string& value) override;
-    std::string iconName() const override;
-    void setIconName(const std::string& value) override;
-    bool isReadonly() override;
-    std::string readonlyReason() override;
     std::optional<uint32_t> color() const override;
     std::optional<std::string> colorHex() const override { return std::nullopt; }
     void setColorHex(const std::optional<std::string>&) override {}
@@ -88,11 +80,7 @@ public:
     void setDateCreated(Date) override {}
     Date dateLastModified() const override;
     void setDateLastModified(Date value) override;
-    std::shared_ptr<void> dataModel() const override;
-    std::string link() const override;
     std::string path() const override;
-    void setPath(const std::string& value) override;
-    std::string pathInModel() const override;
     std::string externalPath() override;
     void setExternalPath(const std::string& value) override;
     std::string shortDisplayPathWithSeparator(const std::string& separator) const override;
@@ -167,6 +155,4 @@ private:
     void transferSection(Transfer kind, const ObjectPtr& section, bool placed, const ObjectPtr& after,
                          bool showProgress, SectionHandler handler);
     void transferGroup(Transfer kind, const ObjectPtr& group, bool showProgress, GroupHandler handler);
-
-    std::shared_ptr<MWSectionGroup> group_;
 };
