@@ -35,8 +35,8 @@ public:
     bool isReadonly() override;
     std::string readonlyReason() override;
     std::optional<uint32_t> color() const override;
-    std::optional<std::string> colorHex() const override { return std::nullopt; }
-    void setColorHex(const std::optional<std::string>&) override {}
+    std::optional<std::string> colorHex() const override;
+    void setColorHex(const std::optional<std::string>& value) override;
     Date dateCreated() const override { return std::nullopt; }
     void setDateCreated(Date) override {}
     Date dateLastModified() const override;
