@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "common/PellaryNS/Model/MWModel/MWNotebook.h"
+#include "common/PellaryNS/Model/MWModel/MWPage/MWPageSearchIndex.h"
 #include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
 #include "common/PellaryNS/Model/MWModel/MWStore/MWStore.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWModelServices.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWModelURL.h"
 #include "common/PellaryNS/Model/MWModel/Services/MWRecents.h"
+#include "common/PellaryNS/Model/MWModel/Services/PageTextIndexTagSerializer.h"
 #include "platform/MainQueue.h"
 #include "shared/MS/ONE/ComplexTypes/Author.h"
 #include "shared/MS/ONE/ComplexTypes/PageManifestNode.h"
@@ -552,13 +554,40 @@ Korvanth::UUID MWPage::uploadFile(const std::string& path) {
 }
 
 void MWPage::fetchSearchIndex(const FacadePtr& /*facade*/) {
-    // What was stored of the saved page is stale: the search index reads
-    // it again later. A protected page that is open is indexed only on
-    // request, here in the process, as the service cannot read it.
-    auto section = this->section();
-    if (section && section->isEncrypted() && !section->isLocked()) return;
-    if (auto cache = cacheManager()) cache->invalidateIndexoraFor(shared_from_this());
-    SearchIndexingService::shared().invalidatePage(std::static_pointer_cast<MWPage>(shared_from_this()));
+    try {
+        auto section = this->section();
+        if (section && section->isEncrypted() && !section->isLocked()) {
+            // The service cannot read a protected file, so the page is
+            // indexed here with the section's key. The text and tags stay
+            // in memory only: written anywhere they would be the page's
+            // content in clear.
+            std::weak_ptr<MWPage> weak = std::static_pointer_cast<MWPage>(shared_from_this());
+            const std::string pagePath = path();
+            generateSearchIndex(
+                std::nullopt, std::nullopt, std::nullopt,
+                [weak, pagePath](const PageSearchIndexResult& result) {
+                    if (auto page = weak.lock(); page && result.indexModel) {
+                        const auto& model = *result.indexModel;
+                        page->setEncryptedSearchText(
+                            ToolsNS::Serializer::serialize(model).value_or(std::string()));
+                        page->setEncryptedTags(
+                            PageTextIndexTagSerializer::serialize(PageTextIndexTagSerializer::tagsOf(model))
+                                .value_or(std::string()));
+                    }
+                    Platform::MainQueue::post([pagePath] {
+                        MWNotificationCenter::defaultCenter().post("PYNotificationSearchIndexingPageFinished",
+                                                                   {{"pagePath", pagePath}});
+                    });
+                });
+            return;
+        }
+        // What was stored of the saved page is stale: the search index
+        // reads it again later.
+        if (auto cache = cacheManager()) cache->invalidateIndexoraFor(shared_from_this());
+        SearchIndexingService::shared().invalidatePage(std::static_pointer_cast<MWPage>(shared_from_this()));
+    } catch (const std::exception& e) {
+        MWModelLog(1, std::string("Couldn't index encrypted page. Error: '") + e.what() + "'");
+    }
 }
 
 // ---------------------------------------------------------------- observers

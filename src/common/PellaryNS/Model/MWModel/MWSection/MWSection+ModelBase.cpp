@@ -196,6 +196,14 @@ std::optional<uint32_t> MWSectionModel::color() const {
     return stored ? std::optional<uint32_t>(stored) : std::nullopt;
 }
 
+std::optional<std::string> MWSectionModel::colorHex() const {
+    return section_->colorHex();
+}
+
+void MWSectionModel::setColorHex(const std::optional<std::string>& value) {
+    section_->setColorHex(value);
+}
+
 ModelObjectBase::Date MWSectionModel::dateLastModified() const {
     return object_->lastModified();
 }

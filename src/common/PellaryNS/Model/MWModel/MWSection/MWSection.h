@@ -321,6 +321,28 @@ public:
     // Locks the section when the user has left it and wants it locked then.
     static void setLockOnLeavingSection(bool value);
 
+    // The same jobs on a background task; the handler runs once on that
+    // task when the job is over, with the error when it did not do what was
+    // asked (none on success). Unlocking hands over its answer: a wrong
+    // password is `false` with no error, a failure `false` with the error.
+    using ProtectionHandler = std::function<void(const std::optional<KRError>& error)>;
+    using UnlockHandler = std::function<void(bool unlocked, const std::optional<KRError>& error)>;
+    static constexpr char kProtectionErrorDomain[] = "SectionProtection";
+    void setPasswordAsync(const std::optional<std::string>& password, const ProtectionHandler& handler);
+    void removePasswordAsync(const ProtectionHandler& handler);
+    void changePasswordAsync(const std::string& oldPassword, const std::string& newPassword, bool reencrypt,
+                             const ProtectionHandler& handler);
+    void unlockAsync(const std::string& password, const UnlockHandler& handler);
+
+    // Display colour as 0xRRGGBB, the same for light and dark appearance;
+    // none when no colour is stored.
+    std::optional<uint32_t> color() const;
+    // "#RRGGBB", none when no colour is stored.
+    std::optional<std::string> colorHex() const;
+    // Stores the colour of "#RRGGBB" (the "#" may be left out); none clears
+    // the colour. Text of any other form changes nothing and answers false.
+    bool setColorHex(const std::optional<std::string>& hex);
+
     // Page move and copy; the receiver is the target section.
     using MoveCompletion = std::function<void(bool success, const PageList& pages)>;
     using InsertCompletion = std::function<void(bool success, const PageList& pages, bool carriedOut)>;

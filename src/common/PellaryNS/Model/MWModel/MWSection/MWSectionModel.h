@@ -27,8 +27,8 @@ public:
     std::string auxId() const override;
     void setAuxId(const std::string& value) override;
     std::optional<uint32_t> color() const override;
-    std::optional<std::string> colorHex() const override { return std::nullopt; }
-    void setColorHex(const std::optional<std::string>&) override {}
+    std::optional<std::string> colorHex() const override;
+    void setColorHex(const std::optional<std::string>& value) override;
     Date dateCreated() const override { return std::nullopt; }
     void setDateCreated(Date) override {}
     Date dateLastModified() const override;
