@@ -197,11 +197,11 @@ std::optional<uint32_t> MWSectionModel::color() const {
 }
 
 std::optional<std::string> MWSectionModel::colorHex() const {
-    return section_->colorHex();
+    return object_->colorHex();
 }
 
 void MWSectionModel::setColorHex(const std::optional<std::string>& value) {
-    section_->setColorHex(value);
+    object_->setColorHex(value);
 }
 
 ModelObjectBase::Date MWSectionModel::dateLastModified() const {
