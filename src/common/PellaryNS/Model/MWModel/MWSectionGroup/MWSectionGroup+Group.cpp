@@ -348,8 +348,7 @@ void MWSectionGroup::moveSectionGroup(const std::shared_ptr<MWSectionGroup>& gro
         return finish(completion, true);
     }
     auto self = std::static_pointer_cast<MWSectionGroup>(shared_from_this());
-    auto moved = std::make_shared<bool>(false);
-    auto work = [self, group, newSectionGroupName, moved] {
+    auto work = [self, group, newSectionGroupName] {
         const MWNotebook::OwnFileChanges own;
         auto sourceParent = parentGroupOf(group);
         if (!sourceParent) throw KRException("The section group is no longer in a notebook.");
@@ -421,17 +420,13 @@ void MWSectionGroup::moveSectionGroup(const std::shared_ptr<MWSectionGroup>& gro
             if (auto nb = self->notebook()) cache->updateNotebookLastModified(nb->path());
         }
         group->setDeleted();
-        *moved = true;
+        return true;
     };
     auto onError = [](const std::exception_ptr& failure) {
         MWAlerts::showWarningAlert("Unable to move section group.", describe(failure));
     };
-    doExecAsyncAndDisplayError(
-        [self, showProgress, work, onError] { self->runOperation(showProgress, "Moving...", work, onError); },
-        [completion, moved](bool) {
-            if (completion) completion(*moved);
-            if (*moved) NotificationsController::showSuccess("Move operation successful");
-        });
+    queueOperation(showProgress, "Moving...", work, onError, "Move operation successful",
+                   std::move(completion));
 }
 
 void MWSectionGroup::moveSectionGroupAndKeepBoth(const std::shared_ptr<MWSectionGroup>& group,
@@ -481,8 +476,7 @@ void MWSectionGroup::copySectionGroup(const std::shared_ptr<MWSectionGroup>& gro
     if (!checkFormatMatch(*group) || _checkCopyOrMoveIntoSelf(group)) return finish(completion, false);
     if (_checkLockedSections(group)) return finish(completion, false);
     auto self = std::static_pointer_cast<MWSectionGroup>(shared_from_this());
-    auto copied = std::make_shared<bool>(false);
-    auto work = [self, group, newSectionGroupName, copied] {
+    auto work = [self, group, newSectionGroupName] {
         const MWNotebook::OwnFileChanges own;
         if (self->isReadonly()) throw KRException(self->readonlyReason());
         const std::string folderName = newSectionGroupName ? *newSectionGroupName : group->name();
@@ -528,18 +522,13 @@ void MWSectionGroup::copySectionGroup(const std::shared_ptr<MWSectionGroup>& gro
         self->_dropSnapshot(snapshot);
         if (auto cache = self->cacheManager())
             if (auto nb = self->notebook()) cache->updateNotebookLastModified(nb->path());
-        *copied = true;
+        return true;
     };
     auto onError = [](const std::exception_ptr& failure) {
         MWAlerts::showWarningAlert("Unable to copy section group.", describe(failure));
     };
-    doExecAsyncAndDisplayError([self, showProgress, work,
-                                onError] { self->runOperation(showProgress, "Copying ...", work, onError); },
-                               [completion, copied](bool) {
-                                   if (completion) completion(*copied);
-                                   if (*copied)
-                                       NotificationsController::showSuccess("Copy operation successful");
-                               });
+    queueOperation(showProgress, "Copying ...", work, onError, "Copy operation successful",
+                   std::move(completion));
 }
 
 void MWSectionGroup::copySectionGroupAndKeepBoth(const std::shared_ptr<MWSectionGroup>& group,

@@ -199,6 +199,22 @@ void MWSectionGroup::runOperation(bool showProgress, const std::string& status,
     }
 }
 
+void MWSectionGroup::queueOperation(bool showProgress, const std::string& status, std::function<bool()> work,
+                                    std::function<void(const std::exception_ptr&)> onError,
+                                    const std::string& success, Done completion) {
+    auto self = std::static_pointer_cast<MWSectionGroup>(shared_from_this());
+    auto done = std::make_shared<bool>(false);
+    doExecAsyncAndDisplayError(
+        [self, showProgress, status, work = std::move(work), onError = std::move(onError), done] {
+            self->runOperation(
+                showProgress, status, [work, done] { *done = work(); }, onError);
+        },
+        [completion = std::move(completion), success, done](bool) {
+            if (completion) completion(*done);
+            if (*done) NotificationsController::showSuccess(success);
+        });
+}
+
 std::shared_ptr<MWSection> MWSectionGroup::_attachArrivedSection(const std::string& path,
                                                                  const std::shared_ptr<MWSection>& after) {
     // The file manager's report may have brought it in already.
@@ -663,17 +679,11 @@ void MWSectionGroup::moveSection(const std::shared_ptr<MWSection>& section,
     MWModelLog(2, "MWSectionGroup.moveSection:[" + section->name() + "] after:[" +
                       (after ? after->name() : std::string("(null)")) + "] withCompletion");
     auto self = std::static_pointer_cast<MWSectionGroup>(shared_from_this());
-    auto moved = std::make_shared<bool>(false);
-    auto finished = std::make_shared<bool>(false);
     const std::string sourcePath = section->path();
-    auto work = [self, section, newSectionName, after, moved, finished] {
-        if (section->parent() == self && !newSectionName) {
-            *moved = self->_reorderSection(section, after);
-        } else {
-            self->_moveExternalSection(section, newSectionName, after);
-            *moved = true;
-        }
-        *finished = true;
+    auto work = [self, section, newSectionName, after] {
+        if (section->parent() == self && !newSectionName) return self->_reorderSection(section, after);
+        self->_moveExternalSection(section, newSectionName, after);
+        return true;
     };
     auto onError = [self, section, sourcePath](const std::exception_ptr& failure) {
         const std::string text = describe(failure);
@@ -681,12 +691,8 @@ void MWSectionGroup::moveSection(const std::shared_ptr<MWSection>& section,
                           sourcePath + "] toGroup=[" + self->path() + "] reason=[" + text + "]");
         MWAlerts::showWarningAlert("Unable to move section.", text);
     };
-    doExecAsyncAndDisplayError(
-        [self, showProgress, work, onError] { self->runOperation(showProgress, "Moving...", work, onError); },
-        [completion, moved, finished](bool) {
-            if (completion) completion(*moved);
-            if (*moved && *finished) NotificationsController::showSuccess("Move operation successful");
-        });
+    queueOperation(showProgress, "Moving...", work, onError, "Move operation successful",
+                   std::move(completion));
 }
 
 void MWSectionGroup::moveSectionAndKeepBoth(const std::shared_ptr<MWSection>& section, bool showProgress,
@@ -761,8 +767,7 @@ void MWSectionGroup::copySection(const std::shared_ptr<MWSection>& section,
                       (after ? after->name() : std::string("(null)")) + "] withCompletion");
     if (!checkFormatMatch(*section)) return finish(completion, false);
     auto self = std::static_pointer_cast<MWSectionGroup>(shared_from_this());
-    auto copied = std::make_shared<bool>(false);
-    auto work = [self, section, newSectionName, after, copied] {
+    auto work = [self, section, newSectionName, after] {
         const MWNotebook::OwnFileChanges own;
         if (self->isReadonly()) throw KRException(self->readonlyReason());
         auto sourceNotebook = section->notebook();
@@ -810,18 +815,13 @@ void MWSectionGroup::copySection(const std::shared_ptr<MWSection>& section,
         self->_dropSnapshot(snapshot);
         if (auto cache = self->cacheManager())
             if (auto nb = self->notebook()) cache->updateNotebookLastModified(nb->path());
-        *copied = true;
+        return true;
     };
     auto onError = [](const std::exception_ptr& failure) {
         MWAlerts::showWarningAlert("Unable to copy section.", describe(failure));
     };
-    doExecAsyncAndDisplayError([self, showProgress, work,
-                                onError] { self->runOperation(showProgress, "Copying ...", work, onError); },
-                               [completion, copied](bool) {
-                                   if (completion) completion(*copied);
-                                   if (*copied)
-                                       NotificationsController::showSuccess("Copy operation successful");
-                               });
+    queueOperation(showProgress, "Copying ...", work, onError, "Copy operation successful",
+                   std::move(completion));
 }
 
 void MWSectionGroup::copySectionAndKeepBoth(const std::shared_ptr<MWSection>& section, bool showProgress,

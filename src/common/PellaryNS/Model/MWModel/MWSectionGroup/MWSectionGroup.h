@@ -296,6 +296,12 @@ protected:
     // overlay when asked; failures go to `onError`.
     void runOperation(bool showProgress, const std::string& status, const std::function<void()>& work,
                       const std::function<void(const std::exception_ptr&)>& onError);
+    // Queues an operation on the store thread and runs it as runOperation
+    // does. `work` answers whether it did its job; `completion` hears that
+    // answer (false after a failure), and `success` is announced when true.
+    void queueOperation(bool showProgress, const std::string& status, std::function<bool()> work,
+                        std::function<void(const std::exception_ptr&)> onError, const std::string& success,
+                        Done completion);
     // Takes a section file that arrived at `path` into the group, after
     // `after` (first when none); its header is linked to this group.
     std::shared_ptr<MWSection> _attachArrivedSection(const std::string& path,
