@@ -28,6 +28,31 @@ FileNodeChunkReference::FileNodeChunkReference(Stream& stream, uint32_t stpForma
     Read(stream, stpFormat, cbFormat);
 }
 
+FileNodeChunkReference::FileNodeChunkReference(const unsigned char* bytes, uint32_t stpFormat,
+                                               uint32_t cbFormat)
+    : position_(0), stpFormat_(stpFormat), cbFormat_(cbFormat) {
+    // Little-endian fields of the widths the formats give, as Read takes them.
+    const auto field = [&bytes](unsigned width) {
+        uint64_t value = 0;
+        for (unsigned i = 0; i < width; ++i) value |= uint64_t{bytes[i]} << (8 * i);
+        bytes += width;
+        return value;
+    };
+    if (stpFormat < 4) {
+        position_ = field(STP_FIELD_WIDTH[stpFormat]);
+        if (compressed(stpFormat)) position_ *= 8;
+    }
+    if (cbFormat < 4) {
+        size_ = field(CB_FIELD_WIDTH[cbFormat]);
+        if (compressed(cbFormat)) size_ *= 8;
+    }
+    wasRead_ = true;
+    readPosition_ = position_;
+    readSize_ = size_;
+    readStpFormat_ = stpFormat_;
+    readCbFormat_ = cbFormat_;
+}
+
 void FileNodeChunkReference::Read(Stream& stream, uint32_t stpFormat, uint32_t cbFormat) {
     stpFormat_ = stpFormat;
     cbFormat_ = cbFormat;

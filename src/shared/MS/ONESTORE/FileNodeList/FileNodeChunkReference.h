@@ -24,6 +24,9 @@ public:
     FileNodeChunkReference(uint64_t position, uint64_t size);
     // Reads the node encoding chosen by the two formats.
     FileNodeChunkReference(Stream& stream, uint32_t stpFormat, uint32_t cbFormat);
+    // The same from bytes in memory, which hold at least
+    // EncodedSize(stpFormat, cbFormat) of them.
+    FileNodeChunkReference(const unsigned char* bytes, uint32_t stpFormat, uint32_t cbFormat);
     virtual ~FileNodeChunkReference() = default;
 
     uint64_t GetPosition() const { return position_; }

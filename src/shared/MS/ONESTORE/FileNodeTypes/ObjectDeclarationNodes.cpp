@@ -2,7 +2,10 @@
 
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
+#include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeList/StreamBytes.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/GlobalIdentificationTable.h"
 
 namespace Korvanth::MSONESTORE {
 
@@ -208,6 +211,93 @@ unsigned ReadOnlyObjectDeclaration2LargeRefCountFND::GetRefCount() const {
 
 ObjectDeclaration2LargeRefCountFND& ReadOnlyObjectDeclaration2LargeRefCountFND::declaration() const {
     return innerAs<ObjectDeclaration2LargeRefCountFND>(inner);
+}
+
+namespace {
+
+UUIDex resolveCompact(uint32_t value, const GlobalIdentificationTable* table) {
+    CompactID id;
+    id.SetN(static_cast<uint16_t>(value & 0xFF));
+    id.SetGuidIndex(value >> 8);
+    return UUIDex(table ? table->ResolveGuid(id).ID() : UUID(), id.GetN());
+}
+
+}  // namespace
+
+bool declaration_from_bytes(uint32_t header, const unsigned char* body, size_t available,
+                            const GlobalIdentificationTable* table, DeclarationFields& out) {
+    const uint32_t type = header & 0x3FF;
+    const uint32_t size = (header >> 10) & 0x1FFF;
+    const uint32_t stpFormat = (header >> 23) & 3;
+    const uint32_t cbFormat = (header >> 25) & 3;
+    const uint32_t baseType = (header >> 27) & 0xF;
+    if (size < FileNode::HEADER_SIZE) return false;
+    // What the node's reader may take: its own bytes, and no more than the
+    // store holds.
+    const size_t room = std::min<size_t>(size - FileNode::HEADER_SIZE, available);
+    size_t at = 0;
+
+    // An oid, a JCID and the flags byte, then the count in `countBytes`.
+    const auto readBody2 = [&](size_t countBytes) {
+        const size_t reference = FileNodeChunkReference::EncodedSize(stpFormat, cbFormat);
+        if (reference + ObjectDeclaration2Body::SIZE + countBytes > room) return false;
+        out.propSet = body;
+        out.stpFormat = stpFormat;
+        out.cbFormat = cbFormat;
+        at = reference;
+        out.oid = resolveCompact(loadU32(body + at), table);
+        out.jcid = JCID::CreateWithValue(loadU32(body + at + 4));
+        at += ObjectDeclaration2Body::SIZE;
+        out.refCount = countBytes == 1 ? body[at] : loadU32(body + at);
+        at += countBytes;
+        return true;
+    };
+
+    out = DeclarationFields();
+    out.fileNodeId = type;
+    switch (type) {
+        case FileNodeIDs::ObjectDeclaration2RefCountFND:
+        case FileNodeIDs::ObjectDeclaration2LargeRefCountFND:
+        case FileNodeIDs::ReadOnlyObjectDeclaration2RefCountFND:
+        case FileNodeIDs::ReadOnlyObjectDeclaration2LargeRefCountFND: {
+            // The reference comes first, as the header's base type says.
+            if (baseType != FileNode::BASETYPE_DATA_REF && baseType != FileNode::BASETYPE_LIST_REF)
+                return false;
+            const bool large = type == FileNodeIDs::ObjectDeclaration2LargeRefCountFND ||
+                               type == FileNodeIDs::ReadOnlyObjectDeclaration2LargeRefCountFND;
+            if (!readBody2(large ? 4 : 1)) return false;
+            // A read-only declaration ends with the hash of the object's data.
+            if (type == FileNodeIDs::ReadOnlyObjectDeclaration2RefCountFND ||
+                type == FileNodeIDs::ReadOnlyObjectDeclaration2LargeRefCountFND) {
+                if (room - at < 16) return false;
+            }
+            return true;
+        }
+        case FileNodeIDs::ObjectDeclarationFileData3RefCountFND:
+        case FileNodeIDs::ObjectDeclarationFileData3LargeRefCountFND: {
+            // No reference: the object's data is named by the two texts.
+            if (baseType != FileNode::BASETYPE_NO_REF) return false;
+            const size_t countBytes = type == FileNodeIDs::ObjectDeclarationFileData3RefCountFND ? 1 : 4;
+            if (8 + countBytes > room) return false;
+            out.oid = resolveCompact(loadU32(body), table);
+            out.jcid = JCID::CreateWithValue(loadU32(body + 4));
+            out.refCount = countBytes == 1 ? body[8] : loadU32(body + 8);
+            at = 8 + countBytes;
+            const auto text = [&](const unsigned char*& where, size_t& bytes) {
+                if (room - at < 4) return false;
+                const uint64_t length = uint64_t{loadU32(body + at)} * 2;
+                if (length > room - at - 4) return false;
+                where = body + at + 4;
+                bytes = static_cast<size_t>(length);
+                at += 4 + bytes;
+                return true;
+            };
+            return text(out.fileDataReference, out.fileDataReferenceBytes) &&
+                   text(out.extension, out.extensionBytes);
+        }
+        default:
+            return false;
+    }
 }
 
 }  // namespace Korvanth::MSONESTORE

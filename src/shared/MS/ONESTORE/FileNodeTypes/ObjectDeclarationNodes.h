@@ -1,6 +1,7 @@
 #pragma once
 // File nodes that declare objects, or carry them over into a revision.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -171,5 +172,34 @@ public:
     unsigned GetRefCount() const override;
     ObjectDeclaration2LargeRefCountFND& declaration() const;
 };
+
+// What an object read from a file takes of the node that declares it, read
+// where the node's bytes lie instead of through a node object.
+struct DeclarationFields {
+    uint32_t fileNodeId = 0;
+    JCID jcid;
+    UUIDex oid;
+    uint32_t refCount = 0;
+    // The property set's reference as stored: its formats and first byte;
+    // null for declarations without one (file data).
+    const unsigned char* propSet = nullptr;
+    uint32_t stpFormat = 0;
+    uint32_t cbFormat = 0;
+    // File data declarations: the reference text and the extension,
+    // UTF-16LE where they lie.
+    const unsigned char* fileDataReference = nullptr;
+    size_t fileDataReferenceBytes = 0;
+    const unsigned char* extension = nullptr;
+    size_t extensionBytes = 0;
+};
+
+// Decodes the node that FileNodeList::PeekNext gave (its header, its body and
+// the bytes of the store from there) when it declares an object of a 2010
+// section and every field lies within both its Size and the store, resolving
+// the OID through `table` (none: the zero GUID) as the node's reader does.
+// False for any other node, and for one whose fields do not fit: reading it
+// as a node then reports what is wrong with it, as it always has.
+bool declaration_from_bytes(uint32_t header, const unsigned char* body, size_t available,
+                            const GlobalIdentificationTable* table, DeclarationFields& out);
 
 }  // namespace Korvanth::MSONESTORE

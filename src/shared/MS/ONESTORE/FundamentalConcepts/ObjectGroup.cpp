@@ -54,9 +54,9 @@ unsigned ObjectGroup::CalculateCrc(Stream& stream,
     std::vector<uint8_t> bytes;
     for (const auto& object : objects_) {
         const uint32_t count = object->GetRefCount();
-        bytes.assign({static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
-                      static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)});
-        value = algorithm->GenerateCrcPart(&bytes, value, false);
+        const uint8_t counted[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
+                                    static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
+        value = algorithm->GenerateCrcPart(counted, sizeof counted, value, false);
     }
     if (data) {
         for (const auto& entry : data->overrides8) {

@@ -1,12 +1,16 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectGroupList.h"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/FileNodeTypes.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
+#include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/GlobalIdentificationTable.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/ObjectArena.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
 #include "shared/utils/Log.h"
 
@@ -41,18 +45,56 @@ void ObjectGroupList::Read(StreamOS& stream, std::shared_ptr<ObjectGroupListRefe
     group_.SetGIT(table);
     list->SetGIT(table);
 
-    for (node = list->ReadNext(FileNodeList::ModeFull, false);
-         node && !file_node_is(node.get(), FileNodeIDs::ObjectGroupEndFND);
-         node = list->ReadNext(FileNodeList::ModeFull, false)) {
+    // The list's node count bounds the group's objects: room for them is
+    // made once, and their memory taken together, from one arena that lives
+    // as long as the last of them.
+    const TransactionLog* log = stream.tLog();
+    const size_t expected = std::min<size_t>(log ? log->FileNodesCount(list->listID()) : 0, 1u << 16);
+    group_.GetObjectsMutable().reserve(group_.GetObjects().size() + expected);
+    const ObjectArenaAllocator<ObjectSpaceObjectExisting> allocator(new ObjectArena(
+        expected * (sizeof(ObjectSpaceObjectExisting) + sizeof(FileNodeChunkReference) + 64)));
+    const ObjectArenaAllocator<FileNodeChunkReference> references(allocator);
+
+    const auto add = [&](std::shared_ptr<ObjectSpaceObjectExisting> object) {
+        object->SetDataSignatureGroup(dataSignatureGroup_);
+        object->SetEncryptionData(encryptionData_);
+        if (object->IsValid())
+            group_.GetObjectsMutable().push_back(std::move(object));
+        else
+            KLOG(kProject, 1)
+                << "Skipping invalid ObjectSpaceObject. System could not read valid data for it." << EndL;
+    };
+
+    for (;;) {
+        // Declarations and signatures, nearly all a group holds, are read
+        // where they lie when the store is in memory, without making nodes.
+        uint64_t position = 0;
+        const unsigned char* body = nullptr;
+        size_t available = 0;
+        if (const uint32_t header = list->PeekNext(position, body, available)) {
+            DeclarationFields fields;
+            if (declaration_from_bytes(header, body, available, table.get(), fields)) {
+                list->SkipPeeked(header);
+                std::shared_ptr<FileNodeChunkReference> propSet;
+                if (fields.propSet)
+                    propSet = std::allocate_shared<FileNodeChunkReference>(references, fields.propSet,
+                                                                           fields.stpFormat, fields.cbFormat);
+                add(std::allocate_shared<ObjectSpaceObjectExisting>(allocator, stream, table, fields,
+                                                                    std::move(propSet)));
+                continue;
+            }
+            const uint32_t size = (header >> 10) & 0x1FFF;
+            if ((header & 0x3FF) == FileNodeIDs::DataSignatureGroupDefinitionFND &&
+                ((header >> 27) & 0xF) == 0 && size >= FileNode::HEADER_SIZE + 20 && available >= 20) {
+                list->SkipPeeked(header);
+                dataSignatureGroup_ = UUIDex(UUID::FromStored(body), loadU32(body + 16));
+                continue;
+            }
+        }
+        auto node = list->ReadNext(FileNodeList::ModeFull, false);
+        if (!node || file_node_is(node.get(), FileNodeIDs::ObjectGroupEndFND)) break;
         if (auto* declaration = file_node_as_declaration(node.get())) {
-            auto object = std::make_shared<ObjectSpaceObjectExisting>(stream, table, *declaration);
-            object->SetDataSignatureGroup(dataSignatureGroup_);
-            object->SetEncryptionData(encryptionData_);
-            if (object->IsValid())
-                group_.GetObjectsMutable().push_back(object);
-            else
-                KLOG(kProject, 1)
-                    << "Skipping invalid ObjectSpaceObject. System could not read valid data for it." << EndL;
+            add(std::allocate_shared<ObjectSpaceObjectExisting>(allocator, stream, table, *declaration));
         } else if (auto* signature = file_node_as<DataSignatureGroupDefinitionFND>(
                        node.get(), FileNodeIDs::DataSignatureGroupDefinitionFND)) {
             dataSignatureGroup_ = signature->DataSignatureGroup;

@@ -4,6 +4,7 @@
 
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/FileNodeTypes.h"
+#include "shared/MS/ONESTORE/FileNodeTypes/ObjectDeclarationNodes.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/GlobalIdentificationTable.h"
@@ -310,6 +311,30 @@ ObjectSpaceObjectExisting::ObjectSpaceObjectExisting(StreamOS& stream,
     keepsDeclaredJcid_ = jcidMarksSharing_;
     additionalProperties_ = node.GetAdditionalProperties();
     propSetRef_ = node.GetPropSetRef();
+    ReadIDs();
+}
+
+ObjectSpaceObjectExisting::ObjectSpaceObjectExisting(StreamOS& stream,
+                                                     std::shared_ptr<GlobalIdentificationTable> table,
+                                                     const DeclarationFields& fields,
+                                                     std::shared_ptr<FileNodeChunkReference> propSet)
+    : stream_(stream), table_(std::move(table)), propSetRef_(std::move(propSet)) {
+    jcid_ = fields.jcid;
+    oid_ = fields.oid;
+    refCount_ = fields.refCount;
+    // Only known declarations of 2010 sections are read in place: they name
+    // the JCID with its flags.
+    definedByKnownFN_ = true;
+    jcidMarksSharing_ = !declaresIndexOnly(fields.fileNodeId);
+    keepsDeclaredJcid_ = jcidMarksSharing_;
+    if (fields.fileDataReference || fields.extension)
+        file_data_additional_properties(fields.fileDataReference, fields.fileDataReferenceBytes,
+                                        fields.extension, fields.extensionBytes, additionalProperties_,
+                                        nullptr);
+    ReadIDs();
+}
+
+void ObjectSpaceObjectExisting::ReadIDs() {
     if (!propSetRef_) return;
 
     const uint64_t length = static_cast<uint64_t>(stream_.Length());

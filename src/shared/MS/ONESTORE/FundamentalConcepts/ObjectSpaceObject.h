@@ -30,6 +30,7 @@ class FileNodeChunkReference;
 class GlobalIdentificationTable;
 class ISecurityContext;
 class ObjectDeclaration2Body;
+struct DeclarationFields;
 class ObjectSpaceObjectFileNode;
 class StreamOS;
 
@@ -148,6 +149,12 @@ class ObjectSpaceObjectExisting : public ObjectSpaceObject {
 public:
     ObjectSpaceObjectExisting(StreamOS& stream, std::shared_ptr<GlobalIdentificationTable> table,
                               const ObjectSpaceObjectFileNode& node);
+    // The same from a declaration read where it lies; `propSet` is the
+    // reference its fields hold (null for none), made by the caller so that
+    // it may share the object's allocation.
+    ObjectSpaceObjectExisting(StreamOS& stream, std::shared_ptr<GlobalIdentificationTable> table,
+                              const DeclarationFields& fields,
+                              std::shared_ptr<FileNodeChunkReference> propSet);
     ~ObjectSpaceObjectExisting() override;
 
     bool HasProperties() const override { return hasProperties_; }
@@ -165,6 +172,9 @@ public:
     std::shared_ptr<GlobalIdentificationTable> GetGIT() const { return table_; }
 
 private:
+    // Checks the property set's reference and reads the identifiers before it.
+    void ReadIDs();
+
     StreamOS& stream_;
     std::shared_ptr<GlobalIdentificationTable> table_;
     std::shared_ptr<FileNodeChunkReference> propSetRef_;

@@ -183,21 +183,79 @@ RevisionManifest::Index& RevisionManifest::index() {
     return *index_;
 }
 
+namespace {
+
+// The slot of `key` in a flat table of positions + 1 whose keys `keyAt`
+// gives, or the free slot where it would go.
+template <class KeyAt>
+size_t findSlot(const std::vector<uint32_t>& slots, const UUIDex& key, const KeyAt& keyAt) {
+    const size_t mask = slots.size() - 1;
+    for (size_t slot = std::hash<UUIDex>{}(key)&mask;; slot = (slot + 1) & mask) {
+        const uint32_t entry = slots[slot];
+        if (entry == 0 || keyAt(entry - 1) == key) return slot;
+    }
+}
+
+// Makes the table at least `size` slots (a power of two) and enters again
+// what it held.
+template <class KeyAt>
+void growSlots(std::vector<uint32_t>& slots, size_t size, const KeyAt& keyAt) {
+    if (size <= slots.size()) return;
+    std::vector<uint32_t> grown(size, 0);
+    const size_t mask = size - 1;
+    for (const uint32_t entry : slots) {
+        if (entry == 0) continue;
+        size_t slot = std::hash<UUIDex>{}(keyAt(entry - 1)) & mask;
+        while (grown[slot] != 0) slot = (slot + 1) & mask;
+        grown[slot] = entry;
+    }
+    slots.swap(grown);
+}
+
+// Slots for `count` keys at most half full.
+size_t slotsFor(size_t count) {
+    size_t size = 16;
+    while (size < count * 2) size *= 2;
+    return size;
+}
+
+// Puts `value` in `values` under its key: replaces the one of the same key,
+// or appends it and enters its position.
+template <class T, class KeyAt>
+void insertOrReplace(std::vector<uint32_t>& slots, size_t& count, std::vector<T>& values, const UUIDex& key,
+                     const T& value, const KeyAt& keyAt) {
+    if (values.size() >= UINT32_MAX) throw std::runtime_error("Revision holds too many objects");
+    growSlots(slots, slotsFor(count + 1), keyAt);
+    const size_t slot = findSlot(slots, key, keyAt);
+    if (slots[slot] != 0) {
+        values[slots[slot] - 1] = value;
+        return;
+    }
+    values.push_back(value);
+    slots[slot] = static_cast<uint32_t>(values.size());
+    ++count;
+}
+
+}  // namespace
+
+void RevisionManifest::reserveObjects(size_t count) {
+    Index& table = index();
+    objects_.reserve(objects_.size() + count);
+    growSlots(table.objects, slotsFor(table.objectCount + count),
+              [this](size_t at) -> const UUIDex& { return objects_[at]->GetOID(); });
+}
+
 void RevisionManifest::_insertOrReplaceObject(const std::shared_ptr<ObjectSpaceObject>& object) {
     if (!object) return;
-    auto [it, added] = index().objects.emplace(object->GetOID(), objects_.size());
-    if (added)
-        objects_.push_back(object);
-    else
-        objects_[it->second] = object;
+    Index& table = index();
+    insertOrReplace(table.objects, table.objectCount, objects_, object->GetOID(), object,
+                    [this](size_t at) -> const UUIDex& { return objects_[at]->GetOID(); });
 }
 
 void RevisionManifest::_insertOrReplaceOverride(const DependencyOverride& value) {
-    auto [it, added] = index().overrides.emplace(value.oid, dependencyOverrides_.size());
-    if (added)
-        dependencyOverrides_.push_back(value);
-    else
-        dependencyOverrides_[it->second] = value;
+    Index& table = index();
+    insertOrReplace(table.overrides, table.overrideCount, dependencyOverrides_, value.oid, value,
+                    [this](size_t at) -> const UUIDex& { return dependencyOverrides_[at].oid; });
 }
 
 void RevisionManifest::AddObject(std::shared_ptr<ObjectSpaceObject> object) {
@@ -219,6 +277,14 @@ void RevisionManifest::AddObjectGroup(const ObjectGroup& group) {
     objectGroups_.push_back(group);
     for (const auto& object : group.objects) _insertOrReplaceObject(object);
     for (const auto& value : _convert(group.overrides)) _insertOrReplaceOverride(value);
+}
+
+void RevisionManifest::_addObjectGroup(ObjectGroup&& group) {
+    objectGroups_.push_back(std::move(group));
+    const ObjectGroup& added = objectGroups_.back();
+    reserveObjects(added.objects.size());
+    for (const auto& object : added.objects) _insertOrReplaceObject(object);
+    for (const auto& value : _convert(added.overrides)) _insertOrReplaceOverride(value);
 }
 
 std::list<UUID> RevisionManifest::FindEmbeddedList() const {
@@ -490,8 +556,8 @@ void RevisionManifestExisting::MaterializeNow() {
         groupList.Read(stream, group.reference);
         for (const auto& data : group.overrides)
             groupList.GetObjectGroup().ResolveIDsInDepOverrides(stream, data);
-        group.objects = groupList.GetObjectGroup().GetObjects();
-        AddObjectGroup(group);
+        group.objects = std::move(groupList.GetObjectGroupMutable().GetObjectsMutable());
+        _addObjectGroup(std::move(group));
     }
 }
 

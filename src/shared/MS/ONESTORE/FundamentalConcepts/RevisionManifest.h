@@ -217,16 +217,25 @@ protected:
     std::vector<RootReference> rootReferences_;
     std::vector<ObjectGroup> objectGroups_;
 
+    // Adds a group read from the file, taking it over: as AddObjectGroup
+    // without copying it.
+    void _addObjectGroup(ObjectGroup&& group);
+
 private:
     // Positions in objects_ and dependencyOverrides_ by OID, so that adding
-    // thousands of objects stays linear.
-    // Made with the first object or override: most revisions of a long
-    // history are never read that far.
+    // thousands of objects stays linear: flat tables of position + 1 (0 for
+    // a free slot), open-addressed by the OID's hash and at most half full,
+    // made with the first object or override (most revisions of a long
+    // history are never read that far).
     struct Index {
-        std::unordered_map<UUIDex, size_t> objects;
-        std::unordered_map<UUIDex, size_t> overrides;
+        std::vector<uint32_t> objects;
+        size_t objectCount = 0;
+        std::vector<uint32_t> overrides;
+        size_t overrideCount = 0;
     };
     Index& index();
+    // Room in the object table for `count` more objects.
+    void reserveObjects(size_t count);
     std::unique_ptr<Index> index_;
 };
 

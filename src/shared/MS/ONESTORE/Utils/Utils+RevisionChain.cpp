@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "shared/MS/ONESTORE/FundamentalConcepts/Branch.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
@@ -74,13 +76,63 @@ CountedObjects objects_all_counted(std::shared_ptr<RevisionManifest> start, cons
     return result;
 }
 
+namespace {
+
+// An object of a chain with its OID as a key that orders as the OID does
+// (its GUID's held bytes, most significant first, then n) and its place in
+// the chain, newest first.
+struct ChainEntry {
+    uint64_t high;
+    uint64_t low;
+    uint32_t n;
+    size_t order;
+    const std::shared_ptr<ObjectSpaceObject>* object;
+
+    friend bool operator<(const ChainEntry& a, const ChainEntry& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        if (a.n != b.n) return a.n < b.n;
+        return a.order < b.order;
+    }
+};
+
+uint64_t bigEndian(const uint8_t* bytes) {
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value = value << 8 | bytes[i];
+    return value;
+}
+
+}  // namespace
+
 ObjectsMap objects_all(std::shared_ptr<RevisionManifest> start, const UUIDex& stopRid) {
     // As objects_all_counted, without gathering the counts nobody asked for.
-    ObjectsMap objects;
-    walk_revisions(std::move(start), stopRid, [&](std::shared_ptr<RevisionManifest> revision, bool&) {
-        for (const auto& object : revision->GetObjects())
-            if (object) objects.try_emplace(object->GetOID(), object);
+    // The objects are put in OID order first, the newest of each OID first,
+    // so that each goes in at the map's end without a search.
+    std::vector<ChainEntry> entries;
+    std::vector<std::shared_ptr<RevisionManifest>> held;
+    walk_revisions(start, stopRid, [&](std::shared_ptr<RevisionManifest> revision, bool&) {
+        const auto& objects = revision->GetObjects();
+        entries.reserve(entries.size() + objects.size());
+        for (const auto& object : objects) {
+            if (!object) continue;
+            const UUIDex& oid = object->GetOID();
+            const auto& bytes = oid.ID().heldBytes();
+            entries.push_back(
+                {bigEndian(bytes.data()), bigEndian(bytes.data() + 8), oid.N(), entries.size(), &object});
+        }
+        // The entries point into the revision's objects: it is kept while
+        // they are used.
+        held.push_back(std::move(revision));
     });
+    std::sort(entries.begin(), entries.end());
+    ObjectsMap objects;
+    const ChainEntry* previous = nullptr;
+    for (const ChainEntry& entry : entries) {
+        if (previous && previous->high == entry.high && previous->low == entry.low && previous->n == entry.n)
+            continue;
+        objects.emplace_hint(objects.end(), (*entry.object)->GetOID(), *entry.object);
+        previous = &entry;
+    }
     return objects;
 }
 

@@ -1,5 +1,8 @@
 #include "shared/MS/ONESTORE/FileNodeTypes/BaseClasses/FileRefObjectSpaceObjectFileNode.h"
 
+#include <algorithm>
+#include <string>
+
 #include "shared/utils/Log.h"
 #include "shared/utils/String.h"
 
@@ -20,22 +23,83 @@ std::vector<uint8_t> toUtf16(const String& text) {
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
+// Texts of plain ASCII (no zero unit) come back from a round trip through
+// String unchanged, units for characters: they are taken as they lie, the
+// prefix compared without case by its ASCII letters. Anything else goes
+// through String.
+bool plainAscii(const uint8_t* bytes, size_t count) {
+    if (count % 2 != 0) return false;
+    for (size_t i = 0; i < count; i += 2)
+        if (bytes[i + 1] != 0 || bytes[i] == 0 || bytes[i] > 0x7F) return false;
+    return true;
+}
+
+bool asciiPrefix(const uint8_t* bytes, size_t count, const wchar_t* prefix) {
+    size_t units = 0;
+    for (; prefix[units]; ++units) {
+        if (2 * units >= count || units >= 8) return false;
+        uint8_t unit = bytes[2 * units];
+        if (unit >= 'A' && unit <= 'Z') unit = static_cast<uint8_t>(unit - 'A' + 'a');
+        if (unit != static_cast<uint8_t>(prefix[units])) return false;
+    }
+    return true;
+}
+
+size_t prefixUnits(const wchar_t* prefix) {
+    size_t units = 0;
+    while (prefix[units]) ++units;
+    return units;
+}
+
+void parseEmbedded(const String& guidText, UUID* embedded) {
+    const UUID guid(guidText);
+    if (!guid) KLOG("re_vivuzodo_zid", 1) << "Invalid guid string." << Korvanth::EndL;
+    if (embedded) *embedded = guid;
+}
+
 }  // namespace
 
-void FileRefObjectSpaceObjectFileNode::WriteAdditionalProperties() {
-    const String text = fromUtf16(FileDataReference);
-    const String prefix = text.substr(0, 8).toLower();
-    if (prefix.startsWith(PREFIX_FILE)) {
-        additionalProperties_.emplace(PROP_LINKED_FILE, toUtf16(text.substr(String(PREFIX_FILE).size())));
-    } else if (prefix.startsWith(PREFIX_EMBEDDED)) {
-        const String guidText = text.substr(String(PREFIX_EMBEDDED).size());
-        embeddedFile = UUID(guidText);
-        if (!embeddedFile) KLOG("re_vivuzodo_zid", 1) << "Invalid guid string." << Korvanth::EndL;
-        additionalProperties_.emplace(PROP_EMBEDDED_FILE, toUtf16(guidText));
-    } else if (prefix.startsWith(PREFIX_INVALID)) {
-        additionalProperties_.emplace(PROP_INVALID_FILE, toUtf16(UUID().toString(L"D")));
+void file_data_additional_properties(const uint8_t* reference, size_t referenceBytes,
+                                     const uint8_t* extension, size_t extensionBytes,
+                                     FileNode::AdditionalProperties& out, UUID* embedded) {
+    using Node = FileRefObjectSpaceObjectFileNode;
+    if (plainAscii(reference, referenceBytes)) {
+        const auto rest = [&](const wchar_t* prefix) {
+            const size_t skip = std::min(referenceBytes, 2 * prefixUnits(prefix));
+            return std::vector<uint8_t>(reference + skip, reference + referenceBytes);
+        };
+        if (asciiPrefix(reference, referenceBytes, PREFIX_FILE)) {
+            out.emplace(Node::PROP_LINKED_FILE, rest(PREFIX_FILE));
+        } else if (asciiPrefix(reference, referenceBytes, PREFIX_EMBEDDED)) {
+            std::vector<uint8_t> guidBytes = rest(PREFIX_EMBEDDED);
+            std::wstring guidText;
+            guidText.reserve(guidBytes.size() / 2);
+            for (size_t i = 0; i < guidBytes.size(); i += 2)
+                guidText.push_back(static_cast<wchar_t>(guidBytes[i]));
+            parseEmbedded(String(std::move(guidText)), embedded);
+            out.emplace(Node::PROP_EMBEDDED_FILE, std::move(guidBytes));
+        } else if (asciiPrefix(reference, referenceBytes, PREFIX_INVALID)) {
+            out.emplace(Node::PROP_INVALID_FILE, toUtf16(UUID().toString(L"D")));
+        }
+    } else {
+        const String text = fromUtf16(std::vector<uint8_t>(reference, reference + referenceBytes));
+        const String prefix = text.substr(0, 8).toLower();
+        if (prefix.startsWith(PREFIX_FILE)) {
+            out.emplace(Node::PROP_LINKED_FILE, toUtf16(text.substr(String(PREFIX_FILE).size())));
+        } else if (prefix.startsWith(PREFIX_EMBEDDED)) {
+            const String guidText = text.substr(String(PREFIX_EMBEDDED).size());
+            parseEmbedded(guidText, embedded);
+            out.emplace(Node::PROP_EMBEDDED_FILE, toUtf16(guidText));
+        } else if (prefix.startsWith(PREFIX_INVALID)) {
+            out.emplace(Node::PROP_INVALID_FILE, toUtf16(UUID().toString(L"D")));
+        }
     }
-    additionalProperties_.emplace(PROP_EXTENSION, Extension);
+    out.emplace(Node::PROP_EXTENSION, std::vector<uint8_t>(extension, extension + extensionBytes));
+}
+
+void FileRefObjectSpaceObjectFileNode::WriteAdditionalProperties() {
+    file_data_additional_properties(FileDataReference.data(), FileDataReference.size(), Extension.data(),
+                                    Extension.size(), additionalProperties_, &embeddedFile);
 }
 
 void FileRefObjectSpaceObjectFileNode::ReadAdditionalProperties() {

@@ -4,6 +4,7 @@
 // node's additional properties "LinkedFile", "EmbeddedFile", "InvalidFile"
 // and "Extension", through which the object layer reads and changes them.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,5 +44,12 @@ public:
     std::vector<uint8_t> Extension;
     UUID embeddedFile;
 };
+
+// Adds the additional properties that file strings give (UTF-16LE as
+// stored) to `out`, as WriteAdditionalProperties does; names already present
+// keep their values. `embedded` receives the GUID of an embedded file.
+void file_data_additional_properties(const uint8_t* reference, size_t referenceBytes,
+                                     const uint8_t* extension, size_t extensionBytes,
+                                     FileNode::AdditionalProperties& out, UUID* embedded);
 
 }  // namespace Korvanth::MSONESTORE
