@@ -45,11 +45,14 @@ void ObjectGroupList::Read(StreamOS& stream, std::shared_ptr<ObjectGroupListRefe
     group_.SetGIT(table);
     list->SetGIT(table);
 
-    // The list's node count bounds the group's objects: room for them is
-    // made once, and their memory taken together, from one arena that lives
-    // as long as the last of them.
+    // The list's node count, less the table's entries and the frame around
+    // them, is about the group's objects: room for them is made once, and
+    // their memory taken together, from one arena that lives as long as the
+    // last of them.
     const TransactionLog* log = stream.tLog();
-    const size_t expected = std::min<size_t>(log ? log->FileNodesCount(list->listID()) : 0, 1u << 16);
+    const size_t nodes = log ? log->FileNodesCount(list->listID()) : 0;
+    const size_t framing = table->Entries().size() + 4;
+    const size_t expected = std::min<size_t>(nodes > framing ? nodes - framing : 0, 1u << 16);
     group_.GetObjectsMutable().reserve(group_.GetObjects().size() + expected);
     const ObjectArenaAllocator<ObjectSpaceObjectExisting> allocator(new ObjectArena(
         expected * (sizeof(ObjectSpaceObjectExisting) + sizeof(FileNodeChunkReference) + 64)));
