@@ -42,8 +42,8 @@ std::shared_ptr<MWSection> namedSection(const std::shared_ptr<MWSectionGroup>& g
 
 TEST(ModelWrappers, FailuresAreLoggedShownAndNeverEscape) {
     Fixture f;
-    auto queue = std::make_shared<Platform::ManualMainQueue>();
-    Platform::MainQueue::install(queue);
+    ScopedMainQueue main;
+    auto& queue = main.queue;
     MWAlerts::clear();
     auto tap = LogTap::attach();
 
@@ -69,7 +69,6 @@ TEST(ModelWrappers, FailuresAreLoggedShownAndNeverEscape) {
     EXPECT_EQ(MWAlerts::shown().size(), 1u);  // the log-only wrapper shows nothing
 
     tap->detach();
-    Platform::MainQueue::install(nullptr);
 }
 
 TEST(ModelWrappers, AsyncQueuesAndAlwaysCompletes) {

@@ -12,11 +12,26 @@
 #include "TestSupport.h"
 #include "common/PellaryNS/Model/MWModel/MWNotebook.h"
 #include "common/PellaryNS/Model/MWModel/MWSection/MWSection.h"
+#include "platform/MainQueue.h"
 #include "shared/UtilsNS/Log/PYLogEntry.h"
 #include "shared/UtilsNS/Log/PYLogMain.h"
 #include "shared/UtilsNS/Log/PYLogPipe.h"
 
 namespace ModelTest {
+
+// A main queue the test drains itself, installed while this lives: a test
+// that stops early must not leave it behind, or every later completion
+// posted to the main queue would wait for a drain that never comes.
+struct ScopedMainQueue {
+    std::shared_ptr<Platform::ManualMainQueue> queue = std::make_shared<Platform::ManualMainQueue>();
+    ScopedMainQueue() { Platform::MainQueue::install(queue); }
+    ~ScopedMainQueue() {
+        queue->drain();
+        Platform::MainQueue::install(nullptr);
+    }
+    ScopedMainQueue(const ScopedMainQueue&) = delete;
+    ScopedMainQueue& operator=(const ScopedMainQueue&) = delete;
+};
 
 // Collects the model's log lines (levels 1 and 2) while it lives.
 class LogTap : public PYLogPipe, public std::enable_shared_from_this<LogTap> {

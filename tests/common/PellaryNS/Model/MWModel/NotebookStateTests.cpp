@@ -61,8 +61,8 @@ TEST(NotebookState, LegacySectionMakesTheNotebookReadOnlyOnOpen) {
 }
 
 TEST(NotebookState, GuidChangeIsPostedOnTheMainThread) {
-    auto queue = std::make_shared<Platform::ManualMainQueue>();
-    Platform::MainQueue::install(queue);
+    ScopedMainQueue main;
+    auto& queue = main.queue;
     std::string oldGuid;
     const int token = MWNotificationCenter::defaultCenter().addObserver(
         "NotebookGuidChanged", [&](const std::string&, const MWNotificationCenter::UserInfo& info) {
@@ -76,7 +76,6 @@ TEST(NotebookState, GuidChangeIsPostedOnTheMainThread) {
     queue->drain();
     EXPECT_EQ(oldGuid, first.osgstring());
     MWNotificationCenter::defaultCenter().removeObserver(token);
-    Platform::MainQueue::install(nullptr);
 }
 
 TEST(Progress, WorkAlwaysRunsAndFailuresReachTheCaller) {

@@ -212,16 +212,21 @@ TEST(SectionColour, StoredColourReadsAsHexAndHexIsStoredBack) {
 // ---------------------------------------------------------------- index of protected pages
 
 TEST(ProtectedPageIndex, SavedPageIsIndexedInMemoryOnly) {
-    auto queue = std::make_shared<Platform::ManualMainQueue>();
-    Platform::MainQueue::install(queue);
+    ScopedMainQueue main;
+    auto& queue = main.queue;
     std::mutex lock;
     std::vector<std::string> finished;
-    const int token = MWNotificationCenter::defaultCenter().addObserver(
+    // The observer captures this test's locals: it goes with them, however
+    // the test ends.
+    struct Observing {
+        int token;
+        ~Observing() { MWNotificationCenter::defaultCenter().removeObserver(token); }
+    } observing{MWNotificationCenter::defaultCenter().addObserver(
         "PYNotificationSearchIndexingPageFinished", [&](const std::string&, const auto& info) {
             std::lock_guard<std::mutex> guard(lock);
             auto it = info.find("pagePath");
             finished.push_back(it == info.end() ? std::string() : it->second);
-        });
+        })};
     {
         Book book("onenote/apache-tika/testOneNote.one", "Section.one");
         auto& section = *book.section;
@@ -237,17 +242,22 @@ TEST(ProtectedPageIndex, SavedPageIsIndexedInMemoryOnly) {
         const auto page = created.get();
         ASSERT_TRUE(page);
 
-        // The notification comes through the main queue once the index is made.
+        // The notification comes through the main queue once an index is
+        // made. The page may be indexed more than once (made, then saved),
+        // and an attempt that finds nothing to index is announced as well:
+        // wait for the one that left the text.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         auto heard = [&] {
             std::lock_guard<std::mutex> guard(lock);
             return std::count(finished.begin(), finished.end(), page->path());
         };
-        while (heard() == 0 && std::chrono::steady_clock::now() < deadline) {
+        while ((heard() == 0 || page->encryptedSearchText().empty()) &&
+               std::chrono::steady_clock::now() < deadline) {
             queue->drain();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ASSERT_GE(heard(), 1);
+        ASSERT_FALSE(page->encryptedSearchText().empty());
 
         const auto model = ToolsNS::Serializer::deserialize(page->encryptedSearchText());
         std::string text;
@@ -270,7 +280,4 @@ TEST(ProtectedPageIndex, SavedPageIsIndexedInMemoryOnly) {
         }
         EXPECT_TRUE(fileEncrypted(book.file));
     }
-    MWNotificationCenter::defaultCenter().removeObserver(token);
-    queue->drain();
-    Platform::MainQueue::install(nullptr);
 }
