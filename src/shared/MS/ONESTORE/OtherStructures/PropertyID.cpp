@@ -301,7 +301,24 @@ void PropertyID::storeSmall(const unsigned char* bytes, uint8_t size) {
     data_.reset();
     hasInlineId_ = false;
     smallSize_ = size;
-    std::memcpy(small_, bytes, size);
+    // The sizes read from files, as fixed copies rather than a call.
+    switch (size) {
+        case 1:
+            small_[0] = bytes[0];
+            break;
+        case 2:
+            std::memcpy(small_, bytes, 2);
+            break;
+        case 4:
+            std::memcpy(small_, bytes, 4);
+            break;
+        case 8:
+            std::memcpy(small_, bytes, 8);
+            break;
+        default:
+            std::memcpy(small_, bytes, size);
+            break;
+    }
     smallId_ = nextInlineValueId();
 }
 
@@ -957,8 +974,11 @@ void PropertySet::read(PropertyReadContext& ctx) {
         dataValues += p.type_ == PropertyType_FourBytesOfLengthFollowedByData;
     }
     SlotScope slots(ctx, values, dataRoom(ctx, dataValues));
-    for (size_t i = first; i < properties_.size(); ++i)
-        if (!properties_[i].readData(ctx)) break;
+    // Reading a property never changes this list (nested sets have their
+    // own), so its range is taken once.
+    for (PropertyID *p = properties_.data() + first, *end = properties_.data() + properties_.size(); p != end;
+         ++p)
+        if (!p->readData(ctx)) break;
 }
 
 uint32_t PropertySet::ReadSize(Stream& stream) {
