@@ -472,7 +472,6 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
                                                : type_ == PropertyType_ArrayOfObjectSpaceIDs
                                                    ? *ctx.osids
                                                    : *ctx.contextIds;
-            std::vector<UUIDex> ids;
             if (r.GetCount() == 0 && count != 0) {
                 KLOG(kLogProject, 1) << "Broken " << typeName(type_) << ". Skipping this property."
                                      << Korvanth::EndL;
@@ -485,13 +484,10 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
                     count = left;
                 }
             }
-            ids.reserve(count);
-            for (uint32_t i = 0; i < count; ++i) {
-                UUIDex id;
-                r.ReadNextExtendedGuid(id);
-                ids.push_back(id);
-            }
-            data_ = readValue(ctx, std::move(ids));
+            // Made in its place, each identifier read where it goes.
+            auto v = takeValue(ctx);
+            for (UUIDex& id : v->v.emplace<std::vector<UUIDex>>(count)) r.ReadNextExtendedGuid(id);
+            data_ = std::move(v);
             return true;
         }
         case PropertyType_ArrayOfPropertyValues: {
