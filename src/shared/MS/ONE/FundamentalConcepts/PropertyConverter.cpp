@@ -17,7 +17,8 @@ namespace {
 bool data_bytes(const MSONESTORE::PropertyID& p, std::vector<uint8_t>& out) {
     if (!p.HasValue()) return false;
     if (const auto* c = p.GetAsDataView()) {
-        out = c->GetData();
+        const auto bytes = c->View();
+        out.assign(bytes.begin(), bytes.end());
         return true;
     }
     std::vector<unsigned char> bytes;

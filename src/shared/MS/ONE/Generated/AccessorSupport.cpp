@@ -14,7 +14,7 @@ bool text_written_alike(const MSONESTORE::PropertyID& stored, const String& text
     else
         probe.SetAsASCIIString(text);
     const auto* after = probe.GetAsDataView();
-    return after && after->GetData() == before->GetData();
+    return after && after->View() == before->View();
 }
 
 }  // namespace Korvanth::MSONE

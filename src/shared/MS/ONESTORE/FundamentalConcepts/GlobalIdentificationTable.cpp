@@ -33,6 +33,11 @@ void GlobalIdentificationTable::EntryAdd(const uint32_t& index, const UUID& guid
     entries_[index] = guid;
 }
 
+const UUID* GlobalIdentificationTable::find(uint32_t index) const {
+    const auto it = entries_.find(index);
+    return it != entries_.end() ? &it->second : nullptr;
+}
+
 void GlobalIdentificationTable::Read(FileNodeList* list, bool copyDependency) {
     entries_.clear();
     if (copyDependency && dependency_) entries_ = dependency_->Entries();
@@ -98,12 +103,35 @@ void GlobalIdentificationTable::Write(FileNodeList* list, Stream&) {
     list->WriteNext(&end);
 }
 
+namespace {
+
+void logMissingIndex(uint32_t index) {
+    KLOG("re_vivuzodo_zid", 1) << "GIT is broken! Cannot find index: " << index << Korvanth::EndL;
+}
+
+}  // namespace
+
 UUIDex GlobalIdentificationTable::ResolveGuid(const CompactID& id) const {
     if (id.GetN() == 0) return UUIDex::Empty();
-    const auto it = entries_.find(id.GetGuidIndex());
-    if (it != entries_.end()) return UUIDex(it->second, id.GetN());
-    KLOG("re_vivuzodo_zid", 1) << "GIT is broken! Cannot find index: " << id.GetGuidIndex() << Korvanth::EndL;
+    if (const UUID* guid = find(id.GetGuidIndex())) return UUIDex(*guid, id.GetN());
+    logMissingIndex(id.GetGuidIndex());
     return UUIDex(UUID(), id.GetN());
+}
+
+void GlobalIdentificationTable::ResolveStored(const unsigned char* raw, uint32_t count, UUIDex* out) const {
+    for (uint32_t i = 0; i < count; ++i, raw += 4) {
+        const uint32_t value =
+            uint32_t{raw[0]} | uint32_t{raw[1]} << 8 | uint32_t{raw[2]} << 16 | uint32_t{raw[3]} << 24;
+        const uint16_t n = static_cast<uint16_t>(value & 0xFF);
+        const uint32_t index = value >> 8;
+        if (n == 0) {
+            out[i] = UUIDex(UUID(), 0);
+            continue;
+        }
+        const UUID* guid = find(index);
+        if (!guid) logMissingIndex(index);
+        out[i] = UUIDex(guid ? *guid : UUID(), n);
+    }
 }
 
 CompactID GlobalIdentificationTable::CreateCompactID() {
@@ -144,6 +172,12 @@ CompactID GlobalIdentificationTable::CreateCompactID(const UUIDex& id) {
 
 UUIDex GlobalIdentificationTableStub::ResolveGuid(const CompactID&) const {
     return UUIDex::Empty();
+}
+
+void GlobalIdentificationTableStub::ResolveStored(const unsigned char* raw, uint32_t count,
+                                                  UUIDex* out) const {
+    // The counter is kept; only the GUID is left out.
+    for (uint32_t i = 0; i < count; ++i) out[i] = UUIDex(UUID(), static_cast<uint16_t>(raw[4 * size_t{i}]));
 }
 
 IdRegistry::IdRegistry() : next_(UUIDex::GetNew()) {}

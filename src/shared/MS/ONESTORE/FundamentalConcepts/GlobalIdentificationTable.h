@@ -46,6 +46,9 @@ public:
     // (GUID of the index, n); the empty extended GUID for n 0; the zero GUID
     // (logged) for an index the table lacks.
     virtual UUIDex ResolveGuid(const CompactID& id) const;
+    // Resolves `count` stored CompactID words (little-endian, 4 bytes each)
+    // into `out`, each as ResolveGuid would for that word.
+    virtual void ResolveStored(const unsigned char* raw, uint32_t count, UUIDex* out) const;
     // A CompactID bound to this table with n 0.
     virtual CompactID CreateCompactID();
     // A CompactID bound to this table for `id`, entering its GUID under an
@@ -53,6 +56,9 @@ public:
     virtual CompactID CreateCompactID(const UUIDex& id);
 
 private:
+    // The GUID of the index, or null when the table lacks it.
+    const UUID* find(uint32_t index) const;
+
     std::map<uint32_t, UUID> entries_;
     std::shared_ptr<GlobalIdentificationTable> dependency_;
 };
@@ -62,6 +68,7 @@ private:
 class GlobalIdentificationTableStub : public GlobalIdentificationTable {
 public:
     UUIDex ResolveGuid(const CompactID& id) const override;
+    void ResolveStored(const unsigned char* raw, uint32_t count, UUIDex* out) const override;
 };
 
 // Hands out new object identifiers whose n fits the byte of a CompactID.

@@ -86,16 +86,13 @@ void readStream(ObjectSpaceObjectStream& target, Stream& stream,
 // Resolves `count` stored CompactIDs into `ids` (replaced).
 void resolveInto(std::vector<UUIDex>& ids, const unsigned char* raw, uint32_t count,
                  const std::shared_ptr<GlobalIdentificationTable>& table) {
-    ids.clear();
-    ids.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t value = loadU32(raw + 4 * size_t{i});
-        // The same value a CompactID bound to the table resolves to.
-        CompactID id;
-        id.SetValue(value);
-        const uint16_t n = id.GetN();
-        ids.emplace_back(table ? table->ResolveGuid(id).ID() : UUID(), n);
+    ids.resize(count);
+    if (count == 0) return;
+    if (table) {
+        table->ResolveStored(raw, count, ids.data());
+        return;
     }
+    for (uint32_t i = 0; i < count; ++i) ids[i] = UUIDex(UUID(), static_cast<uint16_t>(raw[4 * size_t{i}]));
 }
 
 // One stream's header and identifiers over bytes in memory, held against

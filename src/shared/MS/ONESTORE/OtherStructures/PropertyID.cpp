@@ -32,7 +32,108 @@ struct PropertyID::Value {
 
 namespace {
 
+// Hands out storage of `tail` bytes right after the object allocate_shared
+// makes, in the same allocation as the object and its count.
+template <class T>
+struct TailAllocator {
+    using value_type = T;
+    explicit TailAllocator(size_t tailBytes) : tail(tailBytes) {}
+    template <class U>
+    TailAllocator(const TailAllocator<U>& other) noexcept : tail(other.tail) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T) + tail)); }
+    void deallocate(T* p, size_t) noexcept { ::operator delete(p); }
+    template <class U>
+    bool operator==(const TailAllocator<U>& other) const {
+        return tail == other.tail;
+    }
+    size_t tail;
+};
+
+// The values of one set being read and the data bytes of its
+// length-prefixed values, side by side in one allocation: one count for all
+// of them, one free when the last property holding one lets go.
+class alignas(16) ValueBlock {
+public:
+    // Null when neither values nor bytes are asked for.
+    static std::shared_ptr<ValueBlock> make(size_t values, size_t bytes) {
+        if (values == 0 && bytes == 0) return nullptr;
+        const size_t tail = values * sizeof(PropertyID::Value) + bytes;
+        return std::allocate_shared<ValueBlock>(TailAllocator<ValueBlock>(tail), values, bytes);
+    }
+
+    ValueBlock(size_t values, size_t bytes) : valueCap_(values), byteCap_(bytes) {}
+    ~ValueBlock() {
+        for (size_t i = used_; i-- > 0;) values()[i].~Value();
+    }
+    ValueBlock(const ValueBlock&) = delete;
+    ValueBlock& operator=(const ValueBlock&) = delete;
+
+    // A fresh value in the block, or null when the block is full.
+    PropertyID::Value* take() {
+        if (used_ == valueCap_) return nullptr;
+        return new (values() + used_++) PropertyID::Value();
+    }
+    unsigned char* takeBytes(size_t n) {
+        if (n > byteCap_ - byteUsed_) return nullptr;
+        unsigned char* at = bytes() + byteUsed_;
+        byteUsed_ += n;
+        return at;
+    }
+
+private:
+    // The storage lies right after the block (see TailAllocator), values
+    // first; the block's size keeps them aligned.
+    PropertyID::Value* values() {
+        return reinterpret_cast<PropertyID::Value*>(reinterpret_cast<unsigned char*>(this) +
+                                                    sizeof(ValueBlock));
+    }
+    unsigned char* bytes() { return reinterpret_cast<unsigned char*>(values() + valueCap_); }
+
+    size_t valueCap_;
+    size_t used_ = 0;
+    size_t byteCap_;
+    size_t byteUsed_ = 0;
+};
+
+static_assert(sizeof(ValueBlock) % alignof(PropertyID::Value) == 0);
+
+}  // namespace
+
+// Where the values of the set being read go: its block, and the same block
+// again while it still lends room for data bytes.
+struct PropertyReadContext::ValueSlots {
+    std::shared_ptr<ValueBlock> block;
+    std::shared_ptr<ValueBlock> bytes;
+
+    std::shared_ptr<PropertyID::Value> take() {
+        if (block)
+            if (PropertyID::Value* v = block->take())
+                // The aliasing pointer shares the block's count.
+                return std::shared_ptr<PropertyID::Value>(block, v);
+        // A value of its own cannot borrow bytes from a block it does not
+        // keep alive: the rest of the set takes vectors.
+        bytes.reset();
+        return std::make_shared<PropertyID::Value>();
+    }
+};
+
+unsigned char* PropertyReadContext::takeBytes(uint32_t n) {
+    return slots && slots->bytes ? slots->bytes->takeBytes(n) : nullptr;
+}
+
+namespace {
+
 constexpr const char* kLogProject = "re_vivuzodo_zid";
+
+// Room a set's block takes for the data bytes of each length-prefixed
+// value it holds: most are short (GUIDs, numbers, short text). A value that
+// does not fit takes a vector of its own.
+constexpr uint64_t kDataBytesGuess = 48;
+
+size_t dataRoom(const PropertyReadContext& ctx, uint64_t dataValues) {
+    // The data cannot hold more than the bytes that remain.
+    return static_cast<size_t>(std::min(ctx.remaining(), dataValues * kDataBytesGuess));
+}
 
 uint32_t readWord(Stream& stream) {
     if (InPlaceBytes* in = stream.inPlace())
@@ -117,6 +218,58 @@ T* PropertyID::valueAs() {
     return data_ ? std::get_if<T>(&data_->v) : nullptr;
 }
 
+namespace {
+
+// Whether a property of the type keeps a value object when read.
+bool readsIntoValue(uint32_t type) {
+    switch (type) {
+        case PropertyType_FourBytesOfLengthFollowedByData:
+        case PropertyType_ArrayOfObjectIDs:
+        case PropertyType_ArrayOfObjectSpaceIDs:
+        case PropertyType_ArrayOfContextIDs:
+        case PropertyType_PropertySet:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Gives the set being read a block for its `count` values and a guess of
+// their data bytes for the time it is read, and hands the outer set's back
+// afterwards. Each set keeps its own bytes: a nested set borrowing its
+// holder's would keep the holder alive from inside it.
+class SlotScope {
+public:
+    SlotScope(PropertyReadContext& ctx, size_t count, size_t dataBytes) : ctx_(ctx), outer_(ctx.slots) {
+        slots_.block = ValueBlock::make(count, dataBytes);
+        if (dataBytes > 0) slots_.bytes = slots_.block;
+        ctx_.slots = &slots_;
+    }
+    ~SlotScope() { ctx_.slots = outer_; }
+    SlotScope(const SlotScope&) = delete;
+    SlotScope& operator=(const SlotScope&) = delete;
+
+private:
+    PropertyReadContext& ctx_;
+    PropertyReadContext::ValueSlots* outer_;
+    PropertyReadContext::ValueSlots slots_;
+};
+
+// A place for a value read from a file, in the set being read.
+std::shared_ptr<PropertyID::Value> takeValue(PropertyReadContext& ctx) {
+    return ctx.slots ? ctx.slots->take() : std::make_shared<PropertyID::Value>();
+}
+
+// A value read from a file, in its place in the set being read.
+template <class T>
+std::shared_ptr<PropertyID::Value> readValue(PropertyReadContext& ctx, T&& value) {
+    auto v = takeValue(ctx);
+    v->v.template emplace<std::decay_t<T>>(std::forward<T>(value));
+    return v;
+}
+
+}  // namespace
+
 template <class T>
 void PropertyID::store(T&& value) {
     auto v = std::make_shared<Value>();
@@ -148,7 +301,24 @@ void PropertyID::storeSmall(const unsigned char* bytes, uint8_t size) {
     data_.reset();
     hasInlineId_ = false;
     smallSize_ = size;
-    std::memcpy(small_, bytes, size);
+    // The sizes read from files, as fixed copies rather than a call.
+    switch (size) {
+        case 1:
+            small_[0] = bytes[0];
+            break;
+        case 2:
+            std::memcpy(small_, bytes, 2);
+            break;
+        case 4:
+            std::memcpy(small_, bytes, 4);
+            break;
+        case 8:
+            std::memcpy(small_, bytes, 8);
+            break;
+        default:
+            std::memcpy(small_, bytes, size);
+            break;
+    }
     smallId_ = nextInlineValueId();
 }
 
@@ -265,9 +435,10 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
         }
         case PropertyType_FourBytesOfLengthFollowedByData: {
             clearData();
-            PrtFourBytesOfLengthFollowedByData value(value_);
-            prt_four_bytes_read(ctx, value);
-            store(std::move(value));
+            // Read in its place, so that its bytes may stay in the block.
+            auto v = takeValue(ctx);
+            prt_four_bytes_read(ctx, v->v.emplace<PrtFourBytesOfLengthFollowedByData>(value_));
+            data_ = std::move(v);
             return true;
         }
         case PropertyType_ObjectID: {
@@ -301,7 +472,6 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
                                                : type_ == PropertyType_ArrayOfObjectSpaceIDs
                                                    ? *ctx.osids
                                                    : *ctx.contextIds;
-            std::vector<UUIDex> ids;
             if (r.GetCount() == 0 && count != 0) {
                 KLOG(kLogProject, 1) << "Broken " << typeName(type_) << ". Skipping this property."
                                      << Korvanth::EndL;
@@ -314,13 +484,10 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
                     count = left;
                 }
             }
-            ids.reserve(count);
-            for (uint32_t i = 0; i < count; ++i) {
-                UUIDex id;
-                r.ReadNextExtendedGuid(id);
-                ids.push_back(id);
-            }
-            store(std::move(ids));
+            // Made in its place, each identifier read where it goes.
+            auto v = takeValue(ctx);
+            for (UUIDex& id : v->v.emplace<std::vector<UUIDex>>(count)) r.ReadNextExtendedGuid(id);
+            data_ = std::move(v);
             return true;
         }
         case PropertyType_ArrayOfPropertyValues: {
@@ -333,7 +500,7 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
             clearData();
             auto set = std::make_unique<PropertySet>();
             set->read(ctx);
-            store(std::move(set));
+            data_ = readValue(ctx, std::move(set));
             return true;
         }
         default:
@@ -607,8 +774,8 @@ PrtFourBytesOfLengthFollowedByData dataOf(uint32_t valueNumber, std::vector<unsi
 
 UUID PropertyID::GetAsGuid() const {
     const auto* data = valueAs<PrtFourBytesOfLengthFollowedByData>();
-    if (!data || data->GetData().size() != 16) return UUID::Empty();
-    return UUID(Buffer(data->GetData()));
+    if (!data || data->View().size() != 16) return UUID::Empty();
+    return UUID(Buffer(data->View().data(), size_t{16}));
 }
 
 void PropertyID::SetAsGuid(UUID guid) {
@@ -619,7 +786,7 @@ std::list<UUID> PropertyID::GetAsGuidsList() const {
     std::list<UUID> guids;
     const auto* data = valueAs<PrtFourBytesOfLengthFollowedByData>();
     if (!data) return guids;
-    const std::vector<unsigned char>& bytes = data->GetData();
+    const PropertyDataView bytes = data->View();
     for (size_t at = 0; at + 16 <= bytes.size(); at += 16)
         guids.push_back(UUID(Buffer(reinterpret_cast<const char*>(bytes.data()) + at, 16)));
     return guids;
@@ -638,7 +805,8 @@ void PropertyID::SetAsGuidsList(std::list<UUID> guids) {
 String PropertyID::GetAsUnicodeString() const {
     const auto* data = valueAs<PrtFourBytesOfLengthFollowedByData>();
     if (!data) return String();
-    String text{CharBuffer<Encoding::UTF16LE>(data->GetData())};
+    const PropertyDataView bytes = data->View();
+    String text{CharBuffer<Encoding::UTF16LE>(reinterpret_cast<const char*>(bytes.data()), bytes.size())};
     return text.trimRight(String(L"\0", 1));
 }
 
@@ -652,7 +820,8 @@ void PropertyID::SetAsUnicodeString(String s) {
 String PropertyID::GetAsASCIIString() const {
     const auto* data = valueAs<PrtFourBytesOfLengthFollowedByData>();
     if (!data) return String();
-    return String(CharBuffer<Encoding::ASCII>(data->GetData()));
+    const PropertyDataView bytes = data->View();
+    return String(CharBuffer<Encoding::ASCII>(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void PropertyID::SetAsASCIIString(String s) {
@@ -793,10 +962,19 @@ void PropertySet::read(PropertyReadContext& ctx) {
     // before any data, since the view lasts only until the next read.
     const size_t first = properties_.size();
     properties_.resize(first + cProperties_);
-    for (uint32_t i = 0; i < cProperties_; ++i)
-        properties_[first + i].setHeaderWord(loadU32(words + 4 * size_t{i}));
-    for (size_t i = first; i < properties_.size(); ++i)
-        if (!properties_[i].readData(ctx)) break;
+    size_t values = 0, dataValues = 0;
+    for (uint32_t i = 0; i < cProperties_; ++i) {
+        PropertyID& p = properties_[first + i];
+        p.setHeaderWord(loadU32(words + 4 * size_t{i}));
+        values += readsIntoValue(p.type_);
+        dataValues += p.type_ == PropertyType_FourBytesOfLengthFollowedByData;
+    }
+    SlotScope slots(ctx, values, dataRoom(ctx, dataValues));
+    // Reading a property never changes this list (nested sets have their
+    // own), so its range is taken once.
+    for (PropertyID *p = properties_.data() + first, *end = properties_.data() + properties_.size(); p != end;
+         ++p)
+        if (!p->readData(ctx)) break;
 }
 
 uint32_t PropertySet::ReadSize(Stream& stream) {
@@ -872,6 +1050,9 @@ void PrtArrayOfPropertyValues::read(PropertyReadContext& ctx) {
     prid_ = prid;
     checkArrayCount(ctx, cProperties_, prid->GetType());
     properties_.reserve(cProperties_);
+    const uint32_t type = prid->GetType();
+    SlotScope slots(ctx, readsIntoValue(type) ? cProperties_ : 0,
+                    type == PropertyType_FourBytesOfLengthFollowedByData ? dataRoom(ctx, cProperties_) : 0);
     for (uint32_t i = 0; i < cProperties_; ++i) {
         PropertyID& element = properties_.emplace_back();
         element.setHeaderWord(headerWord(*prid));

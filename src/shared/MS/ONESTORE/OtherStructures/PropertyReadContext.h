@@ -5,6 +5,7 @@
 // without asking the stream again for each field.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "shared/utils/Stream.h"
@@ -79,6 +80,14 @@ struct PropertyReadContext {
     int64_t pos = 0;
     int64_t end = 0;
     uint32_t depth = 0;
+    // Where the values of the set being read go (null: each value on its
+    // own). A set's values are made side by side in one block, which lives
+    // as long as any property still holds one of them.
+    struct ValueSlots;
+    ValueSlots* slots = nullptr;
+    // Room for n data bytes in the block of the set being read, or null when
+    // it has none: the bytes then go into a vector of the value's own.
+    unsigned char* takeBytes(uint32_t n);
     // Null while sizing: no identifiers are taken then.
     ObjectSpaceObjectStreamReader* oids = nullptr;
     ObjectSpaceObjectStreamReader* osids = nullptr;

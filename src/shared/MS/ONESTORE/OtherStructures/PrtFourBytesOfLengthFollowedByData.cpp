@@ -1,8 +1,10 @@
 #include "shared/MS/ONESTORE/OtherStructures/PrtFourBytesOfLengthFollowedByData.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/FileNodeList/StreamBytes.h"
 #include "shared/MS/ONESTORE/OtherStructures/PropertyReadContext.h"
 #include "shared/utils/Log.h"
 #include "shared/utils/Stream.h"
@@ -83,6 +85,13 @@ DataSize dataSizeRule(PropertyReadContext& ctx, uint32_t valueNumber) {
 void prt_four_bytes_read(PropertyReadContext& ctx, PrtFourBytesOfLengthFollowedByData& value) {
     const DataSize r = dataSizeRule(ctx, value.GetValueNumber());
     value.SetCB(r.cb);
+    if (unsigned char* room = r.size > 0 ? ctx.takeBytes(r.size) : nullptr) {
+        const uint32_t rest = r.size - (r.firstByteRead ? 1u : 0u);
+        if (r.firstByteRead) room[0] = r.firstByte;
+        if (rest > 0) std::memcpy(room + (r.size - rest), ctx.view(rest), rest);
+        value.BorrowData(room, r.size);
+        return;
+    }
     std::vector<unsigned char>& data = value.GetDataMutable();
     if (r.firstByteRead) {
         std::vector<unsigned char> rest;
@@ -102,8 +111,61 @@ uint32_t prt_four_bytes_read_size(PropertyReadContext& ctx, uint32_t valueNumber
     return r.size + 4;
 }
 
+PrtFourBytesOfLengthFollowedByData::PrtFourBytesOfLengthFollowedByData(
+    const PrtFourBytesOfLengthFollowedByData& other)
+    : cb_(other.cb_), valueNumber_(other.valueNumber_), data_(other.View().ToVector()) {}
+
+PrtFourBytesOfLengthFollowedByData& PrtFourBytesOfLengthFollowedByData::operator=(
+    const PrtFourBytesOfLengthFollowedByData& other) {
+    if (this == &other) return *this;
+    cb_ = other.cb_;
+    valueNumber_ = other.valueNumber_;
+    data_ = other.View().ToVector();
+    borrowed_ = nullptr;
+    borrowedSize_ = 0;
+    return *this;
+}
+
+// Borrowed bytes stay where they are only as long as their holder keeps
+// them: a moved value takes its own copy.
+PrtFourBytesOfLengthFollowedByData::PrtFourBytesOfLengthFollowedByData(
+    PrtFourBytesOfLengthFollowedByData&& other) noexcept
+    : cb_(other.cb_), valueNumber_(other.valueNumber_) {
+    if (other.borrowed_)
+        data_.assign(other.borrowed_, other.borrowed_ + other.borrowedSize_);
+    else
+        data_ = std::move(other.data_);
+}
+
+PrtFourBytesOfLengthFollowedByData& PrtFourBytesOfLengthFollowedByData::operator=(
+    PrtFourBytesOfLengthFollowedByData&& other) noexcept {
+    if (this == &other) return *this;
+    cb_ = other.cb_;
+    valueNumber_ = other.valueNumber_;
+    if (other.borrowed_)
+        data_.assign(other.borrowed_, other.borrowed_ + other.borrowedSize_);
+    else
+        data_ = std::move(other.data_);
+    borrowed_ = nullptr;
+    borrowedSize_ = 0;
+    return *this;
+}
+
+void PrtFourBytesOfLengthFollowedByData::materialise() const {
+    std::call_once(materialised_, [this] { data_.assign(borrowed_, borrowed_ + borrowedSize_); });
+}
+
+std::vector<unsigned char>& PrtFourBytesOfLengthFollowedByData::GetDataMutable() {
+    if (borrowed_) {
+        materialise();
+        borrowed_ = nullptr;
+        borrowedSize_ = 0;
+    }
+    return data_;
+}
+
 bool PrtFourBytesOfLengthFollowedByData::operator==(const PrtFourBytesOfLengthFollowedByData& other) const {
-    return cb_ == other.cb_ && valueNumber_ == other.valueNumber_ && data_ == other.data_;
+    return cb_ == other.cb_ && valueNumber_ == other.valueNumber_ && View() == other.View();
 }
 
 void PrtFourBytesOfLengthFollowedByData::Read(Stream& stream) {
@@ -117,23 +179,29 @@ uint32_t PrtFourBytesOfLengthFollowedByData::ReadSize(Stream& stream) {
 }
 
 uint32_t PrtFourBytesOfLengthFollowedByData::ComputedCB() const {
-    if (sizeFromFirstByte(valueNumber_)) return sizeForFirstByte(valueNumber_, data_.empty() ? 0u : data_[0]);
-    return static_cast<uint32_t>(data_.size());
+    const PropertyDataView data = View();
+    if (sizeFromFirstByte(valueNumber_)) return sizeForFirstByte(valueNumber_, data.empty() ? 0u : data[0]);
+    return static_cast<uint32_t>(data.size());
 }
 
 void PrtFourBytesOfLengthFollowedByData::Write(Stream& stream) const {
     const uint32_t cb = ComputedCB();
     writeUInt32LE(stream, cb);
-    if (sizeFromFirstByte(valueNumber_) && data_.size() != cb) {
+    const PropertyDataView data = View();
+    if (sizeFromFirstByte(valueNumber_) && data.size() != cb) {
         // A reader takes exactly cb bytes here whatever the data holds, so
         // the data is fitted to it; otherwise the next property would be
         // misread.
         std::vector<unsigned char> fitted(cb, 0);
-        std::copy_n(data_.begin(), std::min<size_t>(cb, data_.size()), fitted.begin());
+        std::copy_n(data.begin(), std::min<size_t>(cb, data.size()), fitted.begin());
         stream.Write(&fitted, 0, static_cast<int>(cb));
         return;
     }
-    if (!data_.empty()) stream.Write(&data_, 0, static_cast<int>(data_.size()));
+    if (data.empty()) return;
+    if (borrowed_)
+        StreamBytes::writeBytes(stream, data.data(), data.size());
+    else
+        stream.Write(&data_, 0, static_cast<int>(data_.size()));
 }
 
 uint32_t _read_size_only(Stream& stream, const uint32_t& valueNumber, uint32_t& cb, uint32_t& totalSize,

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+#include "shared/MS/ONESTORE/OtherStructures/PropertyDataView.h"
 
 namespace Korvanth {
 class Stream;
@@ -29,10 +32,11 @@ public:
 
     PrtFourBytesOfLengthFollowedByData() = default;
     explicit PrtFourBytesOfLengthFollowedByData(uint32_t valueNumber) : valueNumber_(valueNumber) {}
-    PrtFourBytesOfLengthFollowedByData(const PrtFourBytesOfLengthFollowedByData&) = default;
-    PrtFourBytesOfLengthFollowedByData& operator=(const PrtFourBytesOfLengthFollowedByData&) = default;
-    PrtFourBytesOfLengthFollowedByData(PrtFourBytesOfLengthFollowedByData&&) noexcept = default;
-    PrtFourBytesOfLengthFollowedByData& operator=(PrtFourBytesOfLengthFollowedByData&&) noexcept = default;
+    // A copy owns its bytes, whether or not the source does.
+    PrtFourBytesOfLengthFollowedByData(const PrtFourBytesOfLengthFollowedByData& other);
+    PrtFourBytesOfLengthFollowedByData& operator=(const PrtFourBytesOfLengthFollowedByData& other);
+    PrtFourBytesOfLengthFollowedByData(PrtFourBytesOfLengthFollowedByData&& other) noexcept;
+    PrtFourBytesOfLengthFollowedByData& operator=(PrtFourBytesOfLengthFollowedByData&& other) noexcept;
 
     bool operator==(const PrtFourBytesOfLengthFollowedByData& other) const;
     bool operator!=(const PrtFourBytesOfLengthFollowedByData& other) const { return !(*this == other); }
@@ -53,18 +57,51 @@ public:
     void SetCB(uint32_t cb) { cb_ = cb; }
     uint32_t GetValueNumber() const { return valueNumber_; }
     void SetValueNumber(uint32_t valueNumber) { valueNumber_ = valueNumber; }
-    const std::vector<unsigned char>& GetData() const { return data_; }
-    std::vector<unsigned char>& GetDataMutable() { return data_; }
-    void SetData(const std::vector<unsigned char>& data) { data_ = data; }
-    void SetData(std::vector<unsigned char>&& data) { data_ = std::move(data); }
+    // The bytes as a vector. A value read from a file keeps its bytes in
+    // the block of the set that holds it; the first call makes the vector.
+    const std::vector<unsigned char>& GetData() const {
+        if (borrowed_) materialise();
+        return data_;
+    }
+    // The bytes where they lie, without making a vector; valid while this
+    // value lives and is not changed.
+    PropertyDataView View() const {
+        return borrowed_ ? PropertyDataView(borrowed_, borrowedSize_) : PropertyDataView(data_);
+    }
+    std::vector<unsigned char>& GetDataMutable();
+    void SetData(const std::vector<unsigned char>& data) {
+        data_ = data;
+        borrowed_ = nullptr;
+    }
+    void SetData(std::vector<unsigned char>&& data) {
+        data_ = std::move(data);
+        borrowed_ = nullptr;
+    }
+    // Takes bytes held elsewhere without copying them, on a value just made:
+    // whoever calls this keeps them alive and unchanged for as long as this
+    // value lives.
+    void BorrowData(const unsigned char* data, uint32_t size) {
+        data_.clear();
+        borrowed_ = data;
+        borrowedSize_ = size;
+    }
 
     // The length field the writer stores for the current data.
     uint32_t ComputedCB() const;
 
 private:
     uint32_t cb_ = 0;  // as read; 0 in values made in memory
-    std::vector<unsigned char> data_;
     uint32_t valueNumber_ = 0;
+    void materialise() const;
+
+    // Made from the borrowed bytes on first demand, once, whichever thread
+    // asks first.
+    mutable std::vector<unsigned char> data_;
+    mutable std::once_flag materialised_;
+    // Bytes read from a file live in the block of the property set that
+    // holds this value, rather than in a vector of their own.
+    const unsigned char* borrowed_ = nullptr;
+    uint32_t borrowedSize_ = 0;
 };
 
 // Data size rule: reads cb at the stream's position and returns the number
