@@ -29,8 +29,8 @@ Counts walkCurrent(StreamOS& stream) {
             }
         }
         // A revision whose object groups are still unread was not decoded
-        // beyond its own nodes.
-        for (const auto& revision : list->GetRevisions())
+        // beyond its own nodes; one never made was not decoded at all.
+        for (const auto& revision : list->GetMadeRevisions())
             if (!revision->IsDeferred()) counts.declarations += revision->GetObjects().size();
     }
     return counts;

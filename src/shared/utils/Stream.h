@@ -32,15 +32,76 @@ inline FileOpenMode operator&(FileOpenMode a, FileOpenMode b) {
 
 enum SeekOrigin : int { SeekOriginBegin = 0, SeekOriginCurrent = 1, SeekOriginEnd = 2 };
 
+// Brings the bytes of a large file into memory a block at a time, as readers
+// first reach them, instead of all at once on open: a file of many old
+// versions costs the reading of the parts that are looked at. A block once
+// fetched stays where it is until the bytes are let go of. Blocks are small
+// (the parts a reader needs of a long history lie scattered, a few hundred
+// bytes here and there); the fetcher reads ahead where reading goes on.
+class InPlaceFetcher {
+public:
+    static constexpr unsigned kBlockShift = 12;
+    static constexpr size_t kBlockSize = size_t{1} << kBlockShift;
+
+    virtual ~InPlaceFetcher() = default;
+
+    // Makes the `count` bytes at `at` readable where they are not yet; false
+    // when the file no longer holds them (it was cut short since).
+    bool fetch(size_t at, size_t count) {
+        // Readers go on where they were: most reads fall in the run of
+        // fetched blocks the last one met.
+        if (at >= readyFrom_ && at <= readyTo_ && count <= readyTo_ - at) return true;
+        return fetchSlow(at, count);
+    }
+
+protected:
+    // Fetches every block of first..last not held yet and marks it held.
+    virtual bool fetchBlocks(size_t first, size_t last) = 0;
+    std::vector<unsigned char> held_;
+
+private:
+    bool fetchSlow(size_t at, size_t count) {
+        if (count == 0) return true;
+        const size_t first = at >> kBlockShift;
+        const size_t last = (at + count - 1) >> kBlockShift;
+        if (last >= held_.size() || last < first) return false;
+        for (size_t block = first; block <= last; ++block) {
+            if (held_[block]) continue;
+            if (!fetchBlocks(first, last)) return false;
+            break;
+        }
+        // The run of fetched blocks around them, within reach.
+        static constexpr size_t kReach = 64;
+        size_t low = first, high = last;
+        while (low > 0 && first - low < kReach && held_[low - 1]) --low;
+        while (high + 1 < held_.size() && high - last < kReach && held_[high + 1]) ++high;
+        readyFrom_ = low << kBlockShift;
+        readyTo_ = (high + 1) << kBlockShift;
+        return true;
+    }
+
+    size_t readyFrom_ = 0;
+    size_t readyTo_ = 0;
+};
+
 // The bytes of a stream that holds all of them in memory at once, with the
 // stream's read position: readers decode fields where they lie instead of
 // asking the stream for each one. The position may lie past the end (a seek
-// may go there); whoever reads checks `remaining()` first.
+// may go there); whoever reads checks `remaining()` first, then, for bytes
+// it reads where they lie, `readable()`.
 struct InPlaceBytes {
     const unsigned char* data = nullptr;
     size_t size = 0;
     size_t position = 0;
+    // Set when the bytes come in as they are first read: they lie at `data`
+    // only once fetched.
+    InPlaceFetcher* fetcher = nullptr;
     size_t remaining() const { return position < size ? size - position : 0; }
+    // Whether the `count` bytes at `at`, which lie within `size`, can be read
+    // where they lie (fetching them first where need be). When they cannot,
+    // the file lost them since it was opened: the reader reports them
+    // missing as it does bytes past the end.
+    bool readable(size_t at, size_t count) const { return !fetcher || fetcher->fetch(at, count); }
 };
 
 class Stream {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -87,7 +88,78 @@ struct FileBytes {
     size_t size = 0;
 };
 
+// A large file's bytes in memory, fetched a block at a time as readers reach
+// them, through a descriptor of its own. The memory is taken whole but only
+// what is fetched is ever written, so the rest costs nothing. Reading that
+// goes on where the last fetch ended reads further ahead each time, so that
+// a long run of bytes comes in a few reads. Bytes the file no longer holds
+// (it was cut short since it was opened) read as missing.
+class FetchedFile : public InPlaceFetcher {
+public:
+    FetchedFile(int descriptor, size_t size) : bytes_(size), descriptor_(descriptor), size_(size) {
+        held_.assign((size_ + kBlockSize - 1) >> kBlockShift, 0);
+    }
+    ~FetchedFile() override { ::close(descriptor_); }
+    FetchedFile(const FetchedFile&) = delete;
+    FetchedFile& operator=(const FetchedFile&) = delete;
+
+    const unsigned char* data() const { return bytes_.data; }
+
+protected:
+    bool fetchBlocks(size_t first, size_t last) override {
+        static constexpr size_t kMostAhead = 64;
+        ahead_ = first == next_ ? std::min(ahead_ ? ahead_ * 2 : 4, kMostAhead) : 0;
+        const size_t until = std::min(held_.size() - 1, last + ahead_);
+        for (size_t block = first; block <= until; ++block) {
+            if (held_[block]) {
+                if (block > last) break;
+                continue;
+            }
+            size_t end = block;
+            while (end < until && !held_[end + 1]) ++end;
+            const size_t from = block << kBlockShift;
+            const size_t to = std::min(size_, (end + 1) << kBlockShift);
+            const size_t got = readRange(from, to);
+            // Whole blocks only (the file's last one ends with the file).
+            const size_t whole = from + got == size_ ? end + 1 : block + (got >> kBlockShift);
+            std::fill(held_.begin() + static_cast<std::ptrdiff_t>(block),
+                      held_.begin() + static_cast<std::ptrdiff_t>(whole), 1);
+            next_ = whole;
+            if (whole <= end) return whole > last;
+            block = end;
+        }
+        return true;
+    }
+
+private:
+    // Reads what it can of [from, to); returns how many bytes it read.
+    size_t readRange(size_t from, size_t to) {
+        size_t done = 0;
+        while (from + done < to) {
+            const ssize_t got = ::pread(descriptor_, bytes_.data + from + done, to - from - done,
+                                        static_cast<off_t>(from + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += static_cast<size_t>(got);
+        }
+        return done;
+    }
+
+    FileBytes bytes_;
+    int descriptor_;
+    size_t size_;
+    // Where the last fetch ended, and how far the next one reads ahead.
+    size_t next_ = static_cast<size_t>(-1);
+    size_t ahead_ = 0;
+};
+
+std::atomic<unsigned long long> fetchOnDemandFrom{FileStream::kFetchOnDemandFrom};
+
 }  // namespace
+
+unsigned long long FileStream::SetFetchOnDemandFrom(unsigned long long size) {
+    return fetchOnDemandFrom.exchange(size);
+}
 
 FileStream::FileStream() : Stream(FileOpenModeNone) {}
 
@@ -212,6 +284,7 @@ bool FileStream::loadWholeFile(int fd, const std::string& failure) {
         static_cast<unsigned long long>(info.st_size) > kWholeFileLimit)
         return false;
     const size_t size = static_cast<size_t>(info.st_size);
+    if (size > 0 && size >= fetchOnDemandFrom.load()) return fetchOnDemand(fd, info, failure);
     std::shared_ptr<FileBytes> bytes;
     try {
         bytes = std::make_shared<FileBytes>(size);
@@ -242,7 +315,36 @@ bool FileStream::loadWholeFile(int fd, const std::string& failure) {
     return true;
 }
 
+bool FileStream::fetchOnDemand(int fd, const struct stat& info, const std::string& failure) {
+    // A descriptor of its own: the caller's may be closed while the bytes
+    // are still read.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) throw std::runtime_error(failure);
+    std::shared_ptr<FetchedFile> fetched;
+    try {
+        fetched = std::make_shared<FetchedFile>(own, static_cast<size_t>(info.st_size));
+    } catch (const std::bad_alloc&) {
+        ::close(own);
+        return false;
+    }
+    const String keptPath = path_;
+    const FileOpenMode keptMode = mode_;
+    InPlaceFetcher* fetcher = fetched.get();
+    const unsigned char* data = fetched->data();
+    FileStream::OpenBytes(data, static_cast<size_t>(info.st_size), std::move(fetched));
+    memory_.fetcher = fetcher;
+    path_ = keptPath;
+    mode_ = keptMode;
+    if (mode_ & FileOpenModeAtEnd) memory_.position = memory_.size;
+    return true;
+}
+
 std::shared_ptr<std::iostream> FileStream::memoryStream() {
+    // A standard stream reads anywhere: every byte comes in first.
+    if (!memory_.readable(0, memory_.size)) {
+        failMemory();
+        checkOpened();
+    }
     if (!memoryStream_) {
         memoryBuffer_ = std::make_unique<MemoryBuffer>(memory_.data, memory_.size);
         memoryStream_ = std::make_shared<std::iostream>(memoryBuffer_.get());
@@ -450,7 +552,7 @@ unsigned char FileStream::ReadByte() {
     checkOpened();
     checkLocation();
     if (inMemory_) {
-        if (memory_.position >= memory_.size) {
+        if (memory_.position >= memory_.size || !memory_.readable(memory_.position, 1)) {
             failMemory();
             return 0xFF;
         }
@@ -464,7 +566,8 @@ void FileStream::ReadBytes(char* dst, int count) {
     checkOpened();
     checkLocation();
     if (inMemory_) {
-        const size_t got = std::min(static_cast<size_t>(count), memory_.remaining());
+        size_t got = std::min(static_cast<size_t>(count), memory_.remaining());
+        if (!memory_.readable(memory_.position, got)) got = 0;
         if (got) std::memcpy(dst, memory_.data + memory_.position, got);
         memory_.position += got;
         if (got < static_cast<size_t>(count)) failMemory();
@@ -478,7 +581,8 @@ int FileStream::Read(std::vector<unsigned char>& dst, int offset, int count) {
     checkOpened();
     checkLocation();
     if (inMemory_) {
-        const size_t got = std::min(static_cast<size_t>(count), memory_.remaining());
+        size_t got = std::min(static_cast<size_t>(count), memory_.remaining());
+        if (!memory_.readable(memory_.position, got)) got = 0;
         const size_t start = std::min(static_cast<size_t>(offset), dst.size());
         if (dst.size() < start + got) dst.resize(start + got);
         if (got) std::memcpy(dst.data() + start, memory_.data + memory_.position, got);

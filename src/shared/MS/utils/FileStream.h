@@ -4,11 +4,16 @@
 // revision-store stream derives from it, so its operations are virtual and
 // its state is open to subclasses.
 //
-// A file opened for reading only is taken into memory whole when it is not
-// too large, and read from there: readers then decode fields in place
-// (inPlace()) instead of going through a standard stream for each one. The
-// bytes are copied, not mapped, so a file cut short by another program while
-// it is open cannot fault the process.
+// A file opened for reading only is taken into memory when it is not too
+// large, and read from there: readers then decode fields in place
+// (inPlace()) instead of going through a standard stream for each one. A
+// small file is read whole on open; a larger one a block at a time as
+// readers first reach its parts, so that the parts nobody looks at (old
+// versions, mostly) cost nothing. The bytes are copied, not mapped, so a
+// file cut short by another program while it is open cannot fault the
+// process: its lost bytes read as missing.
+
+#include <sys/stat.h>
 
 #include <istream>
 #include <memory>
@@ -31,6 +36,13 @@ public:
     // hundred). A larger one is read through the I/O buffer instead, so that
     // opening it never needs more memory than that.
     static constexpr unsigned long long kWholeFileLimit = 512ull << 20;
+    // Files held in memory from this size on are fetched a block at a time
+    // as they are read, not read whole on open. Below it a single read
+    // costs less than checking each field for bytes still to fetch.
+    static constexpr unsigned long long kFetchOnDemandFrom = 2ull << 20;
+    // Changes that size for the streams opened afterwards (tests read small
+    // files block by block with it); returns the size it had.
+    static unsigned long long SetFetchOnDemandFrom(unsigned long long size);
 
     // Nothing attached, mode 0.
     FileStream();
@@ -133,6 +145,8 @@ private:
     // Takes the whole file into memory; false when it is too large for that.
     bool loadWholeFile(const std::string& path, const std::string& failure);
     bool loadWholeFile(int descriptor, const std::string& failure);
+    // Holds the file's bytes to be fetched as they are read.
+    bool fetchOnDemand(int descriptor, const struct stat& info, const std::string& failure);
     void dropMemory();
     // The standard stream handed out over the bytes in memory.
     std::shared_ptr<std::iostream> memoryStream();

@@ -35,7 +35,8 @@ public:
 
     // The next `count` bytes; the position moves past them.
     const unsigned char* take(size_t count, const char* what) {
-        if (count > bytes_.remaining()) throw DamagedFileError(what);
+        if (count > bytes_.remaining() || !bytes_.readable(bytes_.position, count))
+            throw DamagedFileError(what);
         const unsigned char* at = bytes_.data + bytes_.position;
         bytes_.position += count;
         return at;

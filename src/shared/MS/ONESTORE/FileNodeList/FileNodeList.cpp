@@ -209,8 +209,9 @@ std::shared_ptr<FileNode> FileNodeList::DoReadFileNode(int mode, uint64_t& size)
 uint32_t FileNodeList::ReadHeaderAt(uint64_t position) {
     // Bytes in memory are read where they lie: the header is read for every
     // node, most of them passed over.
-    if (InPlaceBytes* bytes = stream_.inPlace();
-        bytes && position <= bytes->size && bytes->size - position >= FileNode::HEADER_SIZE) {
+    if (InPlaceBytes* bytes = stream_.inPlace(); bytes && position <= bytes->size &&
+                                                 bytes->size - position >= FileNode::HEADER_SIZE &&
+                                                 bytes->readable(position, FileNode::HEADER_SIZE)) {
         bytes->position = static_cast<size_t>(position + FileNode::HEADER_SIZE);
         return loadU32(bytes->data + position);
     }
@@ -240,7 +241,9 @@ uint32_t FileNodeList::PeekNext(uint64_t& position, const unsigned char*& body, 
             FindNextFnPosition(FileNodeIDs::ChunkTerminatorFND, 0, false);
             continue;
         }
-        if (position > bytes->size || bytes->size - position < FileNode::HEADER_SIZE) return 0;
+        if (position > bytes->size || bytes->size - position < FileNode::HEADER_SIZE ||
+            !bytes->readable(position, FileNode::HEADER_SIZE))
+            return 0;
         const uint32_t header = loadU32(bytes->data + position);
         const uint64_t size = (header >> 10) & 0x1FFF;
         if ((header & 0x7FFFFFFF) == 0 || size < FileNode::HEADER_SIZE || size > limit - position) return 0;
@@ -250,6 +253,11 @@ uint32_t FileNodeList::PeekNext(uint64_t& position, const unsigned char*& body, 
         }
         body = bytes->data + position + FileNode::HEADER_SIZE;
         available = bytes->size - static_cast<size_t>(position) - FileNode::HEADER_SIZE;
+        // Bytes fetched as they are read are held to the node's own.
+        if (bytes->fetcher) {
+            if (!bytes->readable(static_cast<size_t>(position), static_cast<size_t>(size))) return 0;
+            available = static_cast<size_t>(size) - FileNode::HEADER_SIZE;
+        }
         return header;
     }
     return 0;
@@ -268,7 +276,8 @@ bool FileNodeList::SkipNextHeader(uint32_t& id) {
         const uint64_t position = readPosition_;
         const uint64_t limit = fragment_->nextFragmentPosition();
         if (position <= limit && limit - position >= FileNode::HEADER_SIZE && position <= bytes->size &&
-            bytes->size - position >= FileNode::HEADER_SIZE) {
+            bytes->size - position >= FileNode::HEADER_SIZE &&
+            bytes->readable(position, FileNode::HEADER_SIZE)) {
             const uint32_t header = loadU32(bytes->data + position);
             const uint32_t type = header & 0x3FF;
             const uint64_t size = (header >> 10) & 0x1FFF;
@@ -324,7 +333,11 @@ bool FileNodeList::SkipThrough(uint32_t endId, uint32_t watchA, uint32_t watchB)
             // Headers wholly within both the fragment's node area and the
             // bytes; nodes that leave room for another header before the
             // fragment ends; as many as the count still allows.
-            const uint64_t headersEnd = std::min<uint64_t>(limit, bytes->size);
+            uint64_t headersEnd = std::min<uint64_t>(limit, bytes->size);
+            // Bytes fetched as they are read must be there first; where they
+            // cannot be, the nodes are read one by one, which reports it.
+            if (readPosition_ < headersEnd && !bytes->readable(readPosition_, headersEnd - readPosition_))
+                headersEnd = readPosition_;
             const uint64_t room = limit - FileNode::HEADER_SIZE;
             uint32_t left = expected > count_ + 1 ? expected - count_ - 1 : 0;
             uint64_t position = readPosition_;

@@ -184,7 +184,7 @@ void TransactionLog::Read(StreamOS& store) {
                 TransactionEntry entry;
                 if (InPlaceBytes* bytes = store.inPlace()) {
                     // Bytes in memory are read where they lie.
-                    if (bytes->remaining() < ENTRY_SIZE)
+                    if (bytes->remaining() < ENTRY_SIZE || !bytes->readable(bytes->position, ENTRY_SIZE))
                         throw DamagedFileError("The transaction log is truncated");
                     entry.srcID = loadU32(bytes->data + bytes->position);
                     entry.TransactionEntrySwitch = loadU32(bytes->data + bytes->position + 4);

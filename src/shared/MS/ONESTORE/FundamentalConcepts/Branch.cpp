@@ -72,6 +72,9 @@ GenericBranch::GenericBranch(int role, const UUIDex& context) : role_(role), con
 
 std::shared_ptr<RevisionManifest> GenericBranch::FindRoot(const RevisionManifestList& list) const {
     const RoleAndContext value(context_, role_);
+    // A list read from a file chooses from its records, making only the
+    // revision chosen and what it builds on.
+    if (std::shared_ptr<RevisionManifest> found; list.FindBranchRoot(value, found)) return found;
     const auto& revisions = list.GetRevisions();
     const auto heads = headPositions(list);
     for (auto it = heads.rbegin(); it != heads.rend(); ++it)

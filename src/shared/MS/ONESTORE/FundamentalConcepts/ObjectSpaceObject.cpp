@@ -344,7 +344,7 @@ void ObjectSpaceObjectExisting::ReadIDs() {
     // A store held in memory is decoded where its bytes lie, through a view
     // of its own: the store's position does not move.
     if (InPlaceBytes* in = stream_.inPlace()) {
-        InPlaceBytes view{in->data, in->size, static_cast<size_t>(propSetRef_->GetPosition())};
+        InPlaceBytes view{in->data, in->size, static_cast<size_t>(propSetRef_->GetPosition()), in->fetcher};
         object_space_object_read_id_values(view, table_, oids_, osids_, contextIds_);
         sizeIDs_ = static_cast<int64_t>(view.position - propSetRef_->GetPosition());
         return;
@@ -369,7 +369,7 @@ void ObjectSpaceObjectExisting::ReadProperties() {
     const uint64_t start = propSetRef_->GetPosition() + static_cast<uint64_t>(sizeIDs_);
     InPlaceBytes* in = stream_.inPlace();
     if (in && !context && start <= in->size) {
-        InPlaceBytes view{in->data, in->size, static_cast<size_t>(start)};
+        InPlaceBytes view{in->data, in->size, static_cast<size_t>(start), in->fetcher};
         ObjectSpaceObjectStreamReader2 oids(oids_), osids(osids_), contextIds(contextIds_);
         PropertySet set;
         set.Read(view, oids, osids, contextIds);

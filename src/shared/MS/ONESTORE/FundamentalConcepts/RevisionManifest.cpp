@@ -369,15 +369,27 @@ void RevisionManifestExisting::SetGitSource(std::shared_ptr<RevisionManifestExis
         gitSource_ = std::move(source);
 }
 
+namespace {
+std::atomic<uint64_t> nextSequence{0};
+}  // namespace
+
+uint64_t RevisionManifestExisting::NextSequence() {
+    return ++nextSequence;
+}
+
 void RevisionManifestExisting::Skim(StreamOS& stream, FileNodeList& list) {
-    static std::atomic<uint64_t> nextSequence{0};
     FileNodeListMark mark = list.GetMark();
     const bool declaresGit =
         list.SkipThrough(FileNodeIDs::RevisionManifestEndFND, FileNodeIDs::GlobalIdTableStart2FND,
                          FileNodeIDs::GlobalIdTableStartFNDX);
+    SetSkimmed(stream, std::move(mark), declaresGit, NextSequence());
+}
+
+void RevisionManifestExisting::SetSkimmed(StreamOS& stream, FileNodeListMark mark, bool declaresGit,
+                                          uint64_t sequence) {
     skimmed_ = std::move(mark);
     skimmedGit_ = declaresGit;
-    sequence_ = ++nextSequence;
+    sequence_ = sequence;
     stream_ = &stream;
     DeferWith(stream);
     contentDeferred_ = true;

@@ -253,6 +253,11 @@ public:
     // asks for the revision's content (the store reads what is left before
     // it writes or closes, see FileStream::Defer).
     void Skim(StreamOS& stream, FileNodeList& list);
+    // The same from what a list's own pass over the nodes found: where they
+    // start, whether they declare a table of identifiers, and the revision's
+    // place in list order (from NextSequence()).
+    void SetSkimmed(StreamOS& stream, FileNodeListMark mark, bool declaresGit, uint64_t sequence);
+    static uint64_t NextSequence();
     // The revision before this one in the list that last declared a table
     // of identifiers (null for none): this revision's nodes resolve through
     // its table. Set before Read or Skim.

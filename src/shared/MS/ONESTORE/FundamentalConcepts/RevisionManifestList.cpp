@@ -228,7 +228,62 @@ private:
     RevisionArena* arena_;
 };
 
+constexpr size_t kNoRevision = static_cast<size_t>(-1);
+const char* const kRoleUndefined = "Revision Role and Context should be defined";
+const char* const kOverrideUndefined = "Revision Role and Context should be defined when overriding";
+
 }  // namespace
+
+// What a read takes of each revision: its identity, what it builds on and
+// resolves through (as list positions), its role and context as set and as
+// overridden since, where its nodes lie and what passing over them found.
+// The revision made from it later is the one reading would have made then.
+struct RevisionManifestList::Record {
+    size_t base = kNoRevision;
+    size_t gitSource = kNoRevision;
+    RoleAndContext original;
+    std::vector<RoleAndContext> overrides;
+    FileNodeListMark mark;
+    uint64_t sequence = 0;
+    bool encrypted = false;
+    bool declaresGit = false;
+
+    const RoleAndContext& current() const { return overrides.empty() ? original : overrides.back(); }
+    // The values it had before each override, as a revision's history keeps them.
+    bool had(const RoleAndContext& value) const {
+        for (size_t i = 0; i < overrides.size(); ++i)
+            if ((i == 0 ? original : overrides[i - 1]) == value) return true;
+        return false;
+    }
+};
+
+struct RevisionManifestList::Records {
+    // Before the store writes or closes, every revision of the list is made
+    // and read (as when each was made on reading the list).
+    class Settling : public MSUTILS::FileStream::Deferred {
+    public:
+        explicit Settling(const RevisionManifestList& list) : list_(list) {}
+        void Settle() override {
+            list_.makeAll();
+            if (auto late = list_.records_ ? list_.records_->late : nullptr) late->Settle();
+        }
+        void Abandon() override {
+            if (auto late = list_.records_ ? list_.records_->late : nullptr) late->Abandon();
+        }
+
+    private:
+        const RevisionManifestList& list_;
+    };
+
+    explicit Records(RevisionArena* arena) : allocator(arena) {}
+
+    std::vector<Record> list;
+    // Positions still held as records only.
+    size_t unmade = 0;
+    ArenaAllocator<RevisionManifestExisting> allocator;
+    std::shared_ptr<RevisionManifestExisting::LateReads> late;
+    std::shared_ptr<Settling> settling;
+};
 
 // ---------------------------------------------------------------- RevisionManifestList
 
@@ -241,10 +296,6 @@ RevisionManifestList::~RevisionManifestList() {
     // holds, and no chain is torn down through the release queue.
     while (!newRevisions_.empty()) newRevisions_.pop_back();
     while (!revisions_.empty()) revisions_.pop_back();
-}
-
-namespace {
-constexpr size_t kNoRevision = static_cast<size_t>(-1);
 }
 
 size_t RevisionManifestList::findRid(const UUIDex& rid) const {
@@ -299,11 +350,21 @@ bool RevisionManifestList::IsRoot() const {
 }
 
 void RevisionManifestList::Read(std::shared_ptr<RevisionManifestListReferenceFND> reference) {
-    // The revisions' unread parts are left with the store as one piece of
-    // work for the whole list.
+    // Each revision is kept as a record; its nodes are passed over and read
+    // once the revision is made and something asks for its content. The
+    // revisions' unread parts are left with the store as one piece of work
+    // for the whole list.
+    const auto onOther = [](FileNode& node) {
+        KLOG(kProject, 1) << "Unknown file node in RevisionManifestList. FileNodeId:" << node.GetFileNodeId()
+                          << EndL;
+    };
+    if (!records_ && revisions_.empty()) {
+        readList(std::move(reference), nullptr, onOther);
+        return;
+    }
+    // A list read once more adds its revisions made at once.
     std::shared_ptr<RevisionManifestExisting::LateReads> late;
-    Read(
-        std::move(reference),
+    const std::function<void(RevisionManifest&, FileNodeList&)> onRevision =
         [this, &late](RevisionManifest& revision, FileNodeList& list) {
             // The list makes only revisions read from the file.
             auto& existing = static_cast<RevisionManifestExisting&>(revision);
@@ -313,11 +374,135 @@ void RevisionManifestList::Read(std::shared_ptr<RevisionManifestListReferenceFND
             }
             existing.JoinLateReads(late);
             existing.Skim(stream_, list);
-        },
-        [](FileNode& node) {
-            KLOG(kProject, 1) << "Unknown file node in RevisionManifestList. FileNodeId:"
-                              << node.GetFileNodeId() << EndL;
-        });
+        };
+    readList(std::move(reference), &onRevision, onOther);
+}
+
+std::shared_ptr<RevisionManifest> RevisionManifestList::revisionAt(size_t position) const {
+    if (revisions_[position] || !records_ || position >= records_->list.size()) return revisions_[position];
+    Records& records = *records_;
+    const auto make = [this, &records](size_t at) {
+        const Record& record = records.list[at];
+        auto revision = std::allocate_shared<RevisionManifestExisting>(records.allocator, addedRids_[at],
+                                                                       nullptr, record.encrypted);
+        if (record.gitSource != kNoRevision)
+            revision->SetGitSource(
+                std::static_pointer_cast<RevisionManifestExisting>(revisions_[record.gitSource]));
+        revision->SetRoleAndContext(record.original);
+        revision->SetRevDependent(record.base != kNoRevision ? revisions_[record.base] : nullptr);
+        revision->JoinLateReads(records.late);
+        revision->SetSkimmed(stream_, record.mark, record.declaresGit, record.sequence);
+        for (const auto& value : record.overrides) revision->OverrideRoleAndContext(value);
+        revisions_[at] = std::move(revision);
+        --records.unmade;
+    };
+    const auto ready = [this](size_t at) { return at == kNoRevision || revisions_[at] != nullptr; };
+    const Record& wanted = records.list[position];
+    if (!ready(wanted.base) || !ready(wanted.gitSource)) {
+        // What it builds on and resolves through is made first, oldest
+        // first: both lie earlier in the list, and so on back.
+        std::vector<bool> needed(position, false);
+        std::vector<size_t> pending{wanted.base, wanted.gitSource};
+        while (!pending.empty()) {
+            const size_t at = pending.back();
+            pending.pop_back();
+            if (ready(at) || needed[at]) continue;
+            needed[at] = true;
+            pending.push_back(records.list[at].base);
+            pending.push_back(records.list[at].gitSource);
+        }
+        for (size_t at = 0; at < position; ++at)
+            if (needed[at]) make(at);
+    }
+    make(position);
+    return revisions_[position];
+}
+
+void RevisionManifestList::makeAll() const {
+    if (!records_ || records_->unmade == 0) return;
+    for (size_t at = 0; at < records_->list.size(); ++at)
+        if (!revisions_[at]) revisionAt(at);
+}
+
+const std::vector<std::shared_ptr<RevisionManifest>>& RevisionManifestList::GetRevisions() const {
+    makeAll();
+    return revisions_;
+}
+
+std::vector<std::shared_ptr<RevisionManifest>> RevisionManifestList::GetMadeRevisions() const {
+    std::vector<std::shared_ptr<RevisionManifest>> made;
+    for (const auto& revision : revisions_)
+        if (revision) made.push_back(revision);
+    return made;
+}
+
+bool RevisionManifestList::FindBranchRoot(const RoleAndContext& value,
+                                          std::shared_ptr<RevisionManifest>& found) const {
+    if (!records_ || records_->unmade == 0 || revisions_.size() != records_->list.size()) return false;
+    const std::vector<Record>& records = records_->list;
+    const size_t count = records.size();
+    // A revision made already speaks for itself; it must still stand where
+    // its record put it, or the records cannot decide.
+    for (size_t at = 0; at < count; ++at) {
+        const RevisionManifest* made = revisions_[at].get();
+        if (!made) continue;
+        const RevisionManifest* base =
+            records[at].base != kNoRevision ? revisions_[records[at].base].get() : nullptr;
+        if (made->GetRid() != addedRids_[at] || made->RevDependentPointer() != base) return false;
+    }
+    const auto current = [&](size_t at) -> const RoleAndContext& {
+        return revisions_[at] ? revisions_[at]->GetRoleAndContext() : records[at].current();
+    };
+    const auto had = [&](size_t at) {
+        if (!revisions_[at]) return records[at].had(value);
+        for (const auto& entry : revisions_[at]->GetRoleAndContextHistory())
+            if (entry == value) return true;
+        return false;
+    };
+    const auto ridDependent = [&](size_t at) {
+        return records[at].base != kNoRevision ? addedRids_[records[at].base] : UUIDex();
+    };
+    // The heads: revisions no other builds on, newest first.
+    std::vector<bool> based(count, false);
+    for (const Record& record : records)
+        if (record.base != kNoRevision) based[record.base] = true;
+    for (size_t at = count; at-- > 0;)
+        if (!based[at] && current(at) == value) {
+            found = revisionAt(at);
+            return true;
+        }
+    for (size_t at = count; at-- > 0;)
+        if (!based[at] && had(at)) {
+            found = revisionAt(at);
+            return true;
+        }
+    // Else the newest of the revisions with (then once with) the value on
+    // which none of them builds, one per rid.
+    const auto select = [&](const auto& test) -> size_t {
+        std::vector<size_t> candidates;
+        std::set<UUIDex> taken;
+        for (size_t at = 0; at < count; ++at) {
+            if (taken.count(addedRids_[at])) continue;
+            if (test(at)) {
+                candidates.push_back(at);
+                taken.insert(addedRids_[at]);
+            }
+        }
+        std::map<UUIDex, size_t> byRid;
+        std::set<size_t> remaining(candidates.begin(), candidates.end());
+        for (const size_t at : candidates) byRid.emplace(addedRids_[at], at);
+        for (const size_t at : candidates) {
+            auto it = byRid.find(ridDependent(at));
+            if (it != byRid.end()) remaining.erase(it->second);
+        }
+        for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
+            if (remaining.count(*it)) return *it;
+        return kNoRevision;
+    };
+    size_t chosen = select([&](size_t at) { return current(at) == value; });
+    if (chosen == kNoRevision) chosen = select(had);
+    found = chosen != kNoRevision ? revisionAt(chosen) : nullptr;
+    return true;
 }
 
 void RevisionManifestList::ReadStub(std::shared_ptr<RevisionManifestListReferenceFND> reference) {
@@ -335,6 +520,12 @@ void RevisionManifestList::_appendRevision(std::shared_ptr<RevisionManifest> rev
 void RevisionManifestList::Read(std::shared_ptr<RevisionManifestListReferenceFND> reference,
                                 const std::function<void(RevisionManifest&, FileNodeList&)>& onRevision,
                                 const std::function<void(FileNode&)>& onOther) {
+    readList(std::move(reference), &onRevision, onOther);
+}
+
+void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenceFND> reference,
+                                    const std::function<void(RevisionManifest&, FileNodeList&)>* onRevision,
+                                    const std::function<void(FileNode&)>& onOther) {
     reference_ = reference;
     if (!reference || is_bad(reference->GetFndChunkRef()))
         throw std::runtime_error("Revision manifest list reference is empty");
@@ -357,7 +548,14 @@ void RevisionManifestList::Read(std::shared_ptr<RevisionManifestListReferenceFND
     // The revision that last declared a table of identifiers: the revisions
     // after it resolve through that table.
     std::shared_ptr<RevisionManifestExisting> gitSource;
+    size_t gitSourcePosition = kNoRevision;
     const ArenaAllocator<RevisionManifestExisting> allocator(new RevisionArena());
+    Records* records = nullptr;
+    if (!onRevision) {
+        records_ = std::make_unique<Records>(allocator.arena());
+        records = records_.get();
+        records->list.reserve(revisions_.capacity());
+    }
     for (;;) {
         // Starts and role declarations are most of what the list holds
         // besides the revisions' own nodes: where the bytes are in memory
@@ -376,6 +574,33 @@ void RevisionManifestList::Read(std::shared_ptr<RevisionManifestListReferenceFND
             entryFromNode(*node, entry);
         }
 
+        if (entry.kind == ListEntry::Start && records) {
+            if (entry.role == static_cast<uint32_t>(RoleAndContext::Undefined.role))
+                throw std::runtime_error(kRoleUndefined);
+            Record& record = records->list.emplace_back();
+            record.base = findRid(entry.ridDependent);
+            record.gitSource = gitSourcePosition;
+            record.original = RoleAndContext(entry.context, static_cast<int>(entry.role));
+            record.encrypted = entry.encrypted;
+            record.sequence = RevisionManifestExisting::NextSequence();
+            record.mark = list->GetMark();
+            record.declaresGit =
+                list->SkipThrough(FileNodeIDs::RevisionManifestEndFND, FileNodeIDs::GlobalIdTableStart2FND,
+                                  FileNodeIDs::GlobalIdTableStartFNDX);
+            const size_t position = revisions_.size();
+            if (record.declaresGit) gitSourcePosition = position;
+            if (!records->late) {
+                records->late = std::make_shared<RevisionManifestExisting::LateReads>();
+                records->settling = std::make_shared<Records::Settling>(*this);
+                stream_.Defer(records->settling);
+                stream_.Defer(records->late);
+            }
+            addedRids_.push_back(entry.rid);
+            indexRid(entry.rid, position);
+            revisions_.emplace_back();
+            ++records->unmade;
+            continue;
+        }
         if (entry.kind == ListEntry::Start) {
             auto revision = std::allocate_shared<RevisionManifestExisting>(allocator, entry.rid, nullptr,
                                                                            entry.encrypted);
@@ -385,7 +610,7 @@ void RevisionManifestList::Read(std::shared_ptr<RevisionManifestListReferenceFND
             // a file always lead to earlier revisions and cannot loop.
             const size_t base = findRid(entry.ridDependent);
             revision->SetRevDependent(base != kNoRevision ? revisions_[base] : nullptr);
-            onRevision(*revision, *list);
+            (*onRevision)(*revision, *list);
             if (revision->DeclaresGIT()) gitSource = revision;
             _appendRevision(revision, false);
             continue;
@@ -394,7 +619,16 @@ void RevisionManifestList::Read(std::shared_ptr<RevisionManifestListReferenceFND
             const size_t target = findRid(entry.rid);
             if (target == kNoRevision) throw std::runtime_error(entry.missing);
             const RoleAndContext value(entry.context, static_cast<int>(entry.role));
-            revisions_[target]->OverrideRoleAndContext(value);
+            if (records && !revisions_[target]) {
+                // As a revision takes an override.
+                if (!(value == RoleAndContext::Undefined)) {
+                    if (value.role == RoleAndContext::Undefined.role)
+                        throw std::runtime_error(kOverrideUndefined);
+                    records->list[target].overrides.push_back(value);
+                }
+            } else {
+                revisionAt(target)->OverrideRoleAndContext(value);
+            }
             overrides_.emplace_back(entry.rid, value);
             continue;
         }
@@ -409,7 +643,7 @@ void RevisionManifestList::Insert(std::shared_ptr<RevisionManifest> revision, bo
     if (revision->GetRidDependent() != UUIDex::Empty()) {
         const size_t found = findRid(revision->GetRidDependent());
         if (found == kNoRevision) throw std::runtime_error("Couldn't find base revision");
-        base = revisions_[found];
+        base = revisionAt(found);
     } else if (findBase) {
         const auto& value = revision->GetRoleAndContext();
         base = GenericBranch(value.role, value.context).FindRoot(*this);
@@ -459,7 +693,7 @@ std::shared_ptr<RevisionManifestList> RevisionManifestList::Overwrite(
     const std::map<UUIDex, std::shared_ptr<RevisionManifest>>& replacements) const {
     auto result = std::make_shared<RevisionManifestListOverwrite>(stream_, osid_);
     std::vector<std::shared_ptr<RevisionManifest>> collected;
-    for (const auto& revision : revisions_) {
+    for (const auto& revision : GetRevisions()) {
         auto it = replacements.find(revision->GetRid());
         if (it == replacements.end())
             collected.push_back(revision->Copy(false));
@@ -497,12 +731,12 @@ std::shared_ptr<EncryptionData> RevisionManifestList::GetEncryptionData() const 
 
 std::shared_ptr<RevisionManifest> RevisionManifestList::GetRevisionById(const UUIDex& rid) const {
     const size_t found = findRid(rid);
-    return found != kNoRevision ? revisions_[found] : nullptr;
+    return found != kNoRevision ? revisionAt(found) : nullptr;
 }
 
 std::shared_ptr<RevisionManifest> RevisionManifestList::GetLatestRevision() {
     std::shared_ptr<RevisionManifest> latest;
-    for (const auto& revision : revisions_)
+    for (const auto& revision : GetRevisions())
         if (revision->GetRoleAndContext() == RoleAndContext::Default) latest = revision;
     if (!latest) {
         for (const auto& revision : revisions_)
@@ -516,7 +750,7 @@ std::shared_ptr<RevisionManifest> RevisionManifestList::GetLatestRevision() {
 
 std::shared_ptr<RevisionManifest> RevisionManifestList::GetLatestRevision(const UUIDex& context) {
     std::shared_ptr<RevisionManifest> latest;
-    for (const auto& revision : revisions_)
+    for (const auto& revision : GetRevisions())
         if (revision->HasContext(context)) latest = revision;
     if (latest)
         for (unsigned role : {1u, 2u, 4u}) FixRootRefs(latest, role);

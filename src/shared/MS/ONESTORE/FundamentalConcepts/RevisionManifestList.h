@@ -67,7 +67,17 @@ public:
     void SetReference(std::shared_ptr<RevisionManifestListReferenceFND> reference) {
         reference_ = std::move(reference);
     }
-    const std::vector<std::shared_ptr<RevisionManifest>>& GetRevisions() const { return revisions_; }
+    // Every revision, in list order. A list read from a file keeps a small
+    // record of each revision and makes the revision itself when something
+    // first asks for it: all of them here, the first time.
+    const std::vector<std::shared_ptr<RevisionManifest>>& GetRevisions() const;
+    // The revisions made so far, in list order, without making the others.
+    std::vector<std::shared_ptr<RevisionManifest>> GetMadeRevisions() const;
+    // The revision a branch of that role and context stands on (see
+    // GenericBranch::FindRoot) into `found`, chosen from the records and
+    // making only it and what it builds on. False when there are no records
+    // to choose from: the caller then chooses among GetRevisions().
+    bool FindBranchRoot(const RoleAndContext& value, std::shared_ptr<RevisionManifest>& found) const;
     const std::vector<RoleAndContextOverride>& GetOverrides() const { return overrides_; }
     std::shared_ptr<RevisionManifest> GetRevisionById(const UUIDex& rid) const;
     // Whether there are new revisions; new overrides alone do not count.
@@ -84,9 +94,15 @@ public:
 
 protected:
     void _appendRevision(std::shared_ptr<RevisionManifest> revision, bool isNew);
+    // Read behind both: without onRevision the revisions are kept as records.
+    void readList(std::shared_ptr<RevisionManifestListReferenceFND> reference,
+                  const std::function<void(RevisionManifest&, FileNodeList&)>* onRevision,
+                  const std::function<void(FileNode&)>& onOther);
 
     UUIDex osid_;
-    std::vector<std::shared_ptr<RevisionManifest>> revisions_;
+    // Revisions by list position; an empty slot is a revision still held as
+    // a record only (see records_).
+    mutable std::vector<std::shared_ptr<RevisionManifest>> revisions_;
     std::vector<std::shared_ptr<RevisionManifest>> newRevisions_;
     std::vector<RoleAndContextOverride> overrides_;
     std::vector<RoleAndContextOverride> newOverrides_;
@@ -106,6 +122,15 @@ private:
     std::vector<UUIDex> addedRids_;
     std::vector<uint32_t> ridSlots_;
     size_t ridCount_ = 0;
+
+    // What the read took of each revision: enough to choose a branch's
+    // revision and to make any revision as reading it would have.
+    struct Record;
+    struct Records;
+    std::unique_ptr<Records> records_;
+    // The revision at that position, made (with what it depends on) if need be.
+    std::shared_ptr<RevisionManifest> revisionAt(size_t position) const;
+    void makeAll() const;
 };
 
 // The list of an object space that is not yet in the file.

@@ -97,6 +97,7 @@ private:
     [[noreturn]] static void pastEnd();
     // The next n bytes in memory, n already held against what remains.
     const unsigned char* takeInPlace(uint32_t n) {
+        if (!in->readable(static_cast<size_t>(pos), n)) pastEnd();
         const unsigned char* at = in->data + pos;
         pos += n;
         in->position = static_cast<size_t>(pos);

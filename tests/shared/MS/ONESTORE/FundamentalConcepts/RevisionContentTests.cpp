@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -103,6 +104,56 @@ TEST_P(RevisionContent, ReadLateMatchesEveryNodeReadAsANode) {
         }
     }
     EXPECT_GT(revisions, 0u);
+}
+
+// A list read from a file keeps records and makes a revision when it is
+// asked for: a branch chosen from the records is the one the whole list
+// chooses, and only it and what it builds on are made for it.
+TEST_P(RevisionContent, BranchChosenFromRecordsIsTheOneTheWholeListChooses) {
+    auto stream = openFixture(GetParam());
+    const RoleAndContext branches[] = {RoleAndContext::Default, RoleAndContext::DefaultVersioning,
+                                       RoleAndContext::VersionHistory,
+                                       RoleAndContext(RoleAndContext::VersionHistoryContext, 4)};
+    size_t chosen = 0;
+    for (const auto& osid : copy_osids(*stream)) {
+        for (const auto& value : branches) {
+            auto fromRecords = read_rml_try(*stream, osid);
+            if (!fromRecords) continue;
+            EXPECT_TRUE(fromRecords->GetMadeRevisions().empty()) << "reading the list made a revision";
+            auto found = GenericBranch(value.role, value.context).FindRoot(*fromRecords);
+            auto whole = read_rml_try(*stream, osid);
+            whole->GetRevisions();
+            auto expected = GenericBranch(value.role, value.context).FindRoot(*whole);
+            ASSERT_EQ(found == nullptr, expected == nullptr);
+            if (!found) continue;
+            ++chosen;
+            EXPECT_EQ(describe(*found), describe(*expected));
+            // Made: the revision, what it builds on, and revisions whose
+            // table of identifiers one of them resolves through.
+            const auto made = fromRecords->GetMadeRevisions();
+            for (auto base = found; base; base = base->GetRevDependent())
+                EXPECT_NE(std::find(made.begin(), made.end(), base), made.end());
+            // Once all are asked for, the list is the one read whole.
+            ASSERT_EQ(fromRecords->GetRevisions().size(), whole->GetRevisions().size());
+            for (size_t i = 0; i < whole->GetRevisions().size(); ++i)
+                EXPECT_EQ(describe(*fromRecords->GetRevisions()[i]), describe(*whole->GetRevisions()[i]));
+        }
+    }
+    EXPECT_GT(chosen, 0u);
+}
+
+// On a long history most revisions are never made when only the current
+// one is walked.
+TEST(RevisionContentLate, TheCurrentRevisionOfAHistoryMakesItsChainOnly) {
+    auto stream = openFixture(kStores[1]);
+    auto list = read_rml(*stream, root_osid(*stream));
+    auto current = DefaultBranch().FindRoot(*list);
+    ASSERT_TRUE(current);
+    size_t chain = 0;
+    for (auto base = current; base; base = base->GetRevDependent()) ++chain;
+    const size_t made = list->GetMadeRevisions().size();
+    EXPECT_GE(made, chain);
+    EXPECT_LT(made, list->GetRevisions().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RevisionContent, ::testing::ValuesIn(kStores));
