@@ -11,6 +11,28 @@
 
 namespace Korvanth {
 
+bool InPlaceFetcher::fetchSlow(size_t at, size_t count) {
+    if (count == 0) return true;
+    const size_t first = at >> kBlockShift;
+    const size_t last = (at + count - 1) >> kBlockShift;
+    std::lock_guard<std::mutex> guard(lock_);
+    if (last >= held_.size() || last < first) return false;
+    for (size_t block = first; block <= last; ++block) {
+        if (held_[block]) continue;
+        if (!fetchBlocks(first, last)) return false;
+        break;
+    }
+    // The run of fetched blocks around them, within reach. Block numbers fit
+    // in half the word: files held in memory are far smaller than 2^44 bytes.
+    static constexpr size_t kReach = 64;
+    size_t low = first, high = last;
+    while (low > 0 && first - low < kReach && held_[low - 1]) --low;
+    while (high + 1 < held_.size() && high - last < kReach && held_[high + 1]) ++high;
+    ready_.store((static_cast<uint64_t>(low) << 32) | static_cast<uint64_t>(high + 1),
+                 std::memory_order_release);
+    return true;
+}
+
 namespace {
 
 template <class T>

@@ -3,11 +3,13 @@
 // engine is read and written through, with the little-endian writers and the
 // helpers on standard streams.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ios>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Korvanth {
@@ -46,42 +48,34 @@ public:
     virtual ~InPlaceFetcher() = default;
 
     // Makes the `count` bytes at `at` readable where they are not yet; false
-    // when the file no longer holds them (it was cut short since).
+    // when the file no longer holds them (it was cut short since). Objects
+    // read their properties late, from whichever thread asks, so several
+    // threads may read through one fetcher at once.
     bool fetch(size_t at, size_t count) {
         // Readers go on where they were: most reads fall in the run of
-        // fetched blocks the last one met.
-        if (at >= readyFrom_ && at <= readyTo_ && count <= readyTo_ - at) return true;
+        // fetched blocks the last one met. The run is published whole, after
+        // its bytes: whoever sees it sees them.
+        const uint64_t ready = ready_.load(std::memory_order_acquire);
+        const size_t from = static_cast<size_t>(ready >> 32) << kBlockShift;
+        const size_t to = static_cast<size_t>(ready & 0xFFFFFFFFu) << kBlockShift;
+        if (at >= from && at <= to && count <= to - at) return true;
         return fetchSlow(at, count);
     }
 
 protected:
     // Fetches every block of first..last not held yet and marks it held.
+    // Called with the fetcher's lock held.
     virtual bool fetchBlocks(size_t first, size_t last) = 0;
+    // One flag per block; read and written only under the lock.
     std::vector<unsigned char> held_;
 
 private:
-    bool fetchSlow(size_t at, size_t count) {
-        if (count == 0) return true;
-        const size_t first = at >> kBlockShift;
-        const size_t last = (at + count - 1) >> kBlockShift;
-        if (last >= held_.size() || last < first) return false;
-        for (size_t block = first; block <= last; ++block) {
-            if (held_[block]) continue;
-            if (!fetchBlocks(first, last)) return false;
-            break;
-        }
-        // The run of fetched blocks around them, within reach.
-        static constexpr size_t kReach = 64;
-        size_t low = first, high = last;
-        while (low > 0 && first - low < kReach && held_[low - 1]) --low;
-        while (high + 1 < held_.size() && high - last < kReach && held_[high + 1]) ++high;
-        readyFrom_ = low << kBlockShift;
-        readyTo_ = (high + 1) << kBlockShift;
-        return true;
-    }
+    bool fetchSlow(size_t at, size_t count);
 
-    size_t readyFrom_ = 0;
-    size_t readyTo_ = 0;
+    std::mutex lock_;
+    // The run of fetched blocks the last slow fetch met: first block in the
+    // high half, one past its last in the low half.
+    std::atomic<uint64_t> ready_{0};
 };
 
 // The bytes of a stream that holds all of them in memory at once, with the

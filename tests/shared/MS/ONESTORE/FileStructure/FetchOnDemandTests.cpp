@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/StoreWalk.h"
@@ -92,6 +95,39 @@ TEST(FetchOnDemand, ReadsAcrossBlocksAndCopiesWhole) {
     stream.Seek(0, SeekOriginBegin);
     auto whole = stream.istream();
     EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(*whole), std::istreambuf_iterator<char>()), bytes);
+}
+
+// Objects read their properties late, from whichever thread asks: readers on
+// several threads fetch through one file's blocks at once and each sees the
+// file's own bytes.
+TEST(FetchOnDemand, ReadersOnSeveralThreadsSeeTheFilesBytes) {
+    TestSupport::TempDir dir;
+    const Bytes bytes = counting(300 * kBlock + 5);
+    TestSupport::writeFile(dir / "shared", bytes);
+    FetchEveryFile fetching;
+    MSUTILS::FileStream stream(pathOf(dir / "shared"), FileOpenModeRead);
+    stream.Open();
+    InPlaceBytes* in = stream.inPlace();
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(in->fetcher, nullptr);
+
+    std::atomic<size_t> wrong{0};
+    std::vector<std::thread> readers;
+    for (size_t t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            // Each thread its own cursor over the shared bytes, and its own
+            // order through the file, so that fetches overlap.
+            InPlaceBytes mine = *in;
+            for (size_t i = 0; i < 2000; ++i) {
+                const size_t at = (i * 7919 + t * 104729) % (bytes.size() - 24);
+                mine.position = at;
+                if (!mine.readable(at, 24) ||
+                    !std::equal(mine.data + at, mine.data + at + 24, bytes.begin() + at))
+                    ++wrong;
+            }
+        });
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(wrong.load(), 0u);
 }
 
 TEST(FetchOnDemand, AFileCutShortWhileOpenReadsAsMissing) {
