@@ -46,6 +46,10 @@ FileNodeChunkReference::FileNodeChunkReference(const unsigned char* bytes, uint3
         size_ = field(CB_FIELD_WIDTH[cbFormat]);
         if (compressed(cbFormat)) size_ *= 8;
     }
+    keepAsRead();
+}
+
+void FileNodeChunkReference::keepAsRead() {
     wasRead_ = true;
     readPosition_ = position_;
     readSize_ = size_;
@@ -66,11 +70,7 @@ void FileNodeChunkReference::Read(Stream& stream, uint32_t stpFormat, uint32_t c
         size_ = StreamBytes::readUInt(stream, CB_FIELD_WIDTH[cbFormat]);
         if (compressed(cbFormat)) size_ *= 8;
     }
-    wasRead_ = true;
-    readPosition_ = position_;
-    readSize_ = size_;
-    readStpFormat_ = stpFormat_;
-    readCbFormat_ = cbFormat_;
+    keepAsRead();
 }
 
 uint32_t FileNodeChunkReference::CompactCbFormat(uint64_t size) {

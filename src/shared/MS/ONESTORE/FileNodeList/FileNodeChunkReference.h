@@ -63,6 +63,9 @@ protected:
     uint32_t cbFormat_ = 0;
 
 private:
+    // Remembers the values just read, so that writing back keeps their form.
+    void keepAsRead();
+
     // The values as read; meaningful only when `wasRead_`.
     bool wasRead_ = false;
     uint64_t readPosition_ = 0;

@@ -1,10 +1,11 @@
 #pragma once
-// Memory for the objects one object group read makes: taken in blocks and
-// handed out in turn, so that an object (with its shared state and its
-// property set reference) costs no allocation of its own and none is given
-// back one by one. The blocks go when the last thing made from them goes:
-// each shared state holds the arena through its allocator, by a count of the
-// arena's own.
+// Memory for the many small things one read makes together (the objects of
+// an object group with their property set references, the revisions of a
+// revision list): taken in blocks and handed out in turn, so that each costs
+// no allocation of its own and none is given back one by one. The blocks go
+// when the last thing made from them goes: each shared state holds the arena
+// through its allocator, by a count of the arena's own (cheaper to copy than
+// a shared pointer).
 
 #include <algorithm>
 #include <atomic>

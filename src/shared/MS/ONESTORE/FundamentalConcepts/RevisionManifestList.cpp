@@ -16,6 +16,7 @@
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/Branch.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/ObjectArena.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectGroupList.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceManifestList.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
@@ -163,71 +164,6 @@ bool entryFromBytes(uint32_t header, uint64_t position, const unsigned char* bod
     return true;
 }
 
-// The memory of the revisions one list read makes, taken in blocks and
-// handed out in turn: a revision costs no allocation of its own, and none is
-// given back one by one. The blocks go when the last revision made from
-// them (and the last weak reference to one) goes: the shared state of each
-// revision holds the arena through its allocator, by a count of its own
-// (cheaper to copy than a shared pointer).
-class RevisionArena {
-public:
-    RevisionArena() = default;
-    RevisionArena(const RevisionArena&) = delete;
-    RevisionArena& operator=(const RevisionArena&) = delete;
-
-    static void hold(RevisionArena* arena) { arena->holders_.fetch_add(1, std::memory_order_relaxed); }
-    static void drop(RevisionArena* arena) {
-        if (arena->holders_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete arena;
-    }
-
-    void* take(size_t size, size_t alignment) {
-        size_t at = (used_ + alignment - 1) & ~(alignment - 1);
-        if (blocks_.empty() || at + size > blockSize_) {
-            // Blocks grow with the list, from a few revisions to many.
-            blockSize_ = std::max(size, blocks_.empty() ? size * 4 : std::min(blockSize_ * 2, size * 256));
-            blocks_.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(
-                (blockSize_ + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)));
-            at = 0;
-        }
-        used_ = at + size;
-        return reinterpret_cast<unsigned char*>(blocks_.back().get()) + at;
-    }
-
-private:
-    std::atomic<size_t> holders_{0};
-    std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
-    size_t blockSize_ = 0;
-    size_t used_ = 0;
-};
-
-template <class T>
-class ArenaAllocator {
-public:
-    using value_type = T;
-    explicit ArenaAllocator(RevisionArena* arena) : arena_(arena) { RevisionArena::hold(arena_); }
-    ArenaAllocator(const ArenaAllocator& other) : arena_(other.arena_) { RevisionArena::hold(arena_); }
-    template <class U>
-    ArenaAllocator(const ArenaAllocator<U>& other) : arena_(other.arena()) {
-        RevisionArena::hold(arena_);
-    }
-    ArenaAllocator& operator=(const ArenaAllocator&) = delete;
-    ~ArenaAllocator() { RevisionArena::drop(arena_); }
-
-    T* allocate(size_t count) {
-        static_assert(alignof(T) <= alignof(std::max_align_t));
-        return static_cast<T*>(arena_->take(count * sizeof(T), alignof(T)));
-    }
-    void deallocate(T*, size_t) noexcept {}
-    RevisionArena* arena() const { return arena_; }
-    template <class U>
-    bool operator==(const ArenaAllocator<U>& other) const {
-        return arena_ == other.arena();
-    }
-
-private:
-    RevisionArena* arena_;
-};
-
 constexpr size_t kNoRevision = static_cast<size_t>(-1);
 const char* const kRoleUndefined = "Revision Role and Context should be defined";
 const char* const kOverrideUndefined = "Revision Role and Context should be defined when overriding";
@@ -275,12 +211,12 @@ struct RevisionManifestList::Records {
         const RevisionManifestList& list_;
     };
 
-    explicit Records(RevisionArena* arena) : allocator(arena) {}
+    explicit Records(ObjectArena* arena) : allocator(arena) {}
 
     std::vector<Record> list;
     // Positions still held as records only.
     size_t unmade = 0;
-    ArenaAllocator<RevisionManifestExisting> allocator;
+    ObjectArenaAllocator<RevisionManifestExisting> allocator;
     std::shared_ptr<RevisionManifestExisting::LateReads> late;
     std::shared_ptr<Settling> settling;
 };
@@ -549,7 +485,10 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
     // after it resolve through that table.
     std::shared_ptr<RevisionManifestExisting> gitSource;
     size_t gitSourcePosition = kNoRevision;
-    const ArenaAllocator<RevisionManifestExisting> allocator(new RevisionArena());
+    // The revisions one list read makes share one arena: a revision costs no
+    // allocation of its own, and none is given back one by one.
+    const ObjectArenaAllocator<RevisionManifestExisting> allocator(
+        new ObjectArena(4 * sizeof(RevisionManifestExisting)));
     Records* records = nullptr;
     if (!onRevision) {
         records_ = std::make_unique<Records>(allocator.arena());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/StoreWalk.h"
 #include "StoreFixture.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/FileNodeTypes.h"
@@ -34,17 +35,6 @@ const char* const kStores[] = {
     "onenote/interop-testsuites/history/cd1e1e01/OneWithFileData.one",
     "onenote/interop-testsuites/Resources/Encryption.one",
 };
-
-// Nothing of a store read through a standard stream lies in memory: each
-// node is read as a node.
-std::shared_ptr<StreamOS> openAsStream(const std::string& relative) {
-    auto bytes = std::make_shared<std::stringstream>(std::ios::in | std::ios::out | std::ios::binary);
-    const auto content = TestSupport::readFile(TestSupport::fixture(relative));
-    bytes->write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-    auto stream = std::make_shared<StreamOS>();
-    stream->Open(bytes, FileReadModeAll);
-    return stream;
-}
 
 std::string ids(const std::vector<UUIDex>& values) {
     std::string text;
@@ -81,7 +71,7 @@ class ObjectGroupInPlace : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ObjectGroupInPlace, ObjectsMatchEveryNodeReadAsANode) {
     auto inMemory = openFixture(GetParam());
-    auto asStream = openAsStream(GetParam());
+    auto asStream = TestSupport::openFixtureAsStream(GetParam());
     ASSERT_TRUE(inMemory->inPlace());
     ASSERT_FALSE(asStream->inPlace());
     size_t objects = 0;

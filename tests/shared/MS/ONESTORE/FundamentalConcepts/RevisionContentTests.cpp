@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/StoreWalk.h"
 #include "StoreFixture.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/FileNodeTypes.h"
@@ -34,17 +35,6 @@ const char* const kStores[] = {
     "onenote/aspose-note-net/Loading-and-Saving/OneNote2007.one",
     "onenote/interop-testsuites/Resources/Testing.onetoc2",
 };
-
-// The store read through a standard stream: nothing of it lies in memory
-// for a reader to take in place, so every node is read as a node.
-std::shared_ptr<StreamOS> openAsStream(const std::string& relative) {
-    auto bytes = std::make_shared<std::stringstream>(std::ios::in | std::ios::out | std::ios::binary);
-    const auto content = TestSupport::readFile(TestSupport::fixture(relative));
-    bytes->write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-    auto stream = std::make_shared<StreamOS>();
-    stream->Open(bytes, FileReadModeAll);
-    return stream;
-}
 
 // The list with every revision's nodes read as the list meets them.
 std::shared_ptr<RevisionManifestList> readEagerly(StreamOS& stream, const UUIDex& osid) {
@@ -80,7 +70,7 @@ class RevisionContent : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RevisionContent, ReadLateMatchesEveryNodeReadAsANode) {
     auto inMemory = openFixture(GetParam());
-    auto asStream = openAsStream(GetParam());
+    auto asStream = TestSupport::openFixtureAsStream(GetParam());
     size_t revisions = 0;
     for (const auto& osid : copy_osids(*inMemory)) {
         auto late = read_rml_try(*inMemory, osid);
@@ -290,7 +280,7 @@ TEST(FileNodeListSkipping, RunsToEachEndMeetTheNodesReadingMeets) {
     const uint32_t tableA = FileNodeIDs::GlobalIdTableStart2FND;
     const uint32_t tableB = FileNodeIDs::GlobalIdTableStartFNDX;
     for (const char* fixture : kStores) {
-        for (const auto& stream : {openFixture(fixture), openAsStream(fixture)}) {
+        for (const auto& stream : {openFixture(fixture), TestSupport::openFixtureAsStream(fixture)}) {
             SCOPED_TRACE(fixture);
             for (const auto& osid : copy_osids(*stream)) {
                 auto reference = read_rml_ref_try(*stream, osid);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "TestSupport.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
@@ -185,6 +186,15 @@ StoreSummary walkBytes(const uint8_t* data, size_t size) {
     const auto contents = StoreReader().readInPlace(data, size);
     if (!contents.failures.empty()) contents.failures.front().rethrow();
     return summarize(contents);
+}
+
+std::shared_ptr<StreamOS> openFixtureAsStream(const std::string& relative) {
+    auto bytes = std::make_shared<std::stringstream>(std::ios::in | std::ios::out | std::ios::binary);
+    const auto content = readFile(fixture(relative));
+    bytes->write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    auto stream = std::make_shared<StreamOS>();
+    stream->Open(bytes, FileReadModeAll);
+    return stream;
 }
 
 }  // namespace TestSupport

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,5 +78,8 @@ StoreSummary walkStore(Korvanth::MSONESTORE::StreamOS& stream);
 // Opens a store over the bytes, in place (all parts read), and walks it
 // likewise; the bytes outlive the call.
 StoreSummary walkBytes(const uint8_t* data, size_t size);
+// Opens a fixture through a standard stream: nothing of it lies in memory
+// for a reader to take in place, so every node is read as a node.
+std::shared_ptr<Korvanth::MSONESTORE::StreamOS> openFixtureAsStream(const std::string& relative);
 
 }  // namespace TestSupport
