@@ -274,9 +274,7 @@ void RevisionManifest::AddRootReference(const RootReference& value) {
 
 void RevisionManifest::AddObjectGroup(const ObjectGroup& group) {
     Materialize();
-    objectGroups_.push_back(group);
-    for (const auto& object : group.objects) _insertOrReplaceObject(object);
-    for (const auto& value : _convert(group.overrides)) _insertOrReplaceOverride(value);
+    _addObjectGroup(ObjectGroup(group));
 }
 
 void RevisionManifest::_addObjectGroup(ObjectGroup&& group) {

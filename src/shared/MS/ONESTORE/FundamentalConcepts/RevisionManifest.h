@@ -217,8 +217,8 @@ protected:
     std::vector<RootReference> rootReferences_;
     std::vector<ObjectGroup> objectGroups_;
 
-    // Adds a group read from the file, taking it over: as AddObjectGroup
-    // without copying it.
+    // Adds a group, taking it over: groups read from the file come here
+    // without a copy; AddObjectGroup hands it a copy of the caller's.
     void _addObjectGroup(ObjectGroup&& group);
 
 private:
