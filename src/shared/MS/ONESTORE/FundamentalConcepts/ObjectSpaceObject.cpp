@@ -435,7 +435,7 @@ std::shared_ptr<ObjectSpaceObject> ObjectSpaceObjectExisting::Copy() {
 }
 
 void ObjectSpaceObjectExisting::ClearProperties() {
-    properties_.clear();
+    PropertyList().swap(properties_);
     hasProperties_ = false;
 }
 
