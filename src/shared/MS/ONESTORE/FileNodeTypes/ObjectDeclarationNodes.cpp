@@ -215,11 +215,13 @@ ObjectDeclaration2LargeRefCountFND& ReadOnlyObjectDeclaration2LargeRefCountFND::
 
 namespace {
 
-UUIDex resolveCompact(uint32_t value, const GlobalIdentificationTable* table) {
-    CompactID id;
-    id.SetN(static_cast<uint16_t>(value & 0xFF));
-    id.SetGuidIndex(value >> 8);
-    return UUIDex(table ? table->ResolveGuid(id).ID() : UUID(), id.GetN());
+// The OID of a stored CompactID word: the table resolves it where it lies,
+// as it resolves the words of an ID stream, without making a CompactID.
+UUIDex resolveCompact(const unsigned char* stored, const GlobalIdentificationTable* table) {
+    if (!table) return UUIDex(UUID(), stored[0]);
+    UUIDex oid;
+    table->ResolveStored(stored, 1, &oid);
+    return oid;
 }
 
 }  // namespace
@@ -245,8 +247,8 @@ bool declaration_from_bytes(uint32_t header, const unsigned char* body, size_t a
         out.stpFormat = stpFormat;
         out.cbFormat = cbFormat;
         at = reference;
-        out.oid = resolveCompact(loadU32(body + at), table);
-        out.jcid = JCID::CreateWithValue(loadU32(body + at + 4));
+        out.oid = resolveCompact(body + at, table);
+        out.jcid.SetValue(loadU32(body + at + 4));
         at += ObjectDeclaration2Body::SIZE;
         out.refCount = countBytes == 1 ? body[at] : loadU32(body + at);
         at += countBytes;
@@ -279,8 +281,8 @@ bool declaration_from_bytes(uint32_t header, const unsigned char* body, size_t a
             if (baseType != FileNode::BASETYPE_NO_REF) return false;
             const size_t countBytes = type == FileNodeIDs::ObjectDeclarationFileData3RefCountFND ? 1 : 4;
             if (8 + countBytes > room) return false;
-            out.oid = resolveCompact(loadU32(body), table);
-            out.jcid = JCID::CreateWithValue(loadU32(body + 4));
+            out.oid = resolveCompact(body, table);
+            out.jcid.SetValue(loadU32(body + 4));
             out.refCount = countBytes == 1 ? body[8] : loadU32(body + 8);
             at = 8 + countBytes;
             const auto text = [&](const unsigned char*& where, size_t& bytes) {

@@ -50,14 +50,15 @@ unsigned ObjectGroup::CalculateCrc(Stream& stream,
                                    std::shared_ptr<ObjectInfoDependencyOverrideData> data) const {
     const ICrcAlgorithm* algorithm = storeOf(stream).crc();
     if (!algorithm) throw std::runtime_error("The store has no checksum algorithm");
-    uint32_t value = 0;
-    std::vector<uint8_t> bytes;
+    // The objects' counts, little-endian, run through the checksum in one
+    // pass.
+    std::vector<uint8_t> bytes(objects_.size() * 4);
+    uint8_t* at = bytes.data();
     for (const auto& object : objects_) {
         const uint32_t count = object->GetRefCount();
-        const uint8_t counted[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
-                                    static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
-        value = algorithm->GenerateCrcPart(counted, sizeof counted, value, false);
+        for (int i = 0; i < 4; ++i) *at++ = static_cast<uint8_t>(count >> (8 * i));
     }
+    uint32_t value = bytes.empty() ? 0 : algorithm->GenerateCrcPart(bytes.data(), bytes.size(), 0, false);
     if (data) {
         for (const auto& entry : data->overrides8) {
             entry->GetBytes(bytes);

@@ -1,7 +1,10 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectGroupList.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
@@ -10,7 +13,6 @@
 #include "shared/MS/ONESTORE/FileStructure/StreamOS.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/GlobalIdentificationTable.h"
-#include "shared/MS/ONESTORE/FundamentalConcepts/ObjectArena.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
 #include "shared/utils/Log.h"
 
@@ -18,7 +20,45 @@ namespace Korvanth::MSONESTORE {
 
 namespace {
 const char* const kProject = "re_vivuzodo_zid";
-}
+
+// The property set references of a group's objects, made side by side: each
+// object holds its own through the block's one count (no allocation or
+// count of its own), and the block goes with the last of them.
+struct ReferenceBlock {
+    explicit ReferenceBlock(size_t capacity) { references.reserve(capacity); }
+    std::vector<FileNodeChunkReference> references;
+};
+
+// The objects of a group, made side by side in the same way: whoever holds
+// an object holds its block, and the last one let go destroys the block's
+// objects in one pass, instead of each object going through a count and a
+// release of its own. An object never moves once made.
+class ObjectBlock {
+public:
+    explicit ObjectBlock(size_t capacity)
+        : objects_(std::allocator<ObjectSpaceObjectExisting>().allocate(capacity)), capacity_(capacity) {}
+    ~ObjectBlock() {
+        for (size_t i = size_; i > 0; --i) std::destroy_at(objects_ + i - 1);
+        std::allocator<ObjectSpaceObjectExisting>().deallocate(objects_, capacity_);
+    }
+    ObjectBlock(const ObjectBlock&) = delete;
+    ObjectBlock& operator=(const ObjectBlock&) = delete;
+
+    bool Full() const { return size_ == capacity_; }
+    // Makes the next object; one whose making throws takes no place.
+    template <class... Args>
+    ObjectSpaceObjectExisting* Make(Args&&... args) {
+        ObjectSpaceObjectExisting* object = std::construct_at(objects_ + size_, std::forward<Args>(args)...);
+        ++size_;
+        return object;
+    }
+
+private:
+    ObjectSpaceObjectExisting* objects_;
+    size_t capacity_;
+    size_t size_ = 0;
+};
+}  // namespace
 
 // A list read from a file takes its identifier from its reference: reading
 // draws nothing random. A list to be written gets a new identifier when it is
@@ -47,16 +87,32 @@ void ObjectGroupList::Read(StreamOS& stream, std::shared_ptr<ObjectGroupListRefe
 
     // The list's node count, less the table's entries and the frame around
     // them, is about the group's objects: room for them is made once, and
-    // their memory taken together, from one arena that lives as long as the
-    // last of them.
+    // they are made together, in blocks that live as long as the last of
+    // them.
     const TransactionLog* log = stream.tLog();
     const size_t nodes = log ? log->FileNodesCount(list->listID()) : 0;
     const size_t framing = table->Entries().size() + 4;
     const size_t expected = std::min<size_t>(nodes > framing ? nodes - framing : 0, 1u << 16);
     group_.GetObjectsMutable().reserve(group_.GetObjects().size() + expected);
-    const ObjectArenaAllocator<ObjectSpaceObjectExisting> allocator(new ObjectArena(
-        expected * (sizeof(ObjectSpaceObjectExisting) + sizeof(FileNodeChunkReference) + 64)));
-    const ObjectArenaAllocator<FileNodeChunkReference> references(allocator);
+    const size_t blockSize = std::max<size_t>(expected, 16);
+    std::shared_ptr<ObjectBlock> objects;
+    // A new object in the block; a full block (the count fell short) is left
+    // to its objects and a new one begun.
+    const auto make = [&](auto&&... args) {
+        if (!objects || objects->Full()) objects = std::make_shared<ObjectBlock>(blockSize);
+        return std::shared_ptr<ObjectSpaceObjectExisting>(
+            objects, objects->Make(stream, table, std::forward<decltype(args)>(args)...));
+    };
+    std::shared_ptr<ReferenceBlock> references;
+    // A reference to the property set `bytes` encode, in the block; a full
+    // block (the count fell short) is left to its objects and a new one
+    // begun, so that no reference ever moves.
+    const auto referenceAt = [&](const unsigned char* bytes, uint32_t stpFormat, uint32_t cbFormat) {
+        if (!references || references->references.size() == references->references.capacity())
+            references = std::make_shared<ReferenceBlock>(blockSize);
+        references->references.emplace_back(bytes, stpFormat, cbFormat);
+        return std::shared_ptr<FileNodeChunkReference>(references, &references->references.back());
+    };
 
     const auto add = [&](std::shared_ptr<ObjectSpaceObjectExisting> object) {
         object->SetDataSignatureGroup(dataSignatureGroup_);
@@ -79,11 +135,8 @@ void ObjectGroupList::Read(StreamOS& stream, std::shared_ptr<ObjectGroupListRefe
             if (declaration_from_bytes(header, body, available, table.get(), fields)) {
                 list->SkipPeeked(header);
                 std::shared_ptr<FileNodeChunkReference> propSet;
-                if (fields.propSet)
-                    propSet = std::allocate_shared<FileNodeChunkReference>(references, fields.propSet,
-                                                                           fields.stpFormat, fields.cbFormat);
-                add(std::allocate_shared<ObjectSpaceObjectExisting>(allocator, stream, table, fields,
-                                                                    std::move(propSet)));
+                if (fields.propSet) propSet = referenceAt(fields.propSet, fields.stpFormat, fields.cbFormat);
+                add(make(fields, std::move(propSet)));
                 continue;
             }
             const uint32_t size = (header >> 10) & 0x1FFF;
@@ -97,7 +150,7 @@ void ObjectGroupList::Read(StreamOS& stream, std::shared_ptr<ObjectGroupListRefe
         auto node = list->ReadNext(FileNodeList::ModeFull, false);
         if (!node || file_node_is(node.get(), FileNodeIDs::ObjectGroupEndFND)) break;
         if (auto* declaration = file_node_as_declaration(node.get())) {
-            add(std::allocate_shared<ObjectSpaceObjectExisting>(allocator, stream, table, *declaration));
+            add(make(*declaration));
         } else if (auto* signature = file_node_as<DataSignatureGroupDefinitionFND>(
                        node.get(), FileNodeIDs::DataSignatureGroupDefinitionFND)) {
             dataSignatureGroup_ = signature->DataSignatureGroup;

@@ -4,17 +4,24 @@
 
 #include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/StreamBytes.h"
-#include "shared/MS/utils/MemoryStream.h"
 
 namespace Korvanth::MSONESTORE {
 
 namespace {
 
-template <class Entry>
-void entryBytes(const Entry& entry, std::vector<unsigned char>& out) {
-    MSUTILS::MemoryStream stream;
-    entry.Write(stream);
-    stream.ToArray(out);
+// The entry as Write puts it, built in place: the checksum of a group runs
+// over every entry of every group read, so no stream is made per entry.
+// The identifier is checked as its own writer checks it.
+void entryBytes(const CompactID& oid, uint32_t cRef, size_t countBytes, std::vector<unsigned char>& out) {
+    if (oid.GetN() > 255)
+        throw std::runtime_error(
+            "Trying to write CompactID.N that is more that Byte. This will corrupt the file");
+    if (oid.GetGuidIndex() > CompactID::MAX_GUID_INDEX)
+        throw std::runtime_error("CompactID index does not fit 24 bits");
+    const uint32_t value = oid.GetValue();
+    out.resize(4 + countBytes);
+    for (size_t i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
+    for (size_t i = 0; i < countBytes; ++i) out[4 + i] = static_cast<unsigned char>(cRef >> (8 * i));
 }
 
 }  // namespace
@@ -31,7 +38,7 @@ void ObjectInfoDependencyOverride8::Write(Stream& stream) const {
 }
 
 void ObjectInfoDependencyOverride8::GetBytes(std::vector<unsigned char>& out) const {
-    entryBytes(*this, out);
+    entryBytes(oid, cRef, 1, out);
 }
 
 void ObjectInfoDependencyOverride32::Read(Stream& stream) {
@@ -46,7 +53,7 @@ void ObjectInfoDependencyOverride32::Write(Stream& stream) const {
 }
 
 void ObjectInfoDependencyOverride32::GetBytes(std::vector<unsigned char>& out) const {
-    entryBytes(*this, out);
+    entryBytes(oid, cRef, 4, out);
 }
 
 ObjectInfoDependencyOverrideData::ObjectInfoDependencyOverrideData(

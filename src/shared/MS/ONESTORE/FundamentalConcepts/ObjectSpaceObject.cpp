@@ -337,13 +337,20 @@ ObjectSpaceObjectExisting::ObjectSpaceObjectExisting(StreamOS& stream,
 void ObjectSpaceObjectExisting::ReadIDs() {
     if (!propSetRef_) return;
 
-    const uint64_t length = static_cast<uint64_t>(stream_.Length());
-    if (propSetRef_->GetPosition() > length || propSetRef_->GetSize() > length - propSetRef_->GetPosition())
-        throw std::runtime_error("Property set reference lies outside the file");
+    // A reference within the bytes held in memory lies within the file: the
+    // file's length is asked only for one that does not.
+    InPlaceBytes* in = stream_.inPlace();
+    const uint64_t position = propSetRef_->GetPosition();
+    const uint64_t size = propSetRef_->GetSize();
+    if (!in || position > in->size || size > in->size - position) {
+        const uint64_t length = static_cast<uint64_t>(stream_.Length());
+        if (position > length || size > length - position)
+            throw std::runtime_error("Property set reference lies outside the file");
+    }
 
     // A store held in memory is decoded where its bytes lie, through a view
     // of its own: the store's position does not move.
-    if (InPlaceBytes* in = stream_.inPlace()) {
+    if (in) {
         InPlaceBytes view{in->data, in->size, static_cast<size_t>(propSetRef_->GetPosition()), in->fetcher};
         object_space_object_read_id_values(view, table_, oids_, osids_, contextIds_);
         sizeIDs_ = static_cast<int64_t>(view.position - propSetRef_->GetPosition());
@@ -435,7 +442,7 @@ std::shared_ptr<ObjectSpaceObject> ObjectSpaceObjectExisting::Copy() {
 }
 
 void ObjectSpaceObjectExisting::ClearProperties() {
-    properties_.clear();
+    PropertyList().swap(properties_);
     hasProperties_ = false;
 }
 

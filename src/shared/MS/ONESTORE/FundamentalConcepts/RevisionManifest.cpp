@@ -281,7 +281,21 @@ void RevisionManifest::_addObjectGroup(ObjectGroup&& group) {
     objectGroups_.push_back(std::move(group));
     const ObjectGroup& added = objectGroups_.back();
     reserveObjects(added.objects.size());
-    for (const auto& object : added.objects) _insertOrReplaceObject(object);
+    // The table has room for all of them now: each goes straight in.
+    Index& table = index();
+    const auto keyAt = [this](size_t at) -> const UUIDex& { return objects_[at]->GetOID(); };
+    for (const auto& object : added.objects) {
+        if (!object) continue;
+        if (objects_.size() >= UINT32_MAX) throw std::runtime_error("Revision holds too many objects");
+        const size_t slot = findSlot(table.objects, object->GetOID(), keyAt);
+        if (table.objects[slot] != 0) {
+            objects_[table.objects[slot] - 1] = object;
+            continue;
+        }
+        objects_.push_back(object);
+        table.objects[slot] = static_cast<uint32_t>(objects_.size());
+        ++table.objectCount;
+    }
     for (const auto& value : _convert(added.overrides)) _insertOrReplaceOverride(value);
 }
 

@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
 #include <unordered_set>
 #include <vector>
 
@@ -80,25 +83,26 @@ namespace {
 
 // An object of a chain with its OID as a key that orders as the OID does
 // (its GUID's held bytes, most significant first, then n) and its place in
-// the chain, newest first.
+// the chain, newest first; the place finds the object again.
 struct ChainEntry {
     uint64_t high;
     uint64_t low;
-    uint32_t n;
-    size_t order;
-    const std::shared_ptr<ObjectSpaceObject>* object;
+    uint64_t nAndOrder;
 
     friend bool operator<(const ChainEntry& a, const ChainEntry& b) {
         if (a.high != b.high) return a.high < b.high;
         if (a.low != b.low) return a.low < b.low;
-        if (a.n != b.n) return a.n < b.n;
-        return a.order < b.order;
+        return a.nAndOrder < b.nAndOrder;
+    }
+    bool sameOid(const ChainEntry& other) const {
+        return high == other.high && low == other.low && (nAndOrder >> 32) == (other.nAndOrder >> 32);
     }
 };
 
 uint64_t bigEndian(const uint8_t* bytes) {
-    uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) value = value << 8 | bytes[i];
+    uint64_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
     return value;
 }
 
@@ -109,16 +113,21 @@ ObjectsMap objects_all(std::shared_ptr<RevisionManifest> start, const UUIDex& st
     // The objects are put in OID order first, the newest of each OID first,
     // so that each goes in at the map's end without a search.
     std::vector<ChainEntry> entries;
+    std::vector<const std::shared_ptr<ObjectSpaceObject>*> objectAt;
     std::vector<std::shared_ptr<RevisionManifest>> held;
     walk_revisions(start, stopRid, [&](std::shared_ptr<RevisionManifest> revision, bool&) {
         const auto& objects = revision->GetObjects();
         entries.reserve(entries.size() + objects.size());
+        objectAt.reserve(objectAt.size() + objects.size());
         for (const auto& object : objects) {
             if (!object) continue;
+            if (objectAt.size() >= UINT32_MAX)
+                throw std::runtime_error("Revision chain holds too many objects");
             const UUIDex& oid = object->GetOID();
             const auto& bytes = oid.ID().heldBytes();
-            entries.push_back(
-                {bigEndian(bytes.data()), bigEndian(bytes.data() + 8), oid.N(), entries.size(), &object});
+            entries.push_back({bigEndian(bytes.data()), bigEndian(bytes.data() + 8),
+                               uint64_t{oid.N()} << 32 | objectAt.size()});
+            objectAt.push_back(&object);
         }
         // The entries point into the revision's objects: it is kept while
         // they are used.
@@ -128,9 +137,9 @@ ObjectsMap objects_all(std::shared_ptr<RevisionManifest> start, const UUIDex& st
     ObjectsMap objects;
     const ChainEntry* previous = nullptr;
     for (const ChainEntry& entry : entries) {
-        if (previous && previous->high == entry.high && previous->low == entry.low && previous->n == entry.n)
-            continue;
-        objects.emplace_hint(objects.end(), (*entry.object)->GetOID(), *entry.object);
+        if (previous && previous->sameOid(entry)) continue;
+        const std::shared_ptr<ObjectSpaceObject>& object = *objectAt[entry.nAndOrder & 0xFFFFFFFFu];
+        objects.emplace_hint(objects.end(), object->GetOID(), object);
         previous = &entry;
     }
     return objects;

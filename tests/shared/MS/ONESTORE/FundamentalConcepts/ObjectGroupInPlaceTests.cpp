@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../OtherStructures/PropertyTestSupport.h"
 #include "../support/StoreWalk.h"
 #include "StoreFixture.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
@@ -91,6 +92,35 @@ TEST_P(ObjectGroupInPlace, ObjectsMatchEveryNodeReadAsANode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ObjectGroupInPlace, ::testing::ValuesIn(kStores));
+
+// A group's objects are made together and go together: an object kept after
+// its revision list, its revision and the other objects of its group are let
+// go still reads its identifiers and properties as before.
+TEST(ObjectGroupInPlaceLifetime, AnObjectKeptAloneOutlivesItsGroup) {
+    auto store = openFixture(kStores[0]);
+    std::vector<std::string> before;
+    std::vector<std::shared_ptr<ObjectSpaceObject>> kept;
+    for (const auto& osid : copy_osids(*store)) {
+        auto list = read_rml_try(*store, osid);
+        if (!list) continue;
+        for (const auto& revision : list->GetRevisions()) {
+            const auto& objects = revision->GetObjects();
+            if (objects.empty()) continue;
+            // The middle object of the revision, its neighbours let go.
+            const auto& object = objects[objects.size() / 2];
+            ObjectSpaceObjectFetcher fetcher(*object);
+            before.push_back(describe(*object) + " properties " +
+                             std::to_string(object->GetProperties().size()));
+            kept.push_back(object);
+        }
+    }
+    ASSERT_FALSE(kept.empty());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        ObjectSpaceObjectFetcher fetcher(*kept[i]);
+        EXPECT_EQ(describe(*kept[i]) + " properties " + std::to_string(kept[i]->GetProperties().size()),
+                  before[i]);
+    }
+}
 
 // A node as a list holds it: header (type, Size, formats, base type) and body.
 std::vector<unsigned char> node(uint32_t type, uint32_t stp, uint32_t cb, uint32_t baseType,
@@ -271,6 +301,45 @@ TEST(FileDataAdditionalProperties, NamesTheFileAsTheReferenceSays) {
         }
         if (c.name && std::string(c.name) == "EmbeddedFile") {
             EXPECT_EQ(embedded, UUID(String(std::wstring(guid.begin(), guid.end())))) << what;
+        }
+    }
+}
+
+// The GUID of an embedded file is checked whether or not the caller asks for
+// it: a text that does not give a GUID, or gives the null one, is reported
+// the same way both times.
+TEST(FileDataAdditionalProperties, ReportsAnEmbeddedGuidThatDoesNotParse) {
+    struct Case {
+        std::string text;
+        bool reported;
+    };
+    const std::string guid = kGuid.toString(L"D").utf8();
+    const std::vector<Case> cases = {
+        {"{" + guid + "}", false},
+        {guid, false},
+        {"{11223344-5566-7788-99AA-BBCCDDEEFF00}", false},
+        {"{0x11223344,0x5566,0x7788,{0x99,0xaa,0xbb,0xcc,0xdd,0xee,0xff,0x00}}", false},
+        {"11223344556677889 9aabbccddeeff00", false},
+        {"{00000000-0000-0000-0000-000000000000}", true},
+        {"{11223344-5566-7788-99aa-bbccddeeff0}", true},
+        {"{11223344-5566-7788-99aa-bbccddeeff0g}", true},
+        {"{11223344+5566-7788-99aa-bbccddeeff00}", true},
+        {"", true},
+    };
+    const auto extension = utf16(".bin");
+    for (const auto& c : cases) {
+        const auto reference = utf16("<ifndf>" + c.text);
+        for (const bool wanted : {false, true}) {
+            PropertyTest::LogCapture log;
+            FileNode::AdditionalProperties out;
+            UUID embedded;
+            file_data_additional_properties(reference.data(), reference.size(), extension.data(),
+                                            extension.size(), out, wanted ? &embedded : nullptr);
+            EXPECT_EQ(log.count("Invalid guid string."), c.reported ? 1u : 0u) << c.text << " " << wanted;
+            EXPECT_EQ(out.at("EmbeddedFile"), utf16(c.text)) << c.text;
+            if (wanted) {
+                EXPECT_EQ(embedded, UUID::Parse(c.text)) << c.text;
+            }
         }
     }
 }

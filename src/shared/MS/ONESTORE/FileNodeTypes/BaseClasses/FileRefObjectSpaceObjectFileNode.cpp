@@ -51,6 +51,33 @@ size_t prefixUnits(const wchar_t* prefix) {
     return units;
 }
 
+// Whether UTF-16LE units of plain ASCII spell a GUID in its hyphenated form,
+// braced or not, with a digit other than 0: a text that surely parses to a
+// GUID that is not null, so that only the caller who wants the GUID itself
+// needs it parsed.
+bool surelyValidGuid(const std::vector<uint8_t>& units) {
+    const size_t count = units.size() / 2;
+    size_t first = 0;
+    if (count == 38) {
+        if (units[0] != '{' || units[2 * 37] != '}') return false;
+        first = 1;
+    } else if (count != 36) {
+        return false;
+    }
+    bool nonZero = false;
+    for (size_t i = 0; i < 36; ++i) {
+        const uint8_t c = units[2 * (first + i)];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-') return false;
+            continue;
+        }
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex) return false;
+        nonZero = nonZero || c != '0';
+    }
+    return nonZero;
+}
+
 void parseEmbedded(const String& guidText, UUID* embedded) {
     const UUID guid(guidText);
     if (!guid) KLOG("re_vivuzodo_zid", 1) << "Invalid guid string." << Korvanth::EndL;
@@ -72,11 +99,13 @@ void file_data_additional_properties(const uint8_t* reference, size_t referenceB
             out.emplace(Node::PROP_LINKED_FILE, rest(PREFIX_FILE));
         } else if (asciiPrefix(reference, referenceBytes, PREFIX_EMBEDDED)) {
             std::vector<uint8_t> guidBytes = rest(PREFIX_EMBEDDED);
-            std::wstring guidText;
-            guidText.reserve(guidBytes.size() / 2);
-            for (size_t i = 0; i < guidBytes.size(); i += 2)
-                guidText.push_back(static_cast<wchar_t>(guidBytes[i]));
-            parseEmbedded(String(std::move(guidText)), embedded);
+            if (embedded || !surelyValidGuid(guidBytes)) {
+                std::wstring guidText;
+                guidText.reserve(guidBytes.size() / 2);
+                for (size_t i = 0; i < guidBytes.size(); i += 2)
+                    guidText.push_back(static_cast<wchar_t>(guidBytes[i]));
+                parseEmbedded(String(std::move(guidText)), embedded);
+            }
             out.emplace(Node::PROP_EMBEDDED_FILE, std::move(guidBytes));
         } else if (asciiPrefix(reference, referenceBytes, PREFIX_INVALID)) {
             out.emplace(Node::PROP_INVALID_FILE, toUtf16(UUID().toString(L"D")));
