@@ -118,6 +118,7 @@ void FileNodeList::ReadFragment(std::shared_ptr<FileNodeChunkReference> chunk, b
         fragment = std::make_unique<FileNodeListFragment>(std::move(chunk));
     fragment->Read(stream_, lenient);
     listPosition(fragment->nextFragmentPosition());
+    listBytes_ += fragment->chunk()->GetSize();
     spare_ = std::move(fragment_);
     fragment_ = std::move(fragment);
 }
@@ -414,6 +415,8 @@ void FileNodeList::Reset() {
     auto chunk = fragment_->chunk();
     visitedInOrder_.clear();
     visitedOutOfOrder_.clear();
+    listBytes_ = 0;
+    writtenBytes_ = 0;
     ReadFragment(chunk, false);
     readPosition_ = listPosition(fragment_->firstNodePosition());
     writePosition_ = 0;
@@ -451,7 +454,9 @@ void FileNodeList::WriteNext(std::vector<uint8_t>* bytes, bool isChunkTerminator
     stream_.Flush();
     ++count_;
     writePosition_ = listPosition(static_cast<uint64_t>(stream_.Position()));
-    if (!isChunkTerminator) stream_.tLog()->IncrementFnCount(listID_);
+    if (isChunkTerminator) return;
+    writtenBytes_ += bytes->size();
+    stream_.tLog()->IncrementFnCount(listID_);
 }
 
 void FileNodeList::AdvanceFragmentIfNeeded(uint64_t n) {
@@ -464,7 +469,7 @@ void FileNodeList::AdvanceFragmentIfNeeded(uint64_t n) {
         ChunkTerminatorFND terminator;
         WriteNext(&terminator);
     }
-    const uint64_t size = std::max<uint64_t>(DEFAULT_FRAGMENT_SIZE, n + FileNodeListFragment::MIN_SIZE);
+    const uint64_t size = NextFragmentSize(n, listBytes_, writtenBytes_);
     const long long length = stream_.Length();
     auto next = std::make_shared<FileChunkReference64x32>(static_cast<uint64_t>(length), size);
     listPosition(next->GetPosition() + size);
@@ -472,6 +477,19 @@ void FileNodeList::AdvanceFragmentIfNeeded(uint64_t n) {
     next->Write(stream_);
     fragment_->setNextFragment(next);
     CreateNewFragment(std::make_shared<FileNodeChunkReference>(next->GetPosition(), next->GetSize()));
+}
+
+uint64_t FileNodeList::NextFragmentSize(uint64_t n, uint64_t listBytes, uint64_t written) {
+    // Half the list so far: a list that grows a node at a time ends up in a
+    // number of fragments that grows with the log of its length, with at
+    // most a third of it unused at its end. A long write gets at least as
+    // much room again as it has filled, so it too needs few fragments and
+    // leaves at most half of its room unused.
+    uint64_t size = std::max<uint64_t>(listBytes / 2, written);
+    size = std::min<uint64_t>(size, MAX_GROWN_FRAGMENT_SIZE);
+    size = std::max<uint64_t>(size, DEFAULT_FRAGMENT_SIZE);
+    size = (size + 7) & ~uint64_t{7};
+    return std::max<uint64_t>(size, n + FileNodeListFragment::MIN_SIZE);
 }
 
 void FileNodeList::CreateNewFragment(std::shared_ptr<FileNodeChunkReference> chunk) {
@@ -482,6 +500,7 @@ void FileNodeList::CreateNewFragment(std::shared_ptr<FileNodeChunkReference> chu
     fragment->setHeader(FileNodeListHeader(listID_, sequence));
     fragment->Write(stream_);
     Visit(chunk->GetPosition());
+    listBytes_ += chunk->GetSize();
     fragment_ = std::move(fragment);
     writePosition_ = listPosition(fragment_->firstNodePosition());
     stream_.Seek(writePosition_, SeekOriginBegin);

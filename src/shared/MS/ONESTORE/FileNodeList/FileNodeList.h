@@ -41,6 +41,16 @@ public:
     };
 
     static constexpr uint32_t DEFAULT_FRAGMENT_SIZE = 1024;
+    // Fragments grow with their list, up to this size.
+    static constexpr uint32_t MAX_GROWN_FRAGMENT_SIZE = 64 * 1024;
+
+    // The size of the fragment a list starts for a node of `n` bytes that
+    // does not fit its current one: at least DEFAULT_FRAGMENT_SIZE and room
+    // for the node; more for a list that is long already (`listBytes`, its
+    // fragments so far) or that is being written at length (`written`, the
+    // bytes this cursor has appended), so that a long list, and a long
+    // history written at once, lie in few fragments for every later reader.
+    static uint64_t NextFragmentSize(uint64_t n, uint64_t listBytes, uint64_t written);
 
     // With `create`: a new list with a new identifier from the transaction
     // log, its first fragment written into `chunk`. Without: the existing
@@ -126,6 +136,10 @@ private:
     uint32_t count_ = 0;
     uint32_t readPosition_ = 0;
     uint32_t writePosition_ = 0;
+    // Bytes of the fragments read or made through this object, and of the
+    // nodes it appended: what sizes the next fragment it makes.
+    uint64_t listBytes_ = 0;
+    uint64_t writtenBytes_ = 0;
     std::shared_ptr<GlobalIdentificationTable> git_;
     // Fragments met so far, by position: a chain that comes back to one of
     // them is a loop. Fragments mostly follow one another through the file:
