@@ -14,6 +14,7 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Compress.h"
+#include "shared/MS/ONESTORE/Utils/Utils+Validate.h"
 
 using namespace Korvanth;
 using namespace Korvanth::MSONESTORE;
@@ -85,7 +86,8 @@ void grow(const std::filesystem::path& path, int factor) {
 
 // A history written at once lies in few new fragments of its revision list
 // (fragments of a fixed 1 KiB made it about 40 here), and the grown section
-// reads back with every revision and the same current objects.
+// passes validation and reads back with every revision and the same current
+// objects.
 TEST(RevisionListGrowth, AHistoryWrittenAtOnceKeepsItsListInFewFragments) {
     TestSupport::TempDir dir;
     const auto path = RevisionTests::copyFixture(dir, kHistory);
@@ -93,6 +95,7 @@ TEST(RevisionListGrowth, AHistoryWrittenAtOnceKeepsItsListInFewFragments) {
     std::vector<size_t> fragmentsBefore;
     {
         auto stream = RevisionTests::open(path);
+        ASSERT_TRUE(validate(*stream));
         before = TestSupport::walkStore(*stream);
         const auto bytes = TestSupport::readFile(path);
         for (const auto& list : revisionLists(*stream))
@@ -102,6 +105,7 @@ TEST(RevisionListGrowth, AHistoryWrittenAtOnceKeepsItsListInFewFragments) {
     grow(path, kFactor);
 
     auto stream = RevisionTests::open(path);
+    EXPECT_TRUE(validate(*stream));
     const auto bytes = TestSupport::readFile(path);
     const auto lists = revisionLists(*stream);
     ASSERT_EQ(lists.size(), fragmentsBefore.size());
