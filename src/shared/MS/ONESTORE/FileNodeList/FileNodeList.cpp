@@ -323,6 +323,12 @@ bool FileNodeList::SkipNextHeader(uint32_t& id) {
 }
 
 bool FileNodeList::SkipThrough(uint32_t endId, uint32_t watchA, uint32_t watchB) {
+    Peeked ignored;
+    return SkipThrough(endId, watchA, watchB, ignored);
+}
+
+bool FileNodeList::SkipThrough(uint32_t endId, uint32_t watchA, uint32_t watchB, Peeked& next) {
+    next.header = 0;
     bool met = false;
     for (;;) {
         // The nodes SkipNextHeader would pass at once, checked the same way,
@@ -360,7 +366,26 @@ bool FileNodeList::SkipThrough(uint32_t endId, uint32_t watchA, uint32_t watchB)
                 }
             }
             readPosition_ = listPosition(position);
-            if (ended) return met;
+            if (ended) {
+                // The loop left room for a header after the node it ended
+                // on, and at least one more node in the list's count: what
+                // PeekNext checks besides is checked here.
+                if (position + FileNode::HEADER_SIZE <= headersEnd) {
+                    const uint32_t header = loadU32(bytes->data + position);
+                    const uint64_t size = (header >> 10) & 0x1FFF;
+                    if ((header & 0x7FFFFFFF) != 0 && (header & 0x3FF) != FileNodeIDs::ChunkTerminatorFND &&
+                        size >= FileNode::HEADER_SIZE && size <= limit - position &&
+                        position + size <= headersEnd) {
+                        next.header = header;
+                        next.position = position;
+                        next.body = bytes->data + position + FileNode::HEADER_SIZE;
+                        next.available = bytes->fetcher ? static_cast<size_t>(size) - FileNode::HEADER_SIZE
+                                                        : bytes->size - static_cast<size_t>(position) -
+                                                              FileNode::HEADER_SIZE;
+                    }
+                }
+                return met;
+            }
         }
         uint32_t id = 0;
         if (!SkipNextHeader(id)) return met;

@@ -89,6 +89,20 @@ public:
     // when one of the nodes passed has type `watchA` or `watchB`. Nodes that
     // lie in memory within one fragment are passed in one tight loop.
     bool SkipThrough(uint32_t endId, uint32_t watchA, uint32_t watchB);
+    // The next node where it lies, as PeekNext gives it (`header` 0 when
+    // there is none to give).
+    struct Peeked {
+        uint32_t header = 0;
+        uint64_t position = 0;
+        const unsigned char* body = nullptr;
+        size_t available = 0;
+    };
+    // SkipThrough; then, when the node after the last one passed lies in
+    // memory already checked, in the same fragment, that node into `next`
+    // as PeekNext would give it (else `next.header` is 0 and PeekNext is
+    // asked as usual). A list that reads run after run this way looks at
+    // each node's header once.
+    bool SkipThrough(uint32_t endId, uint32_t watchA, uint32_t watchB, Peeked& next);
     // The next node where it lies, when the store's bytes are in memory and
     // it is a plain node (not zero bytes, its Size at least a header and
     // within its fragment): its header, position and body (`available`
