@@ -1,5 +1,6 @@
 #include "shared/utils/UUID.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -135,8 +136,15 @@ UUID::UUID(const Buffer& stored) {
 }
 
 UUID UUID::FromStored(const unsigned char* stored) {
+    // The placement kStoredToText gives, written out: Data1..Data3 keep
+    // their stored (little-endian) bytes at the top of the held bytes, Data4
+    // lies reversed at the bottom. Identifiers are read by the thousand.
     UUID u;
-    for (size_t i = 0; i < 16; ++i) u.bytes_[15 - kStoredToText[i]] = stored[i];
+    uint8_t* held = u.bytes_.data();
+    std::memcpy(held + 12, stored, 4);
+    std::memcpy(held + 10, stored + 4, 2);
+    std::memcpy(held + 8, stored + 6, 2);
+    for (size_t i = 0; i < 8; ++i) held[i] = stored[15 - i];
     return u;
 }
 

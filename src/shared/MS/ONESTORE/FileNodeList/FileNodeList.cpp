@@ -118,6 +118,7 @@ void FileNodeList::ReadFragment(std::shared_ptr<FileNodeChunkReference> chunk, b
         fragment = std::make_unique<FileNodeListFragment>(std::move(chunk));
     fragment->Read(stream_, lenient);
     listPosition(fragment->nextFragmentPosition());
+    listBytes_ += fragment->chunk()->GetSize();
     spare_ = std::move(fragment_);
     fragment_ = std::move(fragment);
 }
@@ -322,6 +323,12 @@ bool FileNodeList::SkipNextHeader(uint32_t& id) {
 }
 
 bool FileNodeList::SkipThrough(uint32_t endId, uint32_t watchA, uint32_t watchB) {
+    Peeked ignored;
+    return SkipThrough(endId, watchA, watchB, ignored);
+}
+
+bool FileNodeList::SkipThrough(uint32_t endId, uint32_t watchA, uint32_t watchB, Peeked& next) {
+    next.header = 0;
     bool met = false;
     for (;;) {
         // The nodes SkipNextHeader would pass at once, checked the same way,
@@ -359,7 +366,26 @@ bool FileNodeList::SkipThrough(uint32_t endId, uint32_t watchA, uint32_t watchB)
                 }
             }
             readPosition_ = listPosition(position);
-            if (ended) return met;
+            if (ended) {
+                // The loop left room for a header after the node it ended
+                // on, and at least one more node in the list's count: what
+                // PeekNext checks besides is checked here.
+                if (position + FileNode::HEADER_SIZE <= headersEnd) {
+                    const uint32_t header = loadU32(bytes->data + position);
+                    const uint64_t size = (header >> 10) & 0x1FFF;
+                    if ((header & 0x7FFFFFFF) != 0 && (header & 0x3FF) != FileNodeIDs::ChunkTerminatorFND &&
+                        size >= FileNode::HEADER_SIZE && size <= limit - position &&
+                        position + size <= headersEnd) {
+                        next.header = header;
+                        next.position = position;
+                        next.body = bytes->data + position + FileNode::HEADER_SIZE;
+                        next.available = bytes->fetcher ? static_cast<size_t>(size) - FileNode::HEADER_SIZE
+                                                        : bytes->size - static_cast<size_t>(position) -
+                                                              FileNode::HEADER_SIZE;
+                    }
+                }
+                return met;
+            }
         }
         uint32_t id = 0;
         if (!SkipNextHeader(id)) return met;
@@ -414,6 +440,8 @@ void FileNodeList::Reset() {
     auto chunk = fragment_->chunk();
     visitedInOrder_.clear();
     visitedOutOfOrder_.clear();
+    listBytes_ = 0;
+    writtenBytes_ = 0;
     ReadFragment(chunk, false);
     readPosition_ = listPosition(fragment_->firstNodePosition());
     writePosition_ = 0;
@@ -451,7 +479,9 @@ void FileNodeList::WriteNext(std::vector<uint8_t>* bytes, bool isChunkTerminator
     stream_.Flush();
     ++count_;
     writePosition_ = listPosition(static_cast<uint64_t>(stream_.Position()));
-    if (!isChunkTerminator) stream_.tLog()->IncrementFnCount(listID_);
+    if (isChunkTerminator) return;
+    writtenBytes_ += bytes->size();
+    stream_.tLog()->IncrementFnCount(listID_);
 }
 
 void FileNodeList::AdvanceFragmentIfNeeded(uint64_t n) {
@@ -464,7 +494,7 @@ void FileNodeList::AdvanceFragmentIfNeeded(uint64_t n) {
         ChunkTerminatorFND terminator;
         WriteNext(&terminator);
     }
-    const uint64_t size = std::max<uint64_t>(DEFAULT_FRAGMENT_SIZE, n + FileNodeListFragment::MIN_SIZE);
+    const uint64_t size = NextFragmentSize(n, listBytes_, writtenBytes_);
     const long long length = stream_.Length();
     auto next = std::make_shared<FileChunkReference64x32>(static_cast<uint64_t>(length), size);
     listPosition(next->GetPosition() + size);
@@ -472,6 +502,19 @@ void FileNodeList::AdvanceFragmentIfNeeded(uint64_t n) {
     next->Write(stream_);
     fragment_->setNextFragment(next);
     CreateNewFragment(std::make_shared<FileNodeChunkReference>(next->GetPosition(), next->GetSize()));
+}
+
+uint64_t FileNodeList::NextFragmentSize(uint64_t n, uint64_t listBytes, uint64_t written) {
+    // Half the list so far: a list that grows a node at a time ends up in a
+    // number of fragments that grows with the log of its length, with at
+    // most a third of it unused at its end. A long write gets at least as
+    // much room again as it has filled, so it too needs few fragments and
+    // leaves at most half of its room unused.
+    uint64_t size = std::max<uint64_t>(listBytes / 2, written);
+    size = std::min<uint64_t>(size, MAX_GROWN_FRAGMENT_SIZE);
+    size = std::max<uint64_t>(size, DEFAULT_FRAGMENT_SIZE);
+    size = (size + 7) & ~uint64_t{7};
+    return std::max<uint64_t>(size, n + FileNodeListFragment::MIN_SIZE);
 }
 
 void FileNodeList::CreateNewFragment(std::shared_ptr<FileNodeChunkReference> chunk) {
@@ -482,6 +525,7 @@ void FileNodeList::CreateNewFragment(std::shared_ptr<FileNodeChunkReference> chu
     fragment->setHeader(FileNodeListHeader(listID_, sequence));
     fragment->Write(stream_);
     Visit(chunk->GetPosition());
+    listBytes_ += chunk->GetSize();
     fragment_ = std::move(fragment);
     writePosition_ = listPosition(fragment_->firstNodePosition());
     stream_.Seek(writePosition_, SeekOriginBegin);

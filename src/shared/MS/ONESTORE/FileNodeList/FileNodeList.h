@@ -41,6 +41,16 @@ public:
     };
 
     static constexpr uint32_t DEFAULT_FRAGMENT_SIZE = 1024;
+    // Fragments grow with their list, up to this size.
+    static constexpr uint32_t MAX_GROWN_FRAGMENT_SIZE = 64 * 1024;
+
+    // The size of the fragment a list starts for a node of `n` bytes that
+    // does not fit its current one: at least DEFAULT_FRAGMENT_SIZE and room
+    // for the node; more for a list that is long already (`listBytes`, its
+    // fragments so far) or that is being written at length (`written`, the
+    // bytes this cursor has appended), so that a long list, and a long
+    // history written at once, lie in few fragments for every later reader.
+    static uint64_t NextFragmentSize(uint64_t n, uint64_t listBytes, uint64_t written);
 
     // With `create`: a new list with a new identifier from the transaction
     // log, its first fragment written into `chunk`. Without: the existing
@@ -79,6 +89,20 @@ public:
     // when one of the nodes passed has type `watchA` or `watchB`. Nodes that
     // lie in memory within one fragment are passed in one tight loop.
     bool SkipThrough(uint32_t endId, uint32_t watchA, uint32_t watchB);
+    // The next node where it lies, as PeekNext gives it (`header` 0 when
+    // there is none to give).
+    struct Peeked {
+        uint32_t header = 0;
+        uint64_t position = 0;
+        const unsigned char* body = nullptr;
+        size_t available = 0;
+    };
+    // SkipThrough; then, when the node after the last one passed lies in
+    // memory already checked, in the same fragment, that node into `next`
+    // as PeekNext would give it (else `next.header` is 0 and PeekNext is
+    // asked as usual). A list that reads run after run this way looks at
+    // each node's header once.
+    bool SkipThrough(uint32_t endId, uint32_t watchA, uint32_t watchB, Peeked& next);
     // The next node where it lies, when the store's bytes are in memory and
     // it is a plain node (not zero bytes, its Size at least a header and
     // within its fragment): its header, position and body (`available`
@@ -126,6 +150,10 @@ private:
     uint32_t count_ = 0;
     uint32_t readPosition_ = 0;
     uint32_t writePosition_ = 0;
+    // Bytes of the fragments read or made through this object, and of the
+    // nodes it appended: what sizes the next fragment it makes.
+    uint64_t listBytes_ = 0;
+    uint64_t writtenBytes_ = 0;
     std::shared_ptr<GlobalIdentificationTable> git_;
     // Fragments met so far, by position: a chain that comes back to one of
     // them is a loop. Fragments mostly follow one another through the file:

@@ -181,6 +181,45 @@ void TransactionLog::Read(StreamOS& store) {
                     damaged_ = true;
                     break;
                 }
+                // Bytes in memory: the entries left in this fragment are
+                // read where they lie, in one run, with the same checks.
+                if (InPlaceBytes* bytes = store.inPlace(); bytes && bytes->position == cur) {
+                    const size_t run = static_cast<size_t>((end - cur) / ENTRY_SIZE * ENTRY_SIZE);
+                    if (bytes->remaining() >= run && bytes->readable(bytes->position, run)) {
+                        const unsigned char* const first = bytes->data + bytes->position;
+                        const unsigned char* at = first;
+                        bool ended = false;
+                        while (at < first + run) {
+                            const uint32_t srcID = loadU32(at);
+                            const uint32_t value = loadU32(at + 4);
+                            const unsigned char* const entryBytes = at;
+                            at += ENTRY_SIZE;
+                            if (srcID == TransactionEntry::SENTINEL) {
+                                if (crc->FinalizeCrc(running) != value) {
+                                    KLOG(PROJECT, 1) << "CRC in Transaction log is wrong!" << EndL;
+                                    crcMismatch_ = true;
+                                }
+                                running = crc->GenerateCrcPart(entryBytes, ENTRY_SIZE, running, false);
+                                runningCrc_ = running;
+                                ended = true;
+                                break;
+                            }
+                            if ((srcID == 0 && value == 0) ||
+                                entries >= Limits::MAX_ENTRIES_PER_TRANSACTION) {
+                                ended = true;
+                                break;
+                            }
+                            running = crc->GenerateCrcPart(entryBytes, ENTRY_SIZE, running, false);
+                            record(srcID, value);
+                            ++entries;
+                        }
+                        const size_t consumed = static_cast<size_t>(at - first);
+                        cur += consumed;
+                        bytes->position += consumed;
+                        if (ended) break;
+                        continue;
+                    }
+                }
                 TransactionEntry entry;
                 if (InPlaceBytes* bytes = store.inPlace()) {
                     // Bytes in memory are read where they lie.

@@ -495,16 +495,19 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
         records = records_.get();
         records->list.reserve(revisions_.capacity());
     }
+    // The node after a revision's run, when passing the run already found it.
+    FileNodeList::Peeked peeked;
     for (;;) {
         // Starts and role declarations are most of what the list holds
         // besides the revisions' own nodes: where the bytes are in memory
         // they are read where they lie, without making a node.
         ListEntry entry;
         std::shared_ptr<FileNode> node;
-        uint64_t position = 0;
-        const unsigned char* body = nullptr;
-        size_t available = 0;
-        const uint32_t header = list->PeekNext(position, body, available);
+        uint64_t position = peeked.position;
+        const unsigned char* body = peeked.body;
+        size_t available = peeked.available;
+        const uint32_t header = peeked.header ? peeked.header : list->PeekNext(position, body, available);
+        peeked.header = 0;
         if (header && entryFromBytes(header, position, body, available, entry)) {
             list->SkipPeeked(header);
         } else {
@@ -525,7 +528,7 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
             record.mark = list->GetMark();
             record.declaresGit =
                 list->SkipThrough(FileNodeIDs::RevisionManifestEndFND, FileNodeIDs::GlobalIdTableStart2FND,
-                                  FileNodeIDs::GlobalIdTableStartFNDX);
+                                  FileNodeIDs::GlobalIdTableStartFNDX, peeked);
             const size_t position = revisions_.size();
             if (record.declaresGit) gitSourcePosition = position;
             if (!records->late) {

@@ -124,6 +124,62 @@ TEST(FileNodeList, FullFragmentsChainToNewOnes) {
     EXPECT_EQ(list->count(), 0u);
 }
 
+// The fragments of the list that starts at `chunk`, by the chain of
+// next-fragment references in the bytes: their sizes.
+std::vector<uint64_t> fragmentSizes(const Bytes& bytes, const FileNodeChunkReference& chunk) {
+    std::vector<uint64_t> sizes;
+    uint64_t at = chunk.GetPosition(), size = chunk.GetSize();
+    while (size >= 36 && at + size <= bytes.size() && sizes.size() < 10000) {
+        sizes.push_back(size);
+        const uint64_t next = at + size - 20;
+        at = getU64(bytes, next);
+        size = getU32(bytes, next + 8);
+    }
+    return sizes;
+}
+
+// A list grown a node at a time, or by many nodes in one write, lies in
+// fragments that grow with it: their number grows with the log of its length
+// (fragments of a fixed 1 KiB would be about 26 here), the room they leave
+// unused stays in proportion, and every node reads back in order.
+TEST(FileNodeList, FragmentsGrowWithTheirList) {
+    constexpr int kNodes = 600;  // 44 bytes each: 26,400 bytes of nodes
+    for (const bool oneWrite : {false, true}) {
+        SCOPED_TRACE(oneWrite ? "one write" : "a node per transaction");
+        ScratchStore::Copy copy;
+        std::shared_ptr<FileNodeChunkReference> chunk;
+        {
+            auto store = copy.open();
+            chunk = newList(*store, {marker(0, 40)});
+            if (oneWrite) {
+                TransactionLogger logger(*store);
+                auto list = store->fileNodeList(chunk, false, false);
+                for (int i = 1; i < kNodes; ++i) list->WriteNext(marker(static_cast<uint8_t>(i), 40).get());
+            } else {
+                for (int i = 1; i < kNodes; ++i) {
+                    TransactionLogger logger(*store);
+                    store->fileNodeList(chunk, false, false)
+                        ->WriteNext(marker(static_cast<uint8_t>(i), 40).get());
+                }
+            }
+        }
+        const auto sizes = fragmentSizes(copy.bytes(), *chunk);
+        EXPECT_LE(sizes.size(), 11u);
+        uint64_t room = 0;
+        for (const uint64_t size : sizes) room += size;
+        EXPECT_LE(room, 2u * kNodes * 44u);
+        for (size_t i = 1; i < sizes.size(); ++i) {
+            EXPECT_GE(sizes[i], uint64_t{FileNodeList::DEFAULT_FRAGMENT_SIZE});
+            EXPECT_EQ(sizes[i] % 8, 0u);
+        }
+
+        auto store = copy.open(false);
+        const auto read = tags(*store->fileNodeList(chunk, false, false));
+        ASSERT_EQ(read.size(), static_cast<size_t>(kNodes));
+        for (int i = 0; i < kNodes; ++i) EXPECT_EQ(read[i], static_cast<uint8_t>(i)) << i;
+    }
+}
+
 // One list damaged in one way, and what reading it must report.
 TEST(FileNodeList, DamagedListsEndInAClearError) {
     struct Case {
