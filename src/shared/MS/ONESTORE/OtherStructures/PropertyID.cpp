@@ -346,13 +346,12 @@ PropertyID::PropertyID(Stream& stream) {
 }
 
 PropertyID::PropertyID(const PropertyID& other)
-    : id_(other.id_),
-      type_(other.type_),
+    : type_(other.type_),
       value_(other.value_),
+      smallId_(other.smallId_),
       boolValue_(other.boolValue_),
       hasInlineId_(other.hasInlineId_),
       smallSize_(other.smallSize_),
-      smallId_(other.smallId_),
       data_(other.data_) {
     std::memcpy(small_, other.small_, sizeof small_);
     if (other.array_) array_ = std::make_unique<PrtArrayOfPropertyValues>(*other.array_);
@@ -360,7 +359,6 @@ PropertyID::PropertyID(const PropertyID& other)
 
 PropertyID& PropertyID::operator=(const PropertyID& other) {
     if (this == &other) return *this;
-    id_ = other.id_;
     type_ = other.type_;
     boolValue_ = other.boolValue_;
     value_ = other.value_;
@@ -375,8 +373,6 @@ PropertyID& PropertyID::operator=(const PropertyID& other) {
 
 PropertyID::PropertyID(PropertyID&& other) noexcept = default;
 PropertyID& PropertyID::operator=(PropertyID&& other) noexcept = default;
-
-PropertyID::~PropertyID() = default;
 
 PropertyID::Ptr PropertyID::Create() {
     return std::make_shared<PropertyID>();
@@ -472,12 +468,14 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
                                                : type_ == PropertyType_ArrayOfObjectSpaceIDs
                                                    ? *ctx.osids
                                                    : *ctx.contextIds;
-            if (r.GetCount() == 0 && count != 0) {
+            const uint32_t total = r.GetCount();
+            if (total == 0 && count != 0) {
                 KLOG(kLogProject, 1) << "Broken " << typeName(type_) << ". Skipping this property."
                                      << Korvanth::EndL;
                 count = 0;
             } else {
-                const uint32_t left = r.GetCount() > r.GetCurrent() ? r.GetCount() - r.GetCurrent() : 0;
+                const uint32_t current = r.GetCurrent();
+                const uint32_t left = total > current ? total - current : 0;
                 if (count > left) {
                     KLOG(kLogProject, 1) << "Broken " << typeName(type_)
                                          << ". Incorrect count read from file." << Korvanth::EndL;
@@ -654,8 +652,8 @@ void PropertyID::DeleteData() {
 }
 
 bool PropertyID::operator==(const PropertyID& other) const {
-    return boolValue_ == other.boolValue_ && id_ == other.id_ && type_ == other.type_ &&
-           value_ == other.value_ && data_.get() == other.data_.get() && smallId_ == other.smallId_;
+    return boolValue_ == other.boolValue_ && type_ == other.type_ && value_ == other.value_ &&
+           data_.get() == other.data_.get() && smallId_ == other.smallId_;
 }
 
 void PropertyID::GetBytesFromPropData(uint32_t n, std::vector<unsigned char>& out) const {
@@ -929,6 +927,59 @@ std::string PropertyID::GetPropertyTypeName() const {
     return MSONE::PropertyTypeName(static_cast<int32_t>(value_));
 }
 
+// A new property's small value: nothing to release first, and the sizes
+// read from files copied as fixed sizes.
+inline void PropertyID::storeFreshSmall(const unsigned char* bytes, uint8_t size) {
+    switch (size) {
+        case 1:
+            small_[0] = bytes[0];
+            break;
+        case 2:
+            std::memcpy(small_, bytes, 2);
+            break;
+        case 4:
+            std::memcpy(small_, bytes, 4);
+            break;
+        default:
+            std::memcpy(small_, bytes, 8);
+            break;
+    }
+    smallSize_ = size;
+    smallId_ = nextInlineValueId();
+}
+
+inline bool PropertyID::readFresh(PropertyReadContext& ctx) {
+    switch (type_) {
+        case PropertyType_NoData:
+        case PropertyType_Bool:
+            return true;
+        case PropertyType_OneByteOfData:
+            storeFreshSmall(ctx.view(1), 1);
+            return true;
+        case PropertyType_TwoBytesOfData:
+            storeFreshSmall(ctx.view(2), 2);
+            return true;
+        case PropertyType_FourBytesOfData:
+            storeFreshSmall(ctx.view(4), 4);
+            return true;
+        case PropertyType_EightBytesOfData:
+            storeFreshSmall(ctx.view(8), 8);
+            return true;
+        case PropertyType_ObjectID: {
+            // A used-up OIDs stream leaves the property without a reference.
+            UUIDex id;
+            if (ctx.oids->ReadNextExtendedGuid(id)) {
+                std::memcpy(small_, &id, sizeof id);
+                hasInlineId_ = true;
+                smallId_ = nextInlineValueId();
+            }
+            return true;
+        }
+        default:
+            return readData(ctx);
+    }
+}
+
 // ---- PropertySet ----------------------------------------------------------
 
 PropertySet::PropertySet() = default;
@@ -961,11 +1012,11 @@ void PropertySet::read(PropertyReadContext& ctx) {
     // those after an unknown type keep their headers. The words are read
     // before any data, since the view lasts only until the next read.
     const size_t first = properties_.size();
-    properties_.resize(first + cProperties_);
+    properties_.reserve(first + cProperties_);
     size_t values = 0, dataValues = 0;
     for (uint32_t i = 0; i < cProperties_; ++i) {
-        PropertyID& p = properties_[first + i];
-        p.setHeaderWord(loadU32(words + 4 * size_t{i}));
+        const PropertyID& p =
+            properties_.emplace_back(PropertyID::FromWord{}, loadU32(words + 4 * size_t{i}));
         values += readsIntoValue(p.type_);
         dataValues += p.type_ == PropertyType_FourBytesOfLengthFollowedByData;
     }
@@ -974,7 +1025,7 @@ void PropertySet::read(PropertyReadContext& ctx) {
     // own), so its range is taken once.
     for (PropertyID *p = properties_.data() + first, *end = properties_.data() + properties_.size(); p != end;
          ++p)
-        if (!p->readData(ctx)) break;
+        if (!p->readFresh(ctx)) break;
 }
 
 uint32_t PropertySet::ReadSize(Stream& stream) {
@@ -1051,12 +1102,11 @@ void PrtArrayOfPropertyValues::read(PropertyReadContext& ctx) {
     checkArrayCount(ctx, cProperties_, prid->GetType());
     properties_.reserve(cProperties_);
     const uint32_t type = prid->GetType();
+    const uint32_t word = headerWord(*prid);
     SlotScope slots(ctx, readsIntoValue(type) ? cProperties_ : 0,
                     type == PropertyType_FourBytesOfLengthFollowedByData ? dataRoom(ctx, cProperties_) : 0);
     for (uint32_t i = 0; i < cProperties_; ++i) {
-        PropertyID& element = properties_.emplace_back();
-        element.setHeaderWord(headerWord(*prid));
-        element.readData(ctx);
+        properties_.emplace_back(PropertyID::FromWord{}, word).readFresh(ctx);
     }
 }
 

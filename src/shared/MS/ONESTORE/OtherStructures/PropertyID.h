@@ -56,6 +56,9 @@ enum PropertyType : uint32_t {
 };
 
 class PropertyID {
+    // Only the readers can name the key of PropertyID(FromWord, word).
+    struct FromWord {};
+
 public:
     using Ptr = std::shared_ptr<PropertyID>;
 
@@ -70,6 +73,10 @@ public:
     PropertyID(const PropertyID& other);
     PropertyID& operator=(const PropertyID& other);
     PropertyID(PropertyID&& other) noexcept;
+    // A property made by the readers from a stored header word, holding no
+    // value yet (its key is theirs).
+    PropertyID(FromWord, uint32_t word)
+        : type_((word >> 26) & 0x1F), value_(word & 0x7FFFFFFF), boolValue_((word >> 31) != 0) {}
     PropertyID& operator=(PropertyID&& other) noexcept;
     ~PropertyID();
 
@@ -82,7 +89,6 @@ public:
     uint32_t GetValue() const { return value_; }
     void SetValue(uint32_t v) {
         value_ = v & 0x7FFFFFFF;
-        id_ = v & 0x3FFFFFF;
         type_ = (v >> 26) & 0x1F;
     }
     bool GetBoolValue() const { return boolValue_; }
@@ -193,6 +199,10 @@ private:
         boolValue_ = (word >> 31) != 0;
     }
     bool readData(PropertyReadContext& ctx);
+    // readData for a property that holds no value yet, as a set's
+    // properties are when read.
+    bool readFresh(PropertyReadContext& ctx);
+    void storeFreshSmall(const unsigned char* bytes, uint8_t size);
     bool readSize(PropertyReadContext& ctx, uint64_t& size) const;
     template <class T>
     const T* valueAs() const;
@@ -201,14 +211,9 @@ private:
     template <class T>
     void store(T&& value);
 
-    uint32_t id_ = 0;
+    // The fields lie so that a property fills one cache line.
     uint32_t type_ = 0;
     uint32_t value_ = 0;
-    bool boolValue_ = false;
-    // What the inline storage below holds: nothing, one to eight bytes
-    // (smallSize_ of them) or one identifier.
-    bool hasInlineId_ = false;
-    uint8_t smallSize_ = 0;
     // Values of one to eight bytes read from a file or set as a byte, and
     // single identifiers, live inside the property rather than in a value
     // object of their own. smallId_ names the stored value as the value
@@ -216,6 +221,11 @@ private:
     // every new value gets another one.
     uint64_t smallId_ = 0;
     unsigned char small_[sizeof(UUIDex)] = {};
+    bool boolValue_ = false;
+    // What the inline storage above holds: nothing, one to eight bytes
+    // (smallSize_ of them) or one identifier.
+    bool hasInlineId_ = false;
+    uint8_t smallSize_ = 0;
     std::shared_ptr<Value> data_;
     std::unique_ptr<PrtArrayOfPropertyValues> array_;
 
@@ -306,6 +316,10 @@ private:
     std::shared_ptr<PropertyID> prid_;
     PropertyList properties_;
 };
+
+// Inline, so that clearing a list of properties that hold no value objects
+// costs two checks each.
+inline PropertyID::~PropertyID() = default;
 
 // GetIDs of each property in list order.
 void property_id_list_get_compact_ids(const PropertyList& properties,
