@@ -337,13 +337,15 @@ ObjectSpaceObjectExisting::ObjectSpaceObjectExisting(StreamOS& stream,
 void ObjectSpaceObjectExisting::ReadIDs() {
     if (!propSetRef_) return;
 
-    const uint64_t length = static_cast<uint64_t>(stream_.Length());
+    // Bytes held in memory are as long as the stream.
+    InPlaceBytes* in = stream_.inPlace();
+    const uint64_t length = in ? in->size : static_cast<uint64_t>(stream_.Length());
     if (propSetRef_->GetPosition() > length || propSetRef_->GetSize() > length - propSetRef_->GetPosition())
         throw std::runtime_error("Property set reference lies outside the file");
 
     // A store held in memory is decoded where its bytes lie, through a view
     // of its own: the store's position does not move.
-    if (InPlaceBytes* in = stream_.inPlace()) {
+    if (in) {
         InPlaceBytes view{in->data, in->size, static_cast<size_t>(propSetRef_->GetPosition()), in->fetcher};
         object_space_object_read_id_values(view, table_, oids_, osids_, contextIds_);
         sizeIDs_ = static_cast<int64_t>(view.position - propSetRef_->GetPosition());
@@ -435,7 +437,9 @@ std::shared_ptr<ObjectSpaceObject> ObjectSpaceObjectExisting::Copy() {
 }
 
 void ObjectSpaceObjectExisting::ClearProperties() {
-    properties_.clear();
+    // The list's storage goes too: kept, it would lie unused until the
+    // object dies, and the next object read could not reuse it.
+    PropertyList().swap(properties_);
     hasProperties_ = false;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/MS/ONESTORE/OtherStructures/ExtendedGuidList.h"
 #include "shared/utils/String.h"
 #include "shared/utils/UUID.h"
 
@@ -164,8 +165,9 @@ public:
     void SetAsExtendedGuid(UUIDex id);
     // The held identifiers (null when there are none); the setters store a
     // copy.
-    const std::vector<UUIDex>* GetAsExtendedGuidsList() const;
-    std::vector<UUIDex>* GetAsExtendedGuidsList();
+    const ExtendedGuidList* GetAsExtendedGuidsList() const;
+    ExtendedGuidList* GetAsExtendedGuidsList();
+    void SetAsExtendedGuidsList(const ExtendedGuidList* ids);
     void SetAsExtendedGuidsList(const std::vector<UUIDex>* ids);
     void SetAsExtendedGuidsList(const std::list<UUIDex>* ids);
     // The single element of a one-element list, else the zero UUIDex.
