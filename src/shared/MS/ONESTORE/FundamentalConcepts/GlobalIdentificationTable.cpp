@@ -119,6 +119,10 @@ UUIDex GlobalIdentificationTable::ResolveGuid(const CompactID& id) const {
 }
 
 void GlobalIdentificationTable::ResolveStored(const unsigned char* raw, uint32_t count, UUIDex* out) const {
+    // The identifiers of one stream mostly share a few GUIDs, often in
+    // runs: the last index found is kept.
+    uint32_t lastIndex = 0;
+    const UUID* last = nullptr;
     for (uint32_t i = 0; i < count; ++i, raw += 4) {
         const uint32_t value =
             uint32_t{raw[0]} | uint32_t{raw[1]} << 8 | uint32_t{raw[2]} << 16 | uint32_t{raw[3]} << 24;
@@ -128,8 +132,13 @@ void GlobalIdentificationTable::ResolveStored(const unsigned char* raw, uint32_t
             out[i] = UUIDex(UUID(), 0);
             continue;
         }
-        const UUID* guid = find(index);
-        if (!guid) logMissingIndex(index);
+        const UUID* guid = last && index == lastIndex ? last : find(index);
+        if (guid) {
+            last = guid;
+            lastIndex = index;
+        } else {
+            logMissingIndex(index);
+        }
         out[i] = UUIDex(guid ? *guid : UUID(), n);
     }
 }

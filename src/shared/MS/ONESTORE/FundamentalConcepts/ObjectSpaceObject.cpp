@@ -442,6 +442,8 @@ std::shared_ptr<ObjectSpaceObject> ObjectSpaceObjectExisting::Copy() {
 }
 
 void ObjectSpaceObjectExisting::ClearProperties() {
+    // The list's storage goes too: kept, it would lie unused until the
+    // object dies, and the next object read could not reuse it.
     PropertyList().swap(properties_);
     hasProperties_ = false;
 }

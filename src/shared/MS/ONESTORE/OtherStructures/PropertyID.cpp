@@ -25,7 +25,12 @@
 namespace Korvanth::MSONESTORE {
 
 struct PropertyID::Value {
-    std::variant<std::vector<unsigned char>, PrtFourBytesOfLengthFollowedByData, std::vector<UUIDex>,
+    Value() = default;
+    // Made holding a T from the arguments.
+    template <class T, class... Args>
+    explicit Value(std::in_place_type_t<T> type, Args&&... args) : v(type, std::forward<Args>(args)...) {}
+
+    std::variant<std::vector<unsigned char>, PrtFourBytesOfLengthFollowedByData, ExtendedGuidList,
                  std::unique_ptr<PropertySet>>
         v;
 };
@@ -54,24 +59,36 @@ struct TailAllocator {
 // of them, one free when the last property holding one lets go.
 class alignas(16) ValueBlock {
 public:
-    // Null when neither values nor bytes are asked for.
-    static std::shared_ptr<ValueBlock> make(size_t values, size_t bytes) {
-        if (values == 0 && bytes == 0) return nullptr;
-        const size_t tail = values * sizeof(PropertyID::Value) + bytes;
-        return std::allocate_shared<ValueBlock>(TailAllocator<ValueBlock>(tail), values, bytes);
+    // Null when neither values, identifiers nor bytes are asked for.
+    static std::shared_ptr<ValueBlock> make(size_t values, size_t ids, size_t bytes) {
+        if (values == 0 && ids == 0 && bytes == 0) return nullptr;
+        const size_t tail = values * sizeof(PropertyID::Value) + ids * sizeof(UUIDex) + bytes;
+        return std::allocate_shared<ValueBlock>(TailAllocator<ValueBlock>(tail), values, ids, bytes);
     }
 
-    ValueBlock(size_t values, size_t bytes) : valueCap_(values), byteCap_(bytes) {}
+    ValueBlock(size_t values, size_t ids, size_t bytes) : valueCap_(values), idCap_(ids), byteCap_(bytes) {}
     ~ValueBlock() {
         for (size_t i = used_; i-- > 0;) values()[i].~Value();
     }
     ValueBlock(const ValueBlock&) = delete;
     ValueBlock& operator=(const ValueBlock&) = delete;
 
-    // A fresh value in the block, or null when the block is full.
-    PropertyID::Value* take() {
+    // A fresh value in the block (made from the arguments), or null when
+    // the block is full.
+    template <class... Args>
+    PropertyID::Value* take(Args&&... args) {
         if (used_ == valueCap_) return nullptr;
-        return new (values() + used_++) PropertyID::Value();
+        PropertyID::Value* v = new (values() + used_) PropertyID::Value(std::forward<Args>(args)...);
+        ++used_;
+        return v;
+    }
+    // Room for n identifiers (made empty), or null when too few remain.
+    UUIDex* takeIds(size_t n) {
+        if (n > idCap_ - idUsed_) return nullptr;
+        UUIDex* at = ids() + idUsed_;
+        idUsed_ += n;
+        for (size_t i = 0; i < n; ++i) new (at + i) UUIDex();
+        return at;
     }
     unsigned char* takeBytes(size_t n) {
         if (n > byteCap_ - byteUsed_) return nullptr;
@@ -87,15 +104,22 @@ private:
         return reinterpret_cast<PropertyID::Value*>(reinterpret_cast<unsigned char*>(this) +
                                                     sizeof(ValueBlock));
     }
-    unsigned char* bytes() { return reinterpret_cast<unsigned char*>(values() + valueCap_); }
+    // Identifiers next, then bytes.
+    UUIDex* ids() { return reinterpret_cast<UUIDex*>(values() + valueCap_); }
+    unsigned char* bytes() { return reinterpret_cast<unsigned char*>(ids() + idCap_); }
 
     size_t valueCap_;
     size_t used_ = 0;
+    size_t idCap_;
+    size_t idUsed_ = 0;
     size_t byteCap_;
     size_t byteUsed_ = 0;
 };
 
 static_assert(sizeof(ValueBlock) % alignof(PropertyID::Value) == 0);
+// Identifiers lie right after the values and are never destroyed one by one.
+static_assert(sizeof(PropertyID::Value) % alignof(UUIDex) == 0);
+static_assert(std::is_trivially_destructible_v<UUIDex>);
 
 }  // namespace
 
@@ -105,21 +129,32 @@ struct PropertyReadContext::ValueSlots {
     std::shared_ptr<ValueBlock> block;
     std::shared_ptr<ValueBlock> bytes;
 
-    std::shared_ptr<PropertyID::Value> take() {
+    template <class... Args>
+    std::shared_ptr<PropertyID::Value> take(Args&&... args) {
         if (block)
-            if (PropertyID::Value* v = block->take())
+            if (PropertyID::Value* v = block->take(std::forward<Args>(args)...))
                 // The aliasing pointer shares the block's count.
                 return std::shared_ptr<PropertyID::Value>(block, v);
         // A value of its own cannot borrow bytes from a block it does not
         // keep alive: the rest of the set takes vectors.
         bytes.reset();
-        return std::make_shared<PropertyID::Value>();
+        return std::make_shared<PropertyID::Value>(std::forward<Args>(args)...);
     }
 };
 
 unsigned char* PropertyReadContext::takeBytes(uint32_t n) {
     return slots && slots->bytes ? slots->bytes->takeBytes(n) : nullptr;
 }
+
+namespace {
+
+// Room for n identifiers in the block of the set being read, or null (they
+// then go into a vector of the value's own).
+UUIDex* takeIds(PropertyReadContext& ctx, uint32_t n) {
+    return ctx.slots && ctx.slots->bytes ? ctx.slots->bytes->takeIds(n) : nullptr;
+}
+
+}  // namespace
 
 namespace {
 
@@ -133,6 +168,24 @@ constexpr uint64_t kDataBytesGuess = 48;
 size_t dataRoom(const PropertyReadContext& ctx, uint64_t dataValues) {
     // The data cannot hold more than the bytes that remain.
     return static_cast<size_t>(std::min(ctx.remaining(), dataValues * kDataBytesGuess));
+}
+
+// Room a set's block takes for the identifiers of its ID arrays, given the
+// property types it holds (bit n for type n). Only the outermost set read
+// takes any: its ID arrays cannot hold more identifiers than its streams
+// have left, so the room never exceeds what the streams hold. Nested sets
+// share those streams; their arrays take vectors.
+size_t idRoom(const PropertyReadContext& ctx, uint32_t types) {
+    if (ctx.slots || !ctx.oids || !ctx.osids || !ctx.contextIds) return 0;
+    auto left = [](const ObjectSpaceObjectStreamReader& r) -> size_t {
+        const uint32_t count = r.GetCount(), current = r.GetCurrent();
+        return count > current ? count - current : 0;
+    };
+    size_t room = 0;
+    if (types & (1u << PropertyType_ArrayOfObjectIDs)) room += left(*ctx.oids);
+    if (types & (1u << PropertyType_ArrayOfObjectSpaceIDs)) room += left(*ctx.osids);
+    if (types & (1u << PropertyType_ArrayOfContextIDs)) room += left(*ctx.contextIds);
+    return room;
 }
 
 uint32_t readWord(Stream& stream) {
@@ -240,9 +293,10 @@ bool readsIntoValue(uint32_t type) {
 // holder's would keep the holder alive from inside it.
 class SlotScope {
 public:
-    SlotScope(PropertyReadContext& ctx, size_t count, size_t dataBytes) : ctx_(ctx), outer_(ctx.slots) {
-        slots_.block = ValueBlock::make(count, dataBytes);
-        if (dataBytes > 0) slots_.bytes = slots_.block;
+    SlotScope(PropertyReadContext& ctx, size_t count, size_t ids, size_t dataBytes)
+        : ctx_(ctx), outer_(ctx.slots) {
+        slots_.block = ValueBlock::make(count, ids, dataBytes);
+        if (ids > 0 || dataBytes > 0) slots_.bytes = slots_.block;
         ctx_.slots = &slots_;
     }
     ~SlotScope() { ctx_.slots = outer_; }
@@ -255,17 +309,18 @@ private:
     PropertyReadContext::ValueSlots slots_;
 };
 
-// A place for a value read from a file, in the set being read.
-std::shared_ptr<PropertyID::Value> takeValue(PropertyReadContext& ctx) {
-    return ctx.slots ? ctx.slots->take() : std::make_shared<PropertyID::Value>();
+// A place for a value read from a file, in the set being read (made from
+// the arguments).
+template <class... Args>
+std::shared_ptr<PropertyID::Value> takeValue(PropertyReadContext& ctx, Args&&... args) {
+    return ctx.slots ? ctx.slots->take(std::forward<Args>(args)...)
+                     : std::make_shared<PropertyID::Value>(std::forward<Args>(args)...);
 }
 
 // A value read from a file, in its place in the set being read.
 template <class T>
 std::shared_ptr<PropertyID::Value> readValue(PropertyReadContext& ctx, T&& value) {
-    auto v = takeValue(ctx);
-    v->v.template emplace<std::decay_t<T>>(std::forward<T>(value));
-    return v;
+    return takeValue(ctx, std::in_place_type<std::decay_t<T>>, std::forward<T>(value));
 }
 
 }  // namespace
@@ -346,13 +401,12 @@ PropertyID::PropertyID(Stream& stream) {
 }
 
 PropertyID::PropertyID(const PropertyID& other)
-    : id_(other.id_),
-      type_(other.type_),
+    : type_(other.type_),
       value_(other.value_),
+      smallId_(other.smallId_),
       boolValue_(other.boolValue_),
       hasInlineId_(other.hasInlineId_),
       smallSize_(other.smallSize_),
-      smallId_(other.smallId_),
       data_(other.data_) {
     std::memcpy(small_, other.small_, sizeof small_);
     if (other.array_) array_ = std::make_unique<PrtArrayOfPropertyValues>(*other.array_);
@@ -360,7 +414,6 @@ PropertyID::PropertyID(const PropertyID& other)
 
 PropertyID& PropertyID::operator=(const PropertyID& other) {
     if (this == &other) return *this;
-    id_ = other.id_;
     type_ = other.type_;
     boolValue_ = other.boolValue_;
     value_ = other.value_;
@@ -375,8 +428,6 @@ PropertyID& PropertyID::operator=(const PropertyID& other) {
 
 PropertyID::PropertyID(PropertyID&& other) noexcept = default;
 PropertyID& PropertyID::operator=(PropertyID&& other) noexcept = default;
-
-PropertyID::~PropertyID() = default;
 
 PropertyID::Ptr PropertyID::Create() {
     return std::make_shared<PropertyID>();
@@ -436,8 +487,8 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
         case PropertyType_FourBytesOfLengthFollowedByData: {
             clearData();
             // Read in its place, so that its bytes may stay in the block.
-            auto v = takeValue(ctx);
-            prt_four_bytes_read(ctx, v->v.emplace<PrtFourBytesOfLengthFollowedByData>(value_));
+            auto v = takeValue(ctx, std::in_place_type<PrtFourBytesOfLengthFollowedByData>, value_);
+            prt_four_bytes_read(ctx, *std::get_if<PrtFourBytesOfLengthFollowedByData>(&v->v));
             data_ = std::move(v);
             return true;
         }
@@ -472,21 +523,32 @@ bool PropertyID::readData(PropertyReadContext& ctx) {
                                                : type_ == PropertyType_ArrayOfObjectSpaceIDs
                                                    ? *ctx.osids
                                                    : *ctx.contextIds;
-            if (r.GetCount() == 0 && count != 0) {
+            const uint32_t total = r.GetCount();
+            if (total == 0 && count != 0) {
                 KLOG(kLogProject, 1) << "Broken " << typeName(type_) << ". Skipping this property."
                                      << Korvanth::EndL;
                 count = 0;
             } else {
-                const uint32_t left = r.GetCount() > r.GetCurrent() ? r.GetCount() - r.GetCurrent() : 0;
+                const uint32_t current = r.GetCurrent();
+                const uint32_t left = total > current ? total - current : 0;
                 if (count > left) {
                     KLOG(kLogProject, 1) << "Broken " << typeName(type_)
                                          << ". Incorrect count read from file." << Korvanth::EndL;
                     count = left;
                 }
             }
-            // Made in its place, each identifier read where it goes.
+            // Made in its place, each identifier read where it goes: in the
+            // set's block when it has room (taken after the value, which may
+            // find the block full and leave the set without room).
             auto v = takeValue(ctx);
-            for (UUIDex& id : v->v.emplace<std::vector<UUIDex>>(count)) r.ReadNextExtendedGuid(id);
+            if (UUIDex* room = count > 0 ? takeIds(ctx, count) : nullptr) {
+                for (uint32_t i = 0; i < count; ++i) r.ReadNextExtendedGuid(room[i]);
+                v->v.emplace<ExtendedGuidList>(ExtendedGuidList::Borrowed{}, room, count);
+            } else {
+                std::vector<UUIDex> ids(count);
+                for (UUIDex& id : ids) r.ReadNextExtendedGuid(id);
+                v->v.emplace<ExtendedGuidList>(std::move(ids));
+            }
             data_ = std::move(v);
             return true;
         }
@@ -575,7 +637,7 @@ void PropertyID::WriteData(Stream& stream) const {
         case PropertyType_ArrayOfObjectIDs:
         case PropertyType_ArrayOfObjectSpaceIDs:
         case PropertyType_ArrayOfContextIDs: {
-            const auto* ids = valueAs<std::vector<UUIDex>>();
+            const auto* ids = valueAs<ExtendedGuidList>();
             writeUInt32LE(stream, ids ? static_cast<uint32_t>(ids->size()) : 0u);
             break;
         }
@@ -610,7 +672,7 @@ void PropertyID::GetIDs(std::shared_ptr<GlobalIdentificationTable> table, Object
         if (target) target->Add(table, idValue(id) ? id : UUIDex::Empty());
     };
     auto addList = [&](ObjectSpaceObjectStream* target) {
-        const auto* ids = valueAs<std::vector<UUIDex>>();
+        const auto* ids = valueAs<ExtendedGuidList>();
         if (!target || !ids) return;
         for (const UUIDex& id : *ids) target->Add(table, id);
     };
@@ -654,8 +716,8 @@ void PropertyID::DeleteData() {
 }
 
 bool PropertyID::operator==(const PropertyID& other) const {
-    return boolValue_ == other.boolValue_ && id_ == other.id_ && type_ == other.type_ &&
-           value_ == other.value_ && data_.get() == other.data_.get() && smallId_ == other.smallId_;
+    return boolValue_ == other.boolValue_ && type_ == other.type_ && value_ == other.value_ &&
+           data_.get() == other.data_.get() && smallId_ == other.smallId_;
 }
 
 void PropertyID::GetBytesFromPropData(uint32_t n, std::vector<unsigned char>& out) const {
@@ -864,29 +926,33 @@ void PropertyID::SetAsExtendedGuid(UUIDex id) {
     storeId(id);
 }
 
-const std::vector<UUIDex>* PropertyID::GetAsExtendedGuidsList() const {
-    return valueAs<std::vector<UUIDex>>();
+const ExtendedGuidList* PropertyID::GetAsExtendedGuidsList() const {
+    return valueAs<ExtendedGuidList>();
 }
 
-std::vector<UUIDex>* PropertyID::GetAsExtendedGuidsList() {
-    return valueAs<std::vector<UUIDex>>();
+ExtendedGuidList* PropertyID::GetAsExtendedGuidsList() {
+    return valueAs<ExtendedGuidList>();
+}
+
+void PropertyID::SetAsExtendedGuidsList(const ExtendedGuidList* ids) {
+    store(ExtendedGuidList(ids ? ids->ToVector() : std::vector<UUIDex>()));
 }
 
 void PropertyID::SetAsExtendedGuidsList(const std::vector<UUIDex>* ids) {
-    store(ids ? std::vector<UUIDex>(*ids) : std::vector<UUIDex>());
+    store(ExtendedGuidList(ids ? std::vector<UUIDex>(*ids) : std::vector<UUIDex>()));
 }
 
 void PropertyID::SetAsExtendedGuidsList(const std::list<UUIDex>* ids) {
-    store(ids ? std::vector<UUIDex>(ids->begin(), ids->end()) : std::vector<UUIDex>());
+    store(ExtendedGuidList(ids ? std::vector<UUIDex>(ids->begin(), ids->end()) : std::vector<UUIDex>()));
 }
 
 UUIDex PropertyID::GetAsFirstIDInList() const {
-    const auto* ids = valueAs<std::vector<UUIDex>>();
+    const auto* ids = valueAs<ExtendedGuidList>();
     return ids && ids->size() == 1 ? ids->front() : UUIDex();
 }
 
 void PropertyID::SetAsFirstIDInList(UUIDex id) {
-    store(std::vector<UUIDex>{id});
+    store(ExtendedGuidList(std::vector<UUIDex>{id}));
 }
 
 const PropertySet* PropertyID::GetAsPropertySet() const {
@@ -929,6 +995,59 @@ std::string PropertyID::GetPropertyTypeName() const {
     return MSONE::PropertyTypeName(static_cast<int32_t>(value_));
 }
 
+// A new property's small value: nothing to release first, and the sizes
+// read from files copied as fixed sizes.
+inline void PropertyID::storeFreshSmall(const unsigned char* bytes, uint8_t size) {
+    switch (size) {
+        case 1:
+            small_[0] = bytes[0];
+            break;
+        case 2:
+            std::memcpy(small_, bytes, 2);
+            break;
+        case 4:
+            std::memcpy(small_, bytes, 4);
+            break;
+        default:
+            std::memcpy(small_, bytes, 8);
+            break;
+    }
+    smallSize_ = size;
+    smallId_ = nextInlineValueId();
+}
+
+inline bool PropertyID::readFresh(PropertyReadContext& ctx) {
+    switch (type_) {
+        case PropertyType_NoData:
+        case PropertyType_Bool:
+            return true;
+        case PropertyType_OneByteOfData:
+            storeFreshSmall(ctx.view(1), 1);
+            return true;
+        case PropertyType_TwoBytesOfData:
+            storeFreshSmall(ctx.view(2), 2);
+            return true;
+        case PropertyType_FourBytesOfData:
+            storeFreshSmall(ctx.view(4), 4);
+            return true;
+        case PropertyType_EightBytesOfData:
+            storeFreshSmall(ctx.view(8), 8);
+            return true;
+        case PropertyType_ObjectID: {
+            // A used-up OIDs stream leaves the property without a reference.
+            UUIDex id;
+            if (ctx.oids->ReadNextExtendedGuid(id)) {
+                std::memcpy(small_, &id, sizeof id);
+                hasInlineId_ = true;
+                smallId_ = nextInlineValueId();
+            }
+            return true;
+        }
+        default:
+            return readData(ctx);
+    }
+}
+
 // ---- PropertySet ----------------------------------------------------------
 
 PropertySet::PropertySet() = default;
@@ -961,20 +1080,24 @@ void PropertySet::read(PropertyReadContext& ctx) {
     // those after an unknown type keep their headers. The words are read
     // before any data, since the view lasts only until the next read.
     const size_t first = properties_.size();
+    // Made empty in one pass, then given their headers.
     properties_.resize(first + cProperties_);
     size_t values = 0, dataValues = 0;
+    uint32_t types = 0;
+    PropertyID* const made = properties_.data() + first;
     for (uint32_t i = 0; i < cProperties_; ++i) {
-        PropertyID& p = properties_[first + i];
+        PropertyID& p = made[i];
         p.setHeaderWord(loadU32(words + 4 * size_t{i}));
         values += readsIntoValue(p.type_);
         dataValues += p.type_ == PropertyType_FourBytesOfLengthFollowedByData;
+        types |= 1u << p.type_;
     }
-    SlotScope slots(ctx, values, dataRoom(ctx, dataValues));
+    SlotScope slots(ctx, values, idRoom(ctx, types), dataRoom(ctx, dataValues));
     // Reading a property never changes this list (nested sets have their
     // own), so its range is taken once.
     for (PropertyID *p = properties_.data() + first, *end = properties_.data() + properties_.size(); p != end;
          ++p)
-        if (!p->readData(ctx)) break;
+        if (!p->readFresh(ctx)) break;
 }
 
 uint32_t PropertySet::ReadSize(Stream& stream) {
@@ -1051,12 +1174,11 @@ void PrtArrayOfPropertyValues::read(PropertyReadContext& ctx) {
     checkArrayCount(ctx, cProperties_, prid->GetType());
     properties_.reserve(cProperties_);
     const uint32_t type = prid->GetType();
-    SlotScope slots(ctx, readsIntoValue(type) ? cProperties_ : 0,
+    const uint32_t word = headerWord(*prid);
+    SlotScope slots(ctx, readsIntoValue(type) ? cProperties_ : 0, 0,
                     type == PropertyType_FourBytesOfLengthFollowedByData ? dataRoom(ctx, cProperties_) : 0);
     for (uint32_t i = 0; i < cProperties_; ++i) {
-        PropertyID& element = properties_.emplace_back();
-        element.setHeaderWord(headerWord(*prid));
-        element.readData(ctx);
+        properties_.emplace_back(PropertyID::FromWord{}, word).readFresh(ctx);
     }
 }
 

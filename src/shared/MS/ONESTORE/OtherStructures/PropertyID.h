@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/MS/ONESTORE/OtherStructures/ExtendedGuidList.h"
 #include "shared/utils/String.h"
 #include "shared/utils/UUID.h"
 
@@ -56,6 +57,9 @@ enum PropertyType : uint32_t {
 };
 
 class PropertyID {
+    // Only the readers can name the key of PropertyID(FromWord, word).
+    struct FromWord {};
+
 public:
     using Ptr = std::shared_ptr<PropertyID>;
 
@@ -70,6 +74,10 @@ public:
     PropertyID(const PropertyID& other);
     PropertyID& operator=(const PropertyID& other);
     PropertyID(PropertyID&& other) noexcept;
+    // A property made by the readers from a stored header word, holding no
+    // value yet (its key is theirs).
+    PropertyID(FromWord, uint32_t word)
+        : type_((word >> 26) & 0x1F), value_(word & 0x7FFFFFFF), boolValue_((word >> 31) != 0) {}
     PropertyID& operator=(PropertyID&& other) noexcept;
     ~PropertyID();
 
@@ -82,7 +90,6 @@ public:
     uint32_t GetValue() const { return value_; }
     void SetValue(uint32_t v) {
         value_ = v & 0x7FFFFFFF;
-        id_ = v & 0x3FFFFFF;
         type_ = (v >> 26) & 0x1F;
     }
     bool GetBoolValue() const { return boolValue_; }
@@ -158,8 +165,9 @@ public:
     void SetAsExtendedGuid(UUIDex id);
     // The held identifiers (null when there are none); the setters store a
     // copy.
-    const std::vector<UUIDex>* GetAsExtendedGuidsList() const;
-    std::vector<UUIDex>* GetAsExtendedGuidsList();
+    const ExtendedGuidList* GetAsExtendedGuidsList() const;
+    ExtendedGuidList* GetAsExtendedGuidsList();
+    void SetAsExtendedGuidsList(const ExtendedGuidList* ids);
     void SetAsExtendedGuidsList(const std::vector<UUIDex>* ids);
     void SetAsExtendedGuidsList(const std::list<UUIDex>* ids);
     // The single element of a one-element list, else the zero UUIDex.
@@ -193,6 +201,10 @@ private:
         boolValue_ = (word >> 31) != 0;
     }
     bool readData(PropertyReadContext& ctx);
+    // readData for a property that holds no value yet, as a set's
+    // properties are when read.
+    bool readFresh(PropertyReadContext& ctx);
+    void storeFreshSmall(const unsigned char* bytes, uint8_t size);
     bool readSize(PropertyReadContext& ctx, uint64_t& size) const;
     template <class T>
     const T* valueAs() const;
@@ -201,14 +213,9 @@ private:
     template <class T>
     void store(T&& value);
 
-    uint32_t id_ = 0;
+    // The fields lie so that a property fills one cache line.
     uint32_t type_ = 0;
     uint32_t value_ = 0;
-    bool boolValue_ = false;
-    // What the inline storage below holds: nothing, one to eight bytes
-    // (smallSize_ of them) or one identifier.
-    bool hasInlineId_ = false;
-    uint8_t smallSize_ = 0;
     // Values of one to eight bytes read from a file or set as a byte, and
     // single identifiers, live inside the property rather than in a value
     // object of their own. smallId_ names the stored value as the value
@@ -216,6 +223,11 @@ private:
     // every new value gets another one.
     uint64_t smallId_ = 0;
     unsigned char small_[sizeof(UUIDex)] = {};
+    bool boolValue_ = false;
+    // What the inline storage above holds: nothing, one to eight bytes
+    // (smallSize_ of them) or one identifier.
+    bool hasInlineId_ = false;
+    uint8_t smallSize_ = 0;
     std::shared_ptr<Value> data_;
     std::unique_ptr<PrtArrayOfPropertyValues> array_;
 
@@ -306,6 +318,10 @@ private:
     std::shared_ptr<PropertyID> prid_;
     PropertyList properties_;
 };
+
+// Inline, so that clearing a list of properties that hold no value objects
+// costs two checks each.
+inline PropertyID::~PropertyID() = default;
 
 // GetIDs of each property in list order.
 void property_id_list_get_compact_ids(const PropertyList& properties,

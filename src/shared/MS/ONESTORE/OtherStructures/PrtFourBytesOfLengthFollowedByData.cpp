@@ -45,9 +45,10 @@ struct DataSize {
     uint8_t firstByte = 0;
 };
 
-DataSize dataSizeRule(PropertyReadContext& ctx, uint32_t valueNumber) {
+// The rule once cb has been read.
+DataSize dataSizeRule(PropertyReadContext& ctx, uint32_t valueNumber, uint32_t cb) {
     DataSize r;
-    r.cb = ctx.readU32();
+    r.cb = cb;
     if (valueNumber == kUnknownProperty1) {
         if (r.cb <= kUnknownProperty1MaxCb) {
             r.size = r.cb;
@@ -80,10 +81,30 @@ DataSize dataSizeRule(PropertyReadContext& ctx, uint32_t valueNumber) {
     return r;
 }
 
+DataSize dataSizeRule(PropertyReadContext& ctx, uint32_t valueNumber) {
+    const uint32_t cb = ctx.readU32();
+    return dataSizeRule(ctx, valueNumber, cb);
+}
+
 }  // namespace
 
 void prt_four_bytes_read(PropertyReadContext& ctx, PrtFourBytesOfLengthFollowedByData& value) {
-    const DataSize r = dataSizeRule(ctx, value.GetValueNumber());
+    const uint32_t valueNumber = value.GetValueNumber();
+    const uint32_t cb = ctx.readU32();
+    // Most values are as long as their length says and lie within what
+    // remains: the rule has nothing to decide or report for them.
+    if (valueNumber != kUnknownProperty1 && !sizeFromFirstByte(valueNumber) &&
+        cb <= kMaxFourBytesOfLengthCb && cb <= ctx.remaining()) {
+        value.SetCB(cb);
+        if (unsigned char* room = cb > 0 ? ctx.takeBytes(cb) : nullptr) {
+            std::memcpy(room, ctx.view(cb), cb);
+            value.BorrowData(room, cb);
+            return;
+        }
+        ctx.readBytes(value.GetDataMutable(), cb);
+        return;
+    }
+    const DataSize r = dataSizeRule(ctx, valueNumber, cb);
     value.SetCB(r.cb);
     if (unsigned char* room = r.size > 0 ? ctx.takeBytes(r.size) : nullptr) {
         const uint32_t rest = r.size - (r.firstByteRead ? 1u : 0u);

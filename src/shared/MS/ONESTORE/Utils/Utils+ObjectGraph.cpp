@@ -29,8 +29,8 @@ void gatherProperty(const PropertyID& property, ChildrenMap& out, uint32_t depth
             out[property.GetValue()].push_back(property.GetAsExtendedGuid());
             break;
         case PropertyType_ArrayOfObjectIDs: {
-            const std::vector<UUIDex>* ids = property.GetAsExtendedGuidsList();
-            out[property.GetValue()] = ids ? *ids : std::vector<UUIDex>();
+            const ExtendedGuidList* ids = property.GetAsExtendedGuidsList();
+            out[property.GetValue()] = ids ? ids->ToVector() : std::vector<UUIDex>();
             break;
         }
         case PropertyType_ArrayOfPropertyValues:
@@ -60,9 +60,9 @@ bool removeFromList(PropertyList& properties, const UUIDex& oid, uint32_t depth)
 std::optional<PropertyID> without(const PropertyID& property, const UUIDex& oid, uint32_t depth) {
     switch (property.GetType()) {
         case PropertyType_ArrayOfObjectIDs: {
-            const std::vector<UUIDex>* ids = property.GetAsExtendedGuidsList();
+            const ExtendedGuidList* ids = property.GetAsExtendedGuidsList();
             if (!ids || std::find(ids->begin(), ids->end(), oid) == ids->end()) return std::nullopt;
-            std::vector<UUIDex> kept(*ids);
+            std::vector<UUIDex> kept = ids->ToVector();
             std::erase(kept, oid);
             PropertyID copy(property);
             copy.SetAsExtendedGuidsList(&kept);

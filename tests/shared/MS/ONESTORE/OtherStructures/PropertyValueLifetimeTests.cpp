@@ -100,3 +100,44 @@ TEST(PropertyValueLifetime, OwnCopiesOfDataAreEqualToTheBytesTheyCameFrom) {
     PrtFourBytesOfLengthFollowedByData moved(std::move(*copy));
     EXPECT_EQ(moved.GetData().size(), utf16("hello").size() + 1);
 }
+
+// ID arrays read with a set lie in the set's own storage (nested sets' in
+// vectors of their own); either way copies of the properties keep them, a
+// copy of a list owns its identifiers, and an identifier replaced through the
+// property is seen by every copy of that property, as a shared value is.
+TEST(PropertyValueLifetime, IdArraysKeepTheirIdentifiersWhereverTheyLie) {
+    const UUIDex kC = exid("cccccccc-0000-1111-2222-333333333333", 3);
+    const UUIDex kD = exid("dddddddd-0000-1111-2222-333333333333", 4);
+    const std::vector<UUIDex> oids{kA, kB, kC, kD};
+    constexpr uint32_t kMoreIds = 0x3C;
+    // Two arrays of the outer set (the second claims more than the stream
+    // holds by then) and, between them, one of a nested set.
+    const Bytes nested = cat({u16(1), u32(word(PropertyType_ArrayOfObjectIDs, kIds)), u32(1)});
+    const Bytes stored = cat({u16(3), u32(word(PropertyType_ArrayOfObjectIDs, kIds)),
+                              u32(word(PropertyType_PropertySet, kNested)),
+                              u32(word(PropertyType_ArrayOfObjectIDs, kMoreIds)), u32(2), nested, u32(5)});
+    PropertyList kept;
+    ExtendedGuidList ownCopy;
+    {
+        auto stream = reading(stored);
+        ObjectSpaceObjectStreamReader2 o(oids), os({}), c({});
+        PropertySet set;
+        set.Read(stream, o, os, c);
+        kept = set.GetProperties();
+        ASSERT_NE(kept[0].GetAsExtendedGuidsList(), nullptr);
+        ownCopy = *kept[0].GetAsExtendedGuidsList();
+    }
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(*kept[0].GetAsExtendedGuidsList(), (std::vector<UUIDex>{kA, kB}));
+    const PropertySet* inner = kept[1].GetAsPropertySet();
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(*inner->GetProperties().front().GetAsExtendedGuidsList(), std::vector<UUIDex>{kC});
+    // Five claimed, one left in the stream.
+    EXPECT_EQ(*kept[2].GetAsExtendedGuidsList(), std::vector<UUIDex>{kD});
+
+    PropertyID alias = kept[0];
+    (*kept[0].GetAsExtendedGuidsList())[1] = kD;
+    EXPECT_EQ(*alias.GetAsExtendedGuidsList(), (std::vector<UUIDex>{kA, kD}));
+    EXPECT_EQ(ownCopy, (std::vector<UUIDex>{kA, kB}));
+    EXPECT_EQ(alias, kept[0]);
+}
