@@ -355,26 +355,7 @@ uint64_t nextInlineValueId() {
 void PropertyID::storeSmall(const unsigned char* bytes, uint8_t size) {
     data_.reset();
     hasInlineId_ = false;
-    smallSize_ = size;
-    // The sizes read from files, as fixed copies rather than a call.
-    switch (size) {
-        case 1:
-            small_[0] = bytes[0];
-            break;
-        case 2:
-            std::memcpy(small_, bytes, 2);
-            break;
-        case 4:
-            std::memcpy(small_, bytes, 4);
-            break;
-        case 8:
-            std::memcpy(small_, bytes, 8);
-            break;
-        default:
-            std::memcpy(small_, bytes, size);
-            break;
-    }
-    smallId_ = nextInlineValueId();
+    storeFreshSmall(bytes, size);
 }
 
 void PropertyID::storeId(const UUIDex& id) {
@@ -1008,8 +989,11 @@ inline void PropertyID::storeFreshSmall(const unsigned char* bytes, uint8_t size
         case 4:
             std::memcpy(small_, bytes, 4);
             break;
-        default:
+        case 8:
             std::memcpy(small_, bytes, 8);
+            break;
+        default:
+            std::memcpy(small_, bytes, size);
             break;
     }
     smallSize_ = size;
