@@ -394,6 +394,68 @@ bool FileNodeList::SkipThrough(uint32_t endId, uint32_t watchA, uint32_t watchB,
     }
 }
 
+bool FileNodeList::PassInPlace(Taker& taker, uint32_t endId, uint32_t watchA, uint32_t watchB, bool& met) {
+    met = false;
+    InPlaceBytes* bytes = stream_.inPlace();
+    if (!bytes || readPosition_ == 0) return false;
+    // The bounds SkipThrough keeps to, and bodies within the bytes checked.
+    const uint64_t limit = fragment_->nextFragmentPosition();
+    const uint32_t expected = ExpectedCount();
+    const uint64_t checkedEnd = std::min<uint64_t>(limit, bytes->size);
+    if (readPosition_ >= checkedEnd || !bytes->readable(readPosition_, checkedEnd - readPosition_))
+        return false;
+    const uint64_t room = limit - FileNode::HEADER_SIZE;
+    const unsigned char* data = bytes->data;
+    uint64_t position = readPosition_;
+    uint32_t count = count_;
+    bool inRun = false;
+    Offered node;
+    while (count + 1 < expected && position + FileNode::HEADER_SIZE <= checkedEnd) {
+        const uint32_t header = loadU32(data + position);
+        const uint32_t type = header & 0x3FF;
+        const uint64_t size = (header >> 10) & 0x1FFF;
+        const uint64_t nodeEnd = position + size;
+        if ((header & 0x7FFFFFFF) == 0 || type == FileNodeIDs::ChunkTerminatorFND ||
+            size < FileNode::HEADER_SIZE || nodeEnd > room)
+            break;
+        if (inRun) {
+            ++count;
+            position = nodeEnd;
+            if (type == watchA || type == watchB) met = true;
+            if (type == endId) {
+                inRun = false;
+                count_ = count;
+                readPosition_ = listPosition(position);
+                taker.RunPassed(met);
+                met = false;
+            }
+            continue;
+        }
+        if (nodeEnd > checkedEnd) break;
+        node.header = header;
+        node.position = position;
+        node.body = data + position + FileNode::HEADER_SIZE;
+        node.available = bytes->fetcher ? static_cast<size_t>(size) - FileNode::HEADER_SIZE
+                                        : bytes->size - static_cast<size_t>(position) - FileNode::HEADER_SIZE;
+        node.countAfter = count + 1;
+        node.readPositionAfter = listPosition(nodeEnd);
+        const Taken taken = taker.Take(node);
+        if (taken == Taken::No) break;
+        count = node.countAfter;
+        position = nodeEnd;
+        count_ = count;
+        readPosition_ = node.readPositionAfter;
+        inRun = taken == Taken::Run;
+    }
+    count_ = count;
+    readPosition_ = listPosition(position);
+    return inRun;
+}
+
+const FileNodeChunkReference* FileNodeList::CurrentChunk() const {
+    return fragment_ ? fragment_->chunk().get() : nullptr;
+}
+
 void FileNodeList::FindNextFnPosition(uint32_t fileNodeId, uint64_t size, bool lenient) {
     const uint32_t expected = ExpectedCount();
     const uint64_t nodeEnd = uint64_t(readPosition_) + size;
