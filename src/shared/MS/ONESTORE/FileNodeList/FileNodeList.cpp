@@ -404,34 +404,54 @@ bool FileNodeList::PassInPlace(Taker& taker, uint32_t endId, uint32_t watchA, ui
     const uint64_t checkedEnd = std::min<uint64_t>(limit, bytes->size);
     if (readPosition_ >= checkedEnd || !bytes->readable(readPosition_, checkedEnd - readPosition_))
         return false;
+    if (expected == 0 || checkedEnd < FileNode::HEADER_SIZE) return false;
+    // A node ends within `room`, leaving space for another header; a header
+    // starts at most at `lastHeader`; the list's last node is left to the
+    // usual reading. A header of zeros has size 0: the size check stops it.
     const uint64_t room = limit - FileNode::HEADER_SIZE;
+    const uint64_t lastHeader = checkedEnd - FileNode::HEADER_SIZE;
+    const uint32_t lastCount = expected - 1;
     const unsigned char* data = bytes->data;
     uint64_t position = readPosition_;
     uint32_t count = count_;
     bool inRun = false;
+    bool metInRun = false;
     Offered node;
-    while (count + 1 < expected && position + FileNode::HEADER_SIZE <= checkedEnd) {
-        const uint32_t header = loadU32(data + position);
-        const uint32_t type = header & 0x3FF;
-        const uint64_t size = (header >> 10) & 0x1FFF;
-        const uint64_t nodeEnd = position + size;
-        if ((header & 0x7FFFFFFF) == 0 || type == FileNodeIDs::ChunkTerminatorFND ||
-            size < FileNode::HEADER_SIZE || nodeEnd > room)
-            break;
+    while (count < lastCount && position <= lastHeader) {
+        uint32_t header = loadU32(data + position);
+        uint64_t size = (header >> 10) & 0x1FFF;
+        uint32_t type = header & 0x3FF;
         if (inRun) {
-            ++count;
-            position = nodeEnd;
-            if (type == watchA || type == watchB) met = true;
-            if (type == endId) {
-                inRun = false;
-                count_ = count;
-                readPosition_ = listPosition(position);
-                taker.RunPassed(met);
-                met = false;
+            // The run's nodes, in a loop of their own.
+            bool ended = false;
+            for (;;) {
+                const uint64_t nodeEnd = position + size;
+                if (size < FileNode::HEADER_SIZE || type == FileNodeIDs::ChunkTerminatorFND || nodeEnd > room)
+                    break;
+                ++count;
+                position = nodeEnd;
+                metInRun |= type == watchA || type == watchB;
+                if (type == endId) {
+                    ended = true;
+                    break;
+                }
+                if (count >= lastCount || position > lastHeader) break;
+                header = loadU32(data + position);
+                size = (header >> 10) & 0x1FFF;
+                type = header & 0x3FF;
             }
+            if (!ended) break;
+            inRun = false;
+            count_ = count;
+            readPosition_ = listPosition(position);
+            taker.RunPassed(metInRun);
+            metInRun = false;
             continue;
         }
-        if (nodeEnd > checkedEnd) break;
+        const uint64_t nodeEnd = position + size;
+        if (size < FileNode::HEADER_SIZE || type == FileNodeIDs::ChunkTerminatorFND || nodeEnd > room ||
+            nodeEnd > checkedEnd)
+            break;
         node.header = header;
         node.position = position;
         node.body = data + position + FileNode::HEADER_SIZE;
@@ -449,6 +469,7 @@ bool FileNodeList::PassInPlace(Taker& taker, uint32_t endId, uint32_t watchA, ui
     }
     count_ = count;
     readPosition_ = listPosition(position);
+    met = metInRun;
     return inRun;
 }
 
