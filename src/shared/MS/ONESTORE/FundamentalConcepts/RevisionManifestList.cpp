@@ -183,6 +183,8 @@ struct RevisionManifestList::Record {
     uint64_t sequence = 0;
     bool encrypted = false;
     bool declaresGit = false;
+    // Whether a later revision of the list builds on it.
+    bool based = false;
 
     const RoleAndContext& current() const { return overrides.empty() ? original : overrides.back(); }
     // The values it had before each override, as a revision's history keeps them.
@@ -386,7 +388,7 @@ bool RevisionManifestList::FindBranchRoot(const RoleAndContext& value,
     const size_t count = records.size();
     // A revision made already speaks for itself; it must still stand where
     // its record put it, or the records cannot decide.
-    for (size_t at = 0; at < count; ++at) {
+    for (size_t at = 0; at < count && records_->unmade != count; ++at) {
         const RevisionManifest* made = revisions_[at].get();
         if (!made) continue;
         const RevisionManifest* base =
@@ -406,16 +408,14 @@ bool RevisionManifestList::FindBranchRoot(const RoleAndContext& value,
         return records[at].base != kNoRevision ? addedRids_[records[at].base] : UUIDex();
     };
     // The heads: revisions no other builds on, newest first.
-    std::vector<bool> based(count, false);
-    for (const Record& record : records)
-        if (record.base != kNoRevision) based[record.base] = true;
+    const auto based = [&](size_t at) { return records[at].based; };
     for (size_t at = count; at-- > 0;)
-        if (!based[at] && current(at) == value) {
+        if (!based(at) && current(at) == value) {
             found = revisionAt(at);
             return true;
         }
     for (size_t at = count; at-- > 0;)
-        if (!based[at] && had(at)) {
+        if (!based(at) && had(at)) {
             found = revisionAt(at);
             return true;
         }
@@ -524,6 +524,8 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
                    .readPosition = readPosition,
                    .sequence = RevisionManifestExisting::NextSequence(),
                    .encrypted = entry.encrypted});
+        if (const size_t base = records->list.back().base; base != kNoRevision)
+            records->list[base].based = true;
         recordAt = revisions_.size();
         if (!records->late) {
             records->late = std::make_shared<RevisionManifestExisting::LateReads>();
