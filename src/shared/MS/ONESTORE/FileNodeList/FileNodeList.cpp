@@ -394,6 +394,89 @@ bool FileNodeList::SkipThrough(uint32_t endId, uint32_t watchA, uint32_t watchB,
     }
 }
 
+bool FileNodeList::PassInPlace(Taker& taker, uint32_t endId, uint32_t watchA, uint32_t watchB, bool& met) {
+    met = false;
+    InPlaceBytes* bytes = stream_.inPlace();
+    if (!bytes || readPosition_ == 0) return false;
+    // The bounds SkipThrough keeps to, and bodies within the bytes checked.
+    const uint64_t limit = fragment_->nextFragmentPosition();
+    const uint32_t expected = ExpectedCount();
+    const uint64_t checkedEnd = std::min<uint64_t>(limit, bytes->size);
+    if (readPosition_ >= checkedEnd || !bytes->readable(readPosition_, checkedEnd - readPosition_))
+        return false;
+    if (expected == 0 || checkedEnd < FileNode::HEADER_SIZE) return false;
+    // A node ends within `room`, leaving space for another header; a header
+    // starts at most at `lastHeader`; the list's last node is left to the
+    // usual reading. A header of zeros has size 0: the size check stops it.
+    const uint64_t room = limit - FileNode::HEADER_SIZE;
+    const uint64_t lastHeader = checkedEnd - FileNode::HEADER_SIZE;
+    const uint32_t lastCount = expected - 1;
+    const unsigned char* data = bytes->data;
+    uint64_t position = readPosition_;
+    uint32_t count = count_;
+    bool inRun = false;
+    bool metInRun = false;
+    Offered node;
+    while (count < lastCount && position <= lastHeader) {
+        uint32_t header = loadU32(data + position);
+        uint64_t size = (header >> 10) & 0x1FFF;
+        uint32_t type = header & 0x3FF;
+        if (inRun) {
+            // The run's nodes, in a loop of their own.
+            bool ended = false;
+            for (;;) {
+                const uint64_t nodeEnd = position + size;
+                if (size < FileNode::HEADER_SIZE || type == FileNodeIDs::ChunkTerminatorFND || nodeEnd > room)
+                    break;
+                ++count;
+                position = nodeEnd;
+                metInRun |= type == watchA || type == watchB;
+                if (type == endId) {
+                    ended = true;
+                    break;
+                }
+                if (count >= lastCount || position > lastHeader) break;
+                header = loadU32(data + position);
+                size = (header >> 10) & 0x1FFF;
+                type = header & 0x3FF;
+            }
+            if (!ended) break;
+            inRun = false;
+            count_ = count;
+            readPosition_ = listPosition(position);
+            taker.RunPassed(metInRun);
+            metInRun = false;
+            continue;
+        }
+        const uint64_t nodeEnd = position + size;
+        if (size < FileNode::HEADER_SIZE || type == FileNodeIDs::ChunkTerminatorFND || nodeEnd > room ||
+            nodeEnd > checkedEnd)
+            break;
+        node.header = header;
+        node.position = position;
+        node.body = data + position + FileNode::HEADER_SIZE;
+        node.available = bytes->fetcher ? static_cast<size_t>(size) - FileNode::HEADER_SIZE
+                                        : bytes->size - static_cast<size_t>(position) - FileNode::HEADER_SIZE;
+        node.countAfter = count + 1;
+        node.readPositionAfter = listPosition(nodeEnd);
+        const Taken taken = taker.Take(node);
+        if (taken == Taken::No) break;
+        count = node.countAfter;
+        position = nodeEnd;
+        count_ = count;
+        readPosition_ = node.readPositionAfter;
+        inRun = taken == Taken::Run;
+    }
+    count_ = count;
+    readPosition_ = listPosition(position);
+    met = metInRun;
+    return inRun;
+}
+
+const FileNodeChunkReference* FileNodeList::CurrentChunk() const {
+    return fragment_ ? fragment_->chunk().get() : nullptr;
+}
+
 void FileNodeList::FindNextFnPosition(uint32_t fileNodeId, uint64_t size, bool lenient) {
     const uint32_t expected = ExpectedCount();
     const uint64_t nodeEnd = uint64_t(readPosition_) + size;

@@ -103,6 +103,40 @@ public:
     // asked as usual). A list that reads run after run this way looks at
     // each node's header once.
     bool SkipThrough(uint32_t endId, uint32_t watchA, uint32_t watchB, Peeked& next);
+    // A node PassInPlace offers: where it lies, as PeekNext gives it, and
+    // the list's count and read position once it is passed.
+    struct Offered {
+        uint32_t header = 0;
+        uint64_t position = 0;
+        const unsigned char* body = nullptr;
+        size_t available = 0;
+        uint32_t countAfter = 0;
+        uint32_t readPositionAfter = 0;
+    };
+    // What a taker does with a node offered: leaves it (the list stops
+    // there), takes it, or takes it as the first of a run that ends with the
+    // next node of the run's end type.
+    enum class Taken { No, Node, Run };
+    class Taker {
+    public:
+        virtual Taken Take(const Offered& node) = 0;
+        // A run passed whole; `met` when it held a node of a watched type.
+        virtual void RunPassed(bool met) = 0;
+
+    protected:
+        ~Taker() = default;
+    };
+    // Offers the nodes that lie in memory in the current fragment, one after
+    // another, each checked as SkipThrough checks the nodes it passes and
+    // with its whole body readable, and moves past each one the taker takes;
+    // the nodes of a run it passes itself, as SkipThrough(endId, watchA,
+    // watchB) would. Stops at the first node it does not take, or where a
+    // node is not such a node (a fragment's end, the list's last node):
+    // reading on as usual goes on from there. True when it stopped within a
+    // run, `met` then telling what SkipThrough would have of its nodes so far.
+    bool PassInPlace(Taker& taker, uint32_t endId, uint32_t watchA, uint32_t watchB, bool& met);
+    // The chunk of the fragment being read (null when there is none).
+    const FileNodeChunkReference* CurrentChunk() const;
     // The next node where it lies, when the store's bytes are in memory and
     // it is a plain node (not zero bytes, its Size at least a header and
     // within its fragment): its header, position and body (`available`

@@ -4,7 +4,6 @@
 // (used for .onetoc2 files), behind one interface, and the factory that
 // picks one for a file.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,9 +29,6 @@ public:
     // The same over a plain byte range, for callers that hold no vector.
     virtual uint32_t GenerateCrcPart(const uint8_t* bytes, size_t count, uint32_t start,
                                      bool finalize) const = 0;
-
-protected:
-    std::array<uint32_t, TABLE_SIZE> table_{};
 };
 
 // CRC-32 of ISO-HDLC: reflected, polynomial 0x04C11DB7, start 0xFFFFFFFF,

@@ -188,6 +188,15 @@ void TransactionLog::Read(StreamOS& store) {
                     if (bytes->remaining() >= run && bytes->readable(bytes->position, run)) {
                         const unsigned char* const first = bytes->data + bytes->position;
                         const unsigned char* at = first;
+                        // The entries taken since `fed` go to the checksum
+                        // in one piece where its value is next needed.
+                        const unsigned char* fed = first;
+                        const auto feedUpTo = [&](const unsigned char* to) {
+                            if (to != fed)
+                                running =
+                                    crc->GenerateCrcPart(fed, static_cast<size_t>(to - fed), running, false);
+                            fed = to;
+                        };
                         bool ended = false;
                         while (at < first + run) {
                             const uint32_t srcID = loadU32(at);
@@ -195,24 +204,26 @@ void TransactionLog::Read(StreamOS& store) {
                             const unsigned char* const entryBytes = at;
                             at += ENTRY_SIZE;
                             if (srcID == TransactionEntry::SENTINEL) {
+                                feedUpTo(entryBytes);
                                 if (crc->FinalizeCrc(running) != value) {
                                     KLOG(PROJECT, 1) << "CRC in Transaction log is wrong!" << EndL;
                                     crcMismatch_ = true;
                                 }
-                                running = crc->GenerateCrcPart(entryBytes, ENTRY_SIZE, running, false);
+                                feedUpTo(at);
                                 runningCrc_ = running;
                                 ended = true;
                                 break;
                             }
                             if ((srcID == 0 && value == 0) ||
                                 entries >= Limits::MAX_ENTRIES_PER_TRANSACTION) {
+                                feedUpTo(entryBytes);
                                 ended = true;
                                 break;
                             }
-                            running = crc->GenerateCrcPart(entryBytes, ENTRY_SIZE, running, false);
                             record(srcID, value);
                             ++entries;
                         }
+                        if (!ended) feedUpTo(at);
                         const size_t consumed = static_cast<size_t>(at - first);
                         cur += consumed;
                         bytes->position += consumed;

@@ -108,9 +108,10 @@ void entryFromNode(FileNode& node, ListEntry& entry) {
 // body that runs past the store (reading it as a node reports that).
 bool entryFromBytes(uint32_t header, uint64_t position, const unsigned char* body, size_t available,
                     ListEntry& entry) {
+    // `entry` comes fresh: what a node does not set stays empty.
     if (((header >> 27) & 0xF) != 0) return false;
-    const auto exGuid = [body](size_t at) {
-        return UUIDex(UUID::FromStored(body + at), loadU32(body + at + 16));
+    const auto exGuid = [body](UUIDex& into, size_t at) {
+        into = UUIDex(UUID::FromStored(body + at), loadU32(body + at + 16));
     };
     const uint32_t type = header & 0x3FF;
     size_t needed = 0;
@@ -119,26 +120,23 @@ bool entryFromBytes(uint32_t header, uint64_t position, const unsigned char* bod
             // rid, base rid, creation time, role, encryption flag
             needed = 54;
             if (available < needed) return false;
-            entry = {ListEntry::Start,
-                     nullptr,
-                     exGuid(0),
-                     exGuid(20),
-                     UUIDex(),
-                     loadU32(body + 48),
-                     loadU16(body + 52) == ODCS_DEFAULT_ENCRYPTED};
+            entry.kind = ListEntry::Start;
+            exGuid(entry.rid, 0);
+            exGuid(entry.ridDependent, 20);
+            entry.role = loadU32(body + 48);
+            entry.encrypted = loadU16(body + 52) == ODCS_DEFAULT_ENCRYPTED;
             break;
         case FileNodeIDs::RevisionManifestStart6FND:
         case FileNodeIDs::RevisionManifestStart7FND:
             // rid, base rid, role, encryption flag; then the context
             needed = type == FileNodeIDs::RevisionManifestStart7FND ? 66 : 46;
             if (available < needed) return false;
-            entry = {ListEntry::Start,
-                     nullptr,
-                     exGuid(0),
-                     exGuid(20),
-                     type == FileNodeIDs::RevisionManifestStart7FND ? exGuid(46) : UUIDex(),
-                     loadU32(body + 40),
-                     loadU16(body + 44) == ODCS_DEFAULT_ENCRYPTED};
+            entry.kind = ListEntry::Start;
+            exGuid(entry.rid, 0);
+            exGuid(entry.ridDependent, 20);
+            if (type == FileNodeIDs::RevisionManifestStart7FND) exGuid(entry.context, 46);
+            entry.role = loadU32(body + 40);
+            entry.encrypted = loadU16(body + 44) == ODCS_DEFAULT_ENCRYPTED;
             break;
         case FileNodeIDs::RevisionRoleDeclarationFND:
         case FileNodeIDs::RevisionRoleAndContextDeclarationFND: {
@@ -146,13 +144,11 @@ bool entryFromBytes(uint32_t header, uint64_t position, const unsigned char* bod
             const bool withContext = type == FileNodeIDs::RevisionRoleAndContextDeclarationFND;
             needed = withContext ? 44 : 24;
             if (available < needed) return false;
-            entry = {ListEntry::Role,
-                     withContext ? kMissingContextTarget : kMissingRoleTarget,
-                     exGuid(0),
-                     UUIDex(),
-                     withContext ? exGuid(24) : UUIDex(),
-                     loadU32(body + 20),
-                     false};
+            entry.kind = ListEntry::Role;
+            entry.missing = withContext ? kMissingContextTarget : kMissingRoleTarget;
+            exGuid(entry.rid, 0);
+            if (withContext) exGuid(entry.context, 24);
+            entry.role = loadU32(body + 20);
             break;
         }
         default:
@@ -179,10 +175,16 @@ struct RevisionManifestList::Record {
     size_t gitSource = kNoRevision;
     RoleAndContext original;
     std::vector<RoleAndContext> overrides;
-    FileNodeListMark mark;
+    // Where its nodes start: the fragment (in Records::fragments), the
+    // list's count and read position there.
+    uint32_t fragment = 0;
+    uint32_t count = 0;
+    uint32_t readPosition = 0;
     uint64_t sequence = 0;
     bool encrypted = false;
     bool declaresGit = false;
+    // Whether a later revision of the list builds on it.
+    bool based = false;
 
     const RoleAndContext& current() const { return overrides.empty() ? original : overrides.back(); }
     // The values it had before each override, as a revision's history keeps them.
@@ -214,6 +216,10 @@ struct RevisionManifestList::Records {
     explicit Records(ObjectArena* arena) : allocator(arena) {}
 
     std::vector<Record> list;
+    // The fragments the revisions' nodes start in, each once, and the list's
+    // identifier: what a mark to read a revision's nodes is made of.
+    std::vector<std::shared_ptr<FileNodeChunkReference>> fragments;
+    uint32_t listID = 0;
     // Positions still held as records only.
     size_t unmade = 0;
     ObjectArenaAllocator<RevisionManifestExisting> allocator;
@@ -327,7 +333,10 @@ std::shared_ptr<RevisionManifest> RevisionManifestList::revisionAt(size_t positi
         revision->SetRoleAndContext(record.original);
         revision->SetRevDependent(record.base != kNoRevision ? revisions_[record.base] : nullptr);
         revision->JoinLateReads(records.late);
-        revision->SetSkimmed(stream_, record.mark, record.declaresGit, record.sequence);
+        revision->SetSkimmed(stream_,
+                             FileNodeListMark{records.fragments[record.fragment], records.listID,
+                                              record.count, record.readPosition},
+                             record.declaresGit, record.sequence);
         for (const auto& value : record.overrides) revision->OverrideRoleAndContext(value);
         revisions_[at] = std::move(revision);
         --records.unmade;
@@ -379,7 +388,7 @@ bool RevisionManifestList::FindBranchRoot(const RoleAndContext& value,
     const size_t count = records.size();
     // A revision made already speaks for itself; it must still stand where
     // its record put it, or the records cannot decide.
-    for (size_t at = 0; at < count; ++at) {
+    for (size_t at = 0; at < count && records_->unmade != count; ++at) {
         const RevisionManifest* made = revisions_[at].get();
         if (!made) continue;
         const RevisionManifest* base =
@@ -399,16 +408,14 @@ bool RevisionManifestList::FindBranchRoot(const RoleAndContext& value,
         return records[at].base != kNoRevision ? addedRids_[records[at].base] : UUIDex();
     };
     // The heads: revisions no other builds on, newest first.
-    std::vector<bool> based(count, false);
-    for (const Record& record : records)
-        if (record.base != kNoRevision) based[record.base] = true;
+    const auto based = [&](size_t at) { return records[at].based; };
     for (size_t at = count; at-- > 0;)
-        if (!based[at] && current(at) == value) {
+        if (!based(at) && current(at) == value) {
             found = revisionAt(at);
             return true;
         }
     for (size_t at = count; at-- > 0;)
-        if (!based[at] && had(at)) {
+        if (!based(at) && had(at)) {
             found = revisionAt(at);
             return true;
         }
@@ -495,9 +502,108 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
         records = records_.get();
         records->list.reserve(revisions_.capacity());
     }
+    // A revision kept as a record: started at its start node (the list then
+    // stands at its first own node), finished once its run is passed.
+    size_t recordAt = kNoRevision;
+    const auto beginRecord = [&](const ListEntry& entry, const FileNodeChunkReference* chunk, uint32_t count,
+                                 uint32_t readPosition) {
+        if (entry.role == static_cast<uint32_t>(RoleAndContext::Undefined.role))
+            throw std::runtime_error(kRoleUndefined);
+        if (records->fragments.empty() || records->fragments.back().get() != chunk) {
+            const FileNodeListMark mark = list->GetMark();
+            records->fragments.push_back(mark.fragment);
+            records->listID = mark.listID;
+        }
+        records->list.push_back(
+            Record{.base = findRid(entry.ridDependent),
+                   .gitSource = gitSourcePosition,
+                   .original = RoleAndContext(entry.context, static_cast<int>(entry.role)),
+                   .overrides = {},
+                   .fragment = static_cast<uint32_t>(records->fragments.size() - 1),
+                   .count = count,
+                   .readPosition = readPosition,
+                   .sequence = RevisionManifestExisting::NextSequence(),
+                   .encrypted = entry.encrypted});
+        if (const size_t base = records->list.back().base; base != kNoRevision)
+            records->list[base].based = true;
+        recordAt = revisions_.size();
+        if (!records->late) {
+            records->late = std::make_shared<RevisionManifestExisting::LateReads>();
+            records->settling = std::make_shared<Records::Settling>(*this);
+            stream_.Defer(records->settling);
+            stream_.Defer(records->late);
+        }
+        addedRids_.push_back(entry.rid);
+        indexRid(entry.rid, recordAt);
+        revisions_.emplace_back();
+        ++records->unmade;
+    };
+    const auto endRecord = [&](bool declaresGit) {
+        records->list.back().declaresGit = declaresGit;
+        if (declaresGit) gitSourcePosition = recordAt;
+        recordAt = kNoRevision;
+    };
+    const auto roleDeclared = [&](const ListEntry& entry) {
+        const size_t target = findRid(entry.rid);
+        if (target == kNoRevision) throw std::runtime_error(entry.missing);
+        const RoleAndContext value(entry.context, static_cast<int>(entry.role));
+        if (records && !revisions_[target]) {
+            // As a revision takes an override.
+            if (!(value == RoleAndContext::Undefined)) {
+                if (value.role == RoleAndContext::Undefined.role)
+                    throw std::runtime_error(kOverrideUndefined);
+                records->list[target].overrides.push_back(value);
+            }
+        } else {
+            revisionAt(target)->OverrideRoleAndContext(value);
+        }
+        overrides_.emplace_back(entry.rid, value);
+    };
+    // Where the list's nodes lie in memory, starts and role declarations
+    // are taken as the list offers them and each revision's run is passed by
+    // the list itself, without a call per node; whatever it does not offer
+    // or this does not take is read below.
+    struct RunTaker final : FileNodeList::Taker {
+        const decltype(beginRecord)& begin;
+        const decltype(endRecord)& end;
+        const decltype(roleDeclared)& role;
+        const FileNodeList& list;
+        RunTaker(const decltype(beginRecord)& b, const decltype(endRecord)& e,
+                 const decltype(roleDeclared)& r, const FileNodeList& l)
+            : begin(b), end(e), role(r), list(l) {}
+        FileNodeList::Taken Take(const FileNodeList::Offered& node) override {
+            ListEntry entry;
+            if (!entryFromBytes(node.header, node.position, node.body, node.available, entry))
+                return FileNodeList::Taken::No;
+            if (entry.kind == ListEntry::Start) {
+                begin(entry, list.CurrentChunk(), node.countAfter, node.readPositionAfter);
+                return FileNodeList::Taken::Run;
+            }
+            role(entry);
+            return FileNodeList::Taken::Node;
+        }
+        void RunPassed(bool met) override { end(met); }
+    };
+    RunTaker taker(beginRecord, endRecord, roleDeclared, *list);
     // The node after a revision's run, when passing the run already found it.
     FileNodeList::Peeked peeked;
     for (;;) {
+        if (records) {
+            // The scan starts where the list stands: a node found past a
+            // run is offered again.
+            peeked.header = 0;
+            bool metSoFar = false;
+            if (list->PassInPlace(taker, FileNodeIDs::RevisionManifestEndFND,
+                                  FileNodeIDs::GlobalIdTableStart2FND, FileNodeIDs::GlobalIdTableStartFNDX,
+                                  metSoFar)) {
+                // The run goes on past what was offered.
+                const bool met = list->SkipThrough(FileNodeIDs::RevisionManifestEndFND,
+                                                   FileNodeIDs::GlobalIdTableStart2FND,
+                                                   FileNodeIDs::GlobalIdTableStartFNDX);
+                endRecord(metSoFar || met);
+                continue;
+            }
+        }
         // Starts and role declarations are most of what the list holds
         // besides the revisions' own nodes: where the bytes are in memory
         // they are read where they lie, without making a node.
@@ -517,30 +623,11 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
         }
 
         if (entry.kind == ListEntry::Start && records) {
-            if (entry.role == static_cast<uint32_t>(RoleAndContext::Undefined.role))
-                throw std::runtime_error(kRoleUndefined);
-            Record& record = records->list.emplace_back();
-            record.base = findRid(entry.ridDependent);
-            record.gitSource = gitSourcePosition;
-            record.original = RoleAndContext(entry.context, static_cast<int>(entry.role));
-            record.encrypted = entry.encrypted;
-            record.sequence = RevisionManifestExisting::NextSequence();
-            record.mark = list->GetMark();
-            record.declaresGit =
-                list->SkipThrough(FileNodeIDs::RevisionManifestEndFND, FileNodeIDs::GlobalIdTableStart2FND,
-                                  FileNodeIDs::GlobalIdTableStartFNDX, peeked);
-            const size_t position = revisions_.size();
-            if (record.declaresGit) gitSourcePosition = position;
-            if (!records->late) {
-                records->late = std::make_shared<RevisionManifestExisting::LateReads>();
-                records->settling = std::make_shared<Records::Settling>(*this);
-                stream_.Defer(records->settling);
-                stream_.Defer(records->late);
-            }
-            addedRids_.push_back(entry.rid);
-            indexRid(entry.rid, position);
-            revisions_.emplace_back();
-            ++records->unmade;
+            const FileNodeListMark mark = list->GetMark();
+            beginRecord(entry, mark.fragment.get(), mark.count, mark.readPosition);
+            endRecord(list->SkipThrough(FileNodeIDs::RevisionManifestEndFND,
+                                        FileNodeIDs::GlobalIdTableStart2FND,
+                                        FileNodeIDs::GlobalIdTableStartFNDX));
             continue;
         }
         if (entry.kind == ListEntry::Start) {
@@ -558,20 +645,7 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
             continue;
         }
         if (entry.kind == ListEntry::Role) {
-            const size_t target = findRid(entry.rid);
-            if (target == kNoRevision) throw std::runtime_error(entry.missing);
-            const RoleAndContext value(entry.context, static_cast<int>(entry.role));
-            if (records && !revisions_[target]) {
-                // As a revision takes an override.
-                if (!(value == RoleAndContext::Undefined)) {
-                    if (value.role == RoleAndContext::Undefined.role)
-                        throw std::runtime_error(kOverrideUndefined);
-                    records->list[target].overrides.push_back(value);
-                }
-            } else {
-                revisionAt(target)->OverrideRoleAndContext(value);
-            }
-            overrides_.emplace_back(entry.rid, value);
+            roleDeclared(entry);
             continue;
         }
         onOther(*node);

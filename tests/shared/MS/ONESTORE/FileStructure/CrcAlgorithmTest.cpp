@@ -52,6 +52,50 @@ TEST(Crc, ChainedPartsEqualWholeInput) {
     }
 }
 
+// Bit-at-a-time forms of both checksums, independent of any table.
+uint32_t bitwiseCrc32(const std::vector<uint8_t>& bytes) {
+    uint32_t value = 0xFFFFFFFFu;
+    for (const uint8_t byte : bytes) {
+        value ^= byte;
+        for (int k = 0; k < 8; ++k) value = (value & 1u) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
+    }
+    return ~value;
+}
+
+uint32_t bitwiseOffice(const std::vector<uint8_t>& bytes) {
+    uint32_t value = 0;
+    for (const uint8_t byte : bytes) {
+        uint32_t v = ((value >> 24) ^ byte) << 24;
+        for (int k = 0; k < 8; ++k) v = (v & 0x80000000u) ? (v << 1) ^ 0xAFu : v << 1;
+        value = (value << 8) ^ (v & 0xFFFFu);
+    }
+    return value;
+}
+
+TEST(Crc, EveryLengthAndSplitMatchesBitwiseForm) {
+    // Lengths around the multi-byte steps, split anywhere: the tail and the
+    // hand-over between parts must give what one byte at a time gives.
+    std::vector<uint8_t> all(41);
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint8_t>(i * 37 + 11);
+    const ICrcAlgorithm* crc32 = CrcAlgFactory::getCrc32C();
+    const ICrcAlgorithm* office = CrcAlgFactory::getMsoCrc32Compute();
+    for (size_t length = 0; length <= all.size(); ++length) {
+        const std::vector<uint8_t> input(all.begin(), all.begin() + static_cast<long>(length));
+        EXPECT_EQ(crc32->GenerateCrc(&input), bitwiseCrc32(input)) << length;
+        EXPECT_EQ(office->GenerateCrc(&input), bitwiseOffice(input)) << length;
+        for (size_t split = 1; split < length; split += 3) {
+            uint32_t running = crc32->GenerateCrcPart(input.data(), split, 0, false);
+            EXPECT_EQ(crc32->GenerateCrcPart(input.data() + split, length - split, running, true),
+                      bitwiseCrc32(input))
+                << length << "/" << split;
+            running = office->GenerateCrcPart(input.data(), split, 0, false);
+            EXPECT_EQ(office->GenerateCrcPart(input.data() + split, length - split, running, true),
+                      bitwiseOffice(input))
+                << length << "/" << split;
+        }
+    }
+}
+
 TEST(Crc, FactoryChoosesByFileTypeAndVersion) {
     // OneNote 2007 sections check their logs as tables of contents do.
     EXPECT_EQ(CrcAlgFactory::GetAlg(OneFileTypeSection, FileVersion2007),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/FileNodeTypes.h"
 #include "shared/MS/ONESTORE/FileStructure/TransactionLog.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/Branch.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Compress.h"
@@ -150,6 +152,51 @@ TEST(RevisionListGrowth, AHistoryWrittenAtOnceKeepsItsListInFewFragments) {
         }
     }
     EXPECT_GT(grownSpaces, 0u);
+}
+
+// The grown lists run over many fragments, with revisions whose nodes go on
+// in the next one: the first pass over the bytes in memory keeps of each
+// revision what reading every node as a node gives, and the branch it
+// chooses is the same.
+TEST(RevisionListGrowth, AGrownListReadInPlaceMatchesEveryNodeReadAsANode) {
+    TestSupport::TempDir dir;
+    const auto path = RevisionTests::copyFixture(dir, kHistory);
+    grow(path, 4);
+    auto inPlace = RevisionTests::open(path);
+    auto bytes = std::make_shared<std::stringstream>(std::ios::in | std::ios::out | std::ios::binary);
+    const auto content = TestSupport::readFile(path);
+    bytes->write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    StreamOS asStream;
+    asStream.Open(bytes, FileReadModeAll);
+    const auto describe = [](const RevisionManifest& revision) {
+        std::ostringstream out;
+        out << revision.GetRid().toString().utf8() << " " << revision.GetRidDependent().toString().utf8()
+            << " " << revision.GetRoleAndContext().role << " "
+            << revision.GetRoleAndContext().context.toString().utf8() << " "
+            << revision.GetRootObjectReferences().size() << " " << revision.GetObjectGroups().size() << " "
+            << revision.GetObjects().size();
+        if (const auto* existing = dynamic_cast<const RevisionManifestExisting*>(&revision))
+            out << " " << existing->DeclaresGIT() << " " << (existing->GetGIT() != nullptr);
+        return out.str();
+    };
+    size_t revisions = 0;
+    for (const auto& osid : copy_osids(*inPlace)) {
+        auto late = read_rml_try(*inPlace, osid);
+        if (!late) continue;
+        auto eager = std::make_shared<RevisionManifestList>(asStream);
+        eager->Read(
+            read_rml_ref(asStream, osid),
+            [&](RevisionManifest& revision, FileNodeList& nodes) { revision.Read(asStream, nodes); },
+            [](FileNode&) {});
+        auto current = DefaultBranch().FindRoot(*late);
+        auto expected = DefaultBranch().FindRoot(*eager);
+        ASSERT_EQ(current == nullptr, expected == nullptr);
+        if (current) EXPECT_EQ(describe(*current), describe(*expected));
+        ASSERT_EQ(late->GetRevisions().size(), eager->GetRevisions().size());
+        for (size_t i = 0; i < late->GetRevisions().size(); ++i, ++revisions)
+            EXPECT_EQ(describe(*late->GetRevisions()[i]), describe(*eager->GetRevisions()[i])) << i;
+    }
+    EXPECT_GT(revisions, 100u);
 }
 
 }  // namespace
