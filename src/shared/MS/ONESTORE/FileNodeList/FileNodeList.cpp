@@ -405,6 +405,9 @@ bool FileNodeList::PassInPlace(Taker& taker, uint32_t endId, uint32_t watchA, ui
     if (readPosition_ >= checkedEnd || !bytes->readable(readPosition_, checkedEnd - readPosition_))
         return false;
     if (expected == 0 || checkedEnd < FileNode::HEADER_SIZE) return false;
+    // Every position passed lies before the fragment's end: checked once
+    // here, each fits the list's 32-bit read position.
+    listPosition(limit);
     // A node ends within `room`, leaving space for another header; a header
     // starts at most at `lastHeader`; the list's last node is left to the
     // usual reading. A header of zeros has size 0: the size check stops it.
@@ -412,65 +415,68 @@ bool FileNodeList::PassInPlace(Taker& taker, uint32_t endId, uint32_t watchA, ui
     const uint64_t lastHeader = checkedEnd - FileNode::HEADER_SIZE;
     const uint32_t lastCount = expected - 1;
     const unsigned char* data = bytes->data;
+    const bool heldToNode = bytes->fetcher != nullptr;
+    const size_t storeSize = bytes->size;
     uint64_t position = readPosition_;
     uint32_t count = count_;
-    bool inRun = false;
-    bool metInRun = false;
     Offered node;
     while (count < lastCount && position <= lastHeader) {
-        uint32_t header = loadU32(data + position);
-        uint64_t size = (header >> 10) & 0x1FFF;
-        uint32_t type = header & 0x3FF;
-        if (inRun) {
-            // The run's nodes, in a loop of their own.
-            bool ended = false;
-            for (;;) {
-                const uint64_t nodeEnd = position + size;
-                if (size < FileNode::HEADER_SIZE || type == FileNodeIDs::ChunkTerminatorFND || nodeEnd > room)
-                    break;
-                ++count;
-                position = nodeEnd;
-                metInRun |= type == watchA || type == watchB;
-                if (type == endId) {
-                    ended = true;
-                    break;
-                }
-                if (count >= lastCount || position > lastHeader) break;
-                header = loadU32(data + position);
-                size = (header >> 10) & 0x1FFF;
-                type = header & 0x3FF;
-            }
-            if (!ended) break;
-            inRun = false;
-            count_ = count;
-            readPosition_ = listPosition(position);
-            taker.RunPassed(metInRun);
-            metInRun = false;
-            continue;
-        }
+        const uint32_t header = loadU32(data + position);
+        const uint64_t size = (header >> 10) & 0x1FFF;
         const uint64_t nodeEnd = position + size;
-        if (size < FileNode::HEADER_SIZE || type == FileNodeIDs::ChunkTerminatorFND || nodeEnd > room ||
-            nodeEnd > checkedEnd)
+        if (size < FileNode::HEADER_SIZE || (header & 0x3FF) == FileNodeIDs::ChunkTerminatorFND ||
+            nodeEnd > room || nodeEnd > checkedEnd)
             break;
         node.header = header;
         node.position = position;
         node.body = data + position + FileNode::HEADER_SIZE;
-        node.available = bytes->fetcher ? static_cast<size_t>(size) - FileNode::HEADER_SIZE
-                                        : bytes->size - static_cast<size_t>(position) - FileNode::HEADER_SIZE;
+        node.available = heldToNode ? static_cast<size_t>(size) - FileNode::HEADER_SIZE
+                                    : storeSize - static_cast<size_t>(position) - FileNode::HEADER_SIZE;
         node.countAfter = count + 1;
-        node.readPositionAfter = listPosition(nodeEnd);
+        node.readPositionAfter = static_cast<uint32_t>(nodeEnd);
+        // The list stands where it would reading node by node, should the
+        // taker throw.
+        count_ = count;
+        readPosition_ = static_cast<uint32_t>(position);
         const Taken taken = taker.Take(node);
         if (taken == Taken::No) break;
         count = node.countAfter;
         position = nodeEnd;
+        if (taken != Taken::Run) continue;
+        // The run's nodes, in a loop of their own: as many as the count
+        // still allows, each header within the bytes checked.
+        bool ended = false;
+        bool metInRun = false;
+        uint32_t left = lastCount - count;
+        while (left != 0 && position <= lastHeader) {
+            const uint32_t runHeader = loadU32(data + position);
+            const uint64_t runSize = (runHeader >> 10) & 0x1FFF;
+            const uint32_t type = runHeader & 0x3FF;
+            const uint64_t runEnd = position + runSize;
+            if (runSize < FileNode::HEADER_SIZE || type == FileNodeIDs::ChunkTerminatorFND || runEnd > room)
+                break;
+            --left;
+            position = runEnd;
+            metInRun |= type == watchA || type == watchB;
+            if (type == endId) {
+                ended = true;
+                break;
+            }
+        }
+        count = lastCount - left;
+        if (!ended) {
+            count_ = count;
+            readPosition_ = static_cast<uint32_t>(position);
+            met = metInRun;
+            return true;
+        }
         count_ = count;
-        readPosition_ = node.readPositionAfter;
-        inRun = taken == Taken::Run;
+        readPosition_ = static_cast<uint32_t>(position);
+        taker.RunPassed(metInRun);
     }
     count_ = count;
-    readPosition_ = listPosition(position);
-    met = metInRun;
-    return inRun;
+    readPosition_ = static_cast<uint32_t>(position);
+    return false;
 }
 
 const FileNodeChunkReference* FileNodeList::CurrentChunk() const {

@@ -514,18 +514,18 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
             records->fragments.push_back(mark.fragment);
             records->listID = mark.listID;
         }
-        records->list.push_back(
-            Record{.base = findRid(entry.ridDependent),
-                   .gitSource = gitSourcePosition,
-                   .original = RoleAndContext(entry.context, static_cast<int>(entry.role)),
-                   .overrides = {},
-                   .fragment = static_cast<uint32_t>(records->fragments.size() - 1),
-                   .count = count,
-                   .readPosition = readPosition,
-                   .sequence = RevisionManifestExisting::NextSequence(),
-                   .encrypted = entry.encrypted});
-        if (const size_t base = records->list.back().base; base != kNoRevision)
-            records->list[base].based = true;
+        // Made where it stays, field by field: nothing built and copied.
+        Record& record = records->list.emplace_back();
+        record.base = findRid(entry.ridDependent);
+        record.gitSource = gitSourcePosition;
+        record.original.context = entry.context;
+        record.original.role = static_cast<int>(entry.role);
+        record.fragment = static_cast<uint32_t>(records->fragments.size() - 1);
+        record.count = count;
+        record.readPosition = readPosition;
+        record.sequence = RevisionManifestExisting::NextSequence();
+        record.encrypted = entry.encrypted;
+        if (record.base != kNoRevision) records->list[record.base].based = true;
         recordAt = revisions_.size();
         if (!records->late) {
             records->late = std::make_shared<RevisionManifestExisting::LateReads>();
