@@ -1,6 +1,7 @@
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -42,6 +43,35 @@ uint32_t listPosition(uint64_t position) {
     // Read and write positions of lists are 32-bit values in the format.
     if (position > Limits::MAX_LIST_POSITION) throw std::runtime_error("File node list lies beyond 4 GiB");
     return static_cast<uint32_t>(position);
+}
+
+// What passing a run makes of each node type: a fragment's end stops it,
+// its end type ends it, the two watched types are noted. Kept per thread for
+// the types last asked for, as a pass asks for the same ones run after run.
+constexpr uint8_t kRunWatched = 1;
+constexpr uint8_t kRunEnd = 2;
+constexpr uint8_t kRunStop = 4;
+
+const uint8_t* runKinds(uint32_t endId, uint32_t watchA, uint32_t watchB) {
+    struct Kinds {
+        bool made = false;
+        uint32_t endId = 0, watchA = 0, watchB = 0;
+        uint8_t byType[0x400] = {};
+    };
+    thread_local Kinds kinds;
+    if (!kinds.made || kinds.endId != endId || kinds.watchA != watchA || kinds.watchB != watchB) {
+        std::fill(std::begin(kinds.byType), std::end(kinds.byType), uint8_t(0));
+        // Types beyond ten bits never match a node's type.
+        for (const uint32_t watched : {watchA, watchB})
+            if (watched < 0x400) kinds.byType[watched] |= kRunWatched;
+        if (endId < 0x400) kinds.byType[endId] |= kRunEnd;
+        kinds.byType[FileNodeIDs::ChunkTerminatorFND] = kRunStop;
+        kinds.made = true;
+        kinds.endId = endId;
+        kinds.watchA = watchA;
+        kinds.watchB = watchB;
+    }
+    return kinds.byType;
 }
 
 }  // namespace
@@ -420,6 +450,7 @@ bool FileNodeList::PassInPlace(Taker& taker, uint32_t endId, uint32_t watchA, ui
     uint64_t position = readPosition_;
     uint32_t count = count_;
     Offered node;
+    const uint8_t* kinds = nullptr;
     while (count < lastCount && position <= lastHeader) {
         const uint32_t header = loadU32(data + position);
         const uint64_t size = (header >> 10) & 0x1FFF;
@@ -444,24 +475,30 @@ bool FileNodeList::PassInPlace(Taker& taker, uint32_t endId, uint32_t watchA, ui
         position = nodeEnd;
         if (taken != Taken::Run) continue;
         // The run's nodes, in a loop of their own: as many as the count
-        // still allows, each header within the bytes checked.
+        // still allows, each header within the bytes checked. Most are of
+        // no type the pass looks for: one look in `kinds` tells.
+        if (!kinds) kinds = runKinds(endId, watchA, watchB);
         bool ended = false;
         bool metInRun = false;
         uint32_t left = lastCount - count;
         while (left != 0 && position <= lastHeader) {
             const uint32_t runHeader = loadU32(data + position);
             const uint64_t runSize = (runHeader >> 10) & 0x1FFF;
-            const uint32_t type = runHeader & 0x3FF;
             const uint64_t runEnd = position + runSize;
-            if (runSize < FileNode::HEADER_SIZE || type == FileNodeIDs::ChunkTerminatorFND || runEnd > room)
-                break;
+            if (runSize < FileNode::HEADER_SIZE || runEnd > room) break;
+            if (const uint8_t kind = kinds[runHeader & 0x3FF]; kind != 0) {
+                if (kind & kRunStop) break;
+                --left;
+                position = runEnd;
+                metInRun |= (kind & kRunWatched) != 0;
+                if (kind & kRunEnd) {
+                    ended = true;
+                    break;
+                }
+                continue;
+            }
             --left;
             position = runEnd;
-            metInRun |= type == watchA || type == watchB;
-            if (type == endId) {
-                ended = true;
-                break;
-            }
         }
         count = lastCount - left;
         if (!ended) {
