@@ -144,9 +144,9 @@ void TransactionLog::Read(StreamOS& store) {
         // Lists are mostly numbered one after another: where the numbers
         // up to this one have no gap, its count lies at its offset from the
         // first, found without a search.
-        if (const uint32_t offset = listID - committed_.front().first;
-            listID >= committed_.front().first && offset < committed_.size() &&
-            committed_[offset].first == listID) {
+        if (const uint32_t offset = listID - committed_.front().first; listID >= committed_.front().first &&
+                                                                       offset < committed_.size() &&
+                                                                       committed_[offset].first == listID) {
             committed_[offset].second = count;
             return;
         }
