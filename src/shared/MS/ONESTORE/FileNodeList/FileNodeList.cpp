@@ -1,6 +1,7 @@
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -42,6 +43,35 @@ uint32_t listPosition(uint64_t position) {
     // Read and write positions of lists are 32-bit values in the format.
     if (position > Limits::MAX_LIST_POSITION) throw std::runtime_error("File node list lies beyond 4 GiB");
     return static_cast<uint32_t>(position);
+}
+
+// What passing a run makes of each node type: a fragment's end stops it,
+// its end type ends it, the two watched types are noted. Kept per thread for
+// the types last asked for, as a pass asks for the same ones run after run.
+constexpr uint8_t kRunWatched = 1;
+constexpr uint8_t kRunEnd = 2;
+constexpr uint8_t kRunStop = 4;
+
+const uint8_t* runKinds(uint32_t endId, uint32_t watchA, uint32_t watchB) {
+    struct Kinds {
+        bool made = false;
+        uint32_t endId = 0, watchA = 0, watchB = 0;
+        uint8_t byType[0x400] = {};
+    };
+    thread_local Kinds kinds;
+    if (!kinds.made || kinds.endId != endId || kinds.watchA != watchA || kinds.watchB != watchB) {
+        std::fill(std::begin(kinds.byType), std::end(kinds.byType), uint8_t(0));
+        // Types beyond ten bits never match a node's type.
+        for (const uint32_t watched : {watchA, watchB})
+            if (watched < 0x400) kinds.byType[watched] |= kRunWatched;
+        if (endId < 0x400) kinds.byType[endId] |= kRunEnd;
+        kinds.byType[FileNodeIDs::ChunkTerminatorFND] = kRunStop;
+        kinds.made = true;
+        kinds.endId = endId;
+        kinds.watchA = watchA;
+        kinds.watchB = watchB;
+    }
+    return kinds.byType;
 }
 
 }  // namespace
@@ -405,6 +435,9 @@ bool FileNodeList::PassInPlace(Taker& taker, uint32_t endId, uint32_t watchA, ui
     if (readPosition_ >= checkedEnd || !bytes->readable(readPosition_, checkedEnd - readPosition_))
         return false;
     if (expected == 0 || checkedEnd < FileNode::HEADER_SIZE) return false;
+    // Every position passed lies before the fragment's end: checked once
+    // here, each fits the list's 32-bit read position.
+    listPosition(limit);
     // A node ends within `room`, leaving space for another header; a header
     // starts at most at `lastHeader`; the list's last node is left to the
     // usual reading. A header of zeros has size 0: the size check stops it.
@@ -412,65 +445,75 @@ bool FileNodeList::PassInPlace(Taker& taker, uint32_t endId, uint32_t watchA, ui
     const uint64_t lastHeader = checkedEnd - FileNode::HEADER_SIZE;
     const uint32_t lastCount = expected - 1;
     const unsigned char* data = bytes->data;
+    const bool heldToNode = bytes->fetcher != nullptr;
+    const size_t storeSize = bytes->size;
     uint64_t position = readPosition_;
     uint32_t count = count_;
-    bool inRun = false;
-    bool metInRun = false;
     Offered node;
+    const uint8_t* kinds = nullptr;
     while (count < lastCount && position <= lastHeader) {
-        uint32_t header = loadU32(data + position);
-        uint64_t size = (header >> 10) & 0x1FFF;
-        uint32_t type = header & 0x3FF;
-        if (inRun) {
-            // The run's nodes, in a loop of their own.
-            bool ended = false;
-            for (;;) {
-                const uint64_t nodeEnd = position + size;
-                if (size < FileNode::HEADER_SIZE || type == FileNodeIDs::ChunkTerminatorFND || nodeEnd > room)
-                    break;
-                ++count;
-                position = nodeEnd;
-                metInRun |= type == watchA || type == watchB;
-                if (type == endId) {
-                    ended = true;
-                    break;
-                }
-                if (count >= lastCount || position > lastHeader) break;
-                header = loadU32(data + position);
-                size = (header >> 10) & 0x1FFF;
-                type = header & 0x3FF;
-            }
-            if (!ended) break;
-            inRun = false;
-            count_ = count;
-            readPosition_ = listPosition(position);
-            taker.RunPassed(metInRun);
-            metInRun = false;
-            continue;
-        }
+        const uint32_t header = loadU32(data + position);
+        const uint64_t size = (header >> 10) & 0x1FFF;
         const uint64_t nodeEnd = position + size;
-        if (size < FileNode::HEADER_SIZE || type == FileNodeIDs::ChunkTerminatorFND || nodeEnd > room ||
-            nodeEnd > checkedEnd)
+        if (size < FileNode::HEADER_SIZE || (header & 0x3FF) == FileNodeIDs::ChunkTerminatorFND ||
+            nodeEnd > room || nodeEnd > checkedEnd)
             break;
         node.header = header;
         node.position = position;
         node.body = data + position + FileNode::HEADER_SIZE;
-        node.available = bytes->fetcher ? static_cast<size_t>(size) - FileNode::HEADER_SIZE
-                                        : bytes->size - static_cast<size_t>(position) - FileNode::HEADER_SIZE;
+        node.available = heldToNode ? static_cast<size_t>(size) - FileNode::HEADER_SIZE
+                                    : storeSize - static_cast<size_t>(position) - FileNode::HEADER_SIZE;
         node.countAfter = count + 1;
-        node.readPositionAfter = listPosition(nodeEnd);
+        node.readPositionAfter = static_cast<uint32_t>(nodeEnd);
+        // The list stands where it would reading node by node, should the
+        // taker throw.
+        count_ = count;
+        readPosition_ = static_cast<uint32_t>(position);
         const Taken taken = taker.Take(node);
         if (taken == Taken::No) break;
         count = node.countAfter;
         position = nodeEnd;
+        if (taken != Taken::Run) continue;
+        // The run's nodes, in a loop of their own: as many as the count
+        // still allows, each header within the bytes checked. Most are of
+        // no type the pass looks for: one look in `kinds` tells.
+        if (!kinds) kinds = runKinds(endId, watchA, watchB);
+        bool ended = false;
+        bool metInRun = false;
+        uint32_t left = lastCount - count;
+        while (left != 0 && position <= lastHeader) {
+            const uint32_t runHeader = loadU32(data + position);
+            const uint64_t runSize = (runHeader >> 10) & 0x1FFF;
+            const uint64_t runEnd = position + runSize;
+            if (runSize < FileNode::HEADER_SIZE || runEnd > room) break;
+            if (const uint8_t kind = kinds[runHeader & 0x3FF]; kind != 0) {
+                if (kind & kRunStop) break;
+                --left;
+                position = runEnd;
+                metInRun |= (kind & kRunWatched) != 0;
+                if (kind & kRunEnd) {
+                    ended = true;
+                    break;
+                }
+                continue;
+            }
+            --left;
+            position = runEnd;
+        }
+        count = lastCount - left;
+        if (!ended) {
+            count_ = count;
+            readPosition_ = static_cast<uint32_t>(position);
+            met = metInRun;
+            return true;
+        }
         count_ = count;
-        readPosition_ = node.readPositionAfter;
-        inRun = taken == Taken::Run;
+        readPosition_ = static_cast<uint32_t>(position);
+        taker.RunPassed(metInRun);
     }
     count_ = count;
-    readPosition_ = listPosition(position);
-    met = metInRun;
-    return inRun;
+    readPosition_ = static_cast<uint32_t>(position);
+    return false;
 }
 
 const FileNodeChunkReference* FileNodeList::CurrentChunk() const {

@@ -141,6 +141,15 @@ void TransactionLog::Read(StreamOS& store) {
             committed_.emplace_back(listID, count);
             return;
         }
+        // Lists are mostly numbered one after another: where the numbers
+        // up to this one have no gap, its count lies at its offset from the
+        // first, found without a search.
+        if (const uint32_t offset = listID - committed_.front().first; listID >= committed_.front().first &&
+                                                                       offset < committed_.size() &&
+                                                                       committed_[offset].first == listID) {
+            committed_[offset].second = count;
+            return;
+        }
         const auto it = std::lower_bound(committed_.begin(), committed_.end(), listID,
                                          [](const Count& entry, uint32_t id) { return entry.first < id; });
         if (it->first == listID)

@@ -110,9 +110,8 @@ bool entryFromBytes(uint32_t header, uint64_t position, const unsigned char* bod
                     ListEntry& entry) {
     // `entry` comes fresh: what a node does not set stays empty.
     if (((header >> 27) & 0xF) != 0) return false;
-    const auto exGuid = [body](UUIDex& into, size_t at) {
-        into = UUIDex(UUID::FromStored(body + at), loadU32(body + at + 16));
-    };
+    // An extended identifier: the GUID as stored (16 bytes), then a 32-bit
+    // number; each is read in place, without a helper call per identifier.
     const uint32_t type = header & 0x3FF;
     size_t needed = 0;
     switch (type) {
@@ -121,8 +120,8 @@ bool entryFromBytes(uint32_t header, uint64_t position, const unsigned char* bod
             needed = 54;
             if (available < needed) return false;
             entry.kind = ListEntry::Start;
-            exGuid(entry.rid, 0);
-            exGuid(entry.ridDependent, 20);
+            entry.rid = UUIDex(UUID::FromStored(body), loadU32(body + 16));
+            entry.ridDependent = UUIDex(UUID::FromStored(body + 20), loadU32(body + 36));
             entry.role = loadU32(body + 48);
             entry.encrypted = loadU16(body + 52) == ODCS_DEFAULT_ENCRYPTED;
             break;
@@ -132,9 +131,10 @@ bool entryFromBytes(uint32_t header, uint64_t position, const unsigned char* bod
             needed = type == FileNodeIDs::RevisionManifestStart7FND ? 66 : 46;
             if (available < needed) return false;
             entry.kind = ListEntry::Start;
-            exGuid(entry.rid, 0);
-            exGuid(entry.ridDependent, 20);
-            if (type == FileNodeIDs::RevisionManifestStart7FND) exGuid(entry.context, 46);
+            entry.rid = UUIDex(UUID::FromStored(body), loadU32(body + 16));
+            entry.ridDependent = UUIDex(UUID::FromStored(body + 20), loadU32(body + 36));
+            if (type == FileNodeIDs::RevisionManifestStart7FND)
+                entry.context = UUIDex(UUID::FromStored(body + 46), loadU32(body + 62));
             entry.role = loadU32(body + 40);
             entry.encrypted = loadU16(body + 44) == ODCS_DEFAULT_ENCRYPTED;
             break;
@@ -146,8 +146,8 @@ bool entryFromBytes(uint32_t header, uint64_t position, const unsigned char* bod
             if (available < needed) return false;
             entry.kind = ListEntry::Role;
             entry.missing = withContext ? kMissingContextTarget : kMissingRoleTarget;
-            exGuid(entry.rid, 0);
-            if (withContext) exGuid(entry.context, 24);
+            entry.rid = UUIDex(UUID::FromStored(body), loadU32(body + 16));
+            if (withContext) entry.context = UUIDex(UUID::FromStored(body + 24), loadU32(body + 40));
             entry.role = loadU32(body + 20);
             break;
         }
@@ -514,18 +514,18 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
             records->fragments.push_back(mark.fragment);
             records->listID = mark.listID;
         }
-        records->list.push_back(
-            Record{.base = findRid(entry.ridDependent),
-                   .gitSource = gitSourcePosition,
-                   .original = RoleAndContext(entry.context, static_cast<int>(entry.role)),
-                   .overrides = {},
-                   .fragment = static_cast<uint32_t>(records->fragments.size() - 1),
-                   .count = count,
-                   .readPosition = readPosition,
-                   .sequence = RevisionManifestExisting::NextSequence(),
-                   .encrypted = entry.encrypted});
-        if (const size_t base = records->list.back().base; base != kNoRevision)
-            records->list[base].based = true;
+        // Made where it stays, field by field: nothing built and copied.
+        Record& record = records->list.emplace_back();
+        record.base = findRid(entry.ridDependent);
+        record.gitSource = gitSourcePosition;
+        record.original.context = entry.context;
+        record.original.role = static_cast<int>(entry.role);
+        record.fragment = static_cast<uint32_t>(records->fragments.size() - 1);
+        record.count = count;
+        record.readPosition = readPosition;
+        record.sequence = RevisionManifestExisting::NextSequence();
+        record.encrypted = entry.encrypted;
+        if (record.base != kNoRevision) records->list[record.base].based = true;
         recordAt = revisions_.size();
         if (!records->late) {
             records->late = std::make_shared<RevisionManifestExisting::LateReads>();
