@@ -19,21 +19,48 @@ void logMissingEntry() {
     KLOG("re_vivuzodo_zid", 1) << "Missing entry in dependency GIT" << Korvanth::EndL;
 }
 
+// Indexes below this are looked up directly; larger ones in the map.
+constexpr uint32_t kDirectIndexes = 1u << 12;
+
 }  // namespace
 
 GlobalIdentificationTable::GlobalIdentificationTable(const GlobalIdentificationTable& other)
     : std::enable_shared_from_this<GlobalIdentificationTable>(),
       entries_(other.entries_),
-      dependency_(other.dependency_) {}
+      dependency_(other.dependency_) {
+    reindex();
+}
+
+GlobalIdentificationTable& GlobalIdentificationTable::operator=(const GlobalIdentificationTable& other) {
+    if (this == &other) return *this;
+    entries_ = other.entries_;
+    dependency_ = other.dependency_;
+    reindex();
+    return *this;
+}
 
 GlobalIdentificationTable::GlobalIdentificationTable(std::shared_ptr<GlobalIdentificationTable> dependency)
     : dependency_(std::move(dependency)) {}
 
 void GlobalIdentificationTable::EntryAdd(const uint32_t& index, const UUID& guid) {
-    entries_[index] = guid;
+    UUID& entry = entries_[index];
+    entry = guid;
+    indexEntry(index, &entry);
+}
+
+void GlobalIdentificationTable::indexEntry(uint32_t index, const UUID* guid) {
+    if (index >= kDirectIndexes) return;
+    if (index >= byIndex_.size()) byIndex_.resize(size_t{index} + 1, nullptr);
+    byIndex_[index] = guid;
+}
+
+void GlobalIdentificationTable::reindex() {
+    byIndex_.clear();
+    for (const auto& [index, guid] : entries_) indexEntry(index, &guid);
 }
 
 const UUID* GlobalIdentificationTable::find(uint32_t index) const {
+    if (index < kDirectIndexes) return index < byIndex_.size() ? byIndex_[index] : nullptr;
     const auto it = entries_.find(index);
     return it != entries_.end() ? &it->second : nullptr;
 }
@@ -41,6 +68,8 @@ const UUID* GlobalIdentificationTable::find(uint32_t index) const {
 void GlobalIdentificationTable::Read(FileNodeList* list, bool copyDependency) {
     entries_.clear();
     if (copyDependency && dependency_) entries_ = dependency_->Entries();
+    // A copied map may hold its entries in other nodes than before.
+    reindex();
     if (!list) return;
     while (auto node = list->ReadNext(FileNodeList::ModeFull, false)) {
         FileNode* const read = node.get();
@@ -143,6 +172,22 @@ void GlobalIdentificationTable::ResolveStored(const unsigned char* raw, uint32_t
     }
 }
 
+bool GlobalIdentificationTable::HoldsStored(const unsigned char* raw, uint32_t count) const {
+    uint32_t lastIndex = 0;
+    bool found = false;
+    for (uint32_t i = 0; i < count; ++i, raw += 4) {
+        const uint32_t value =
+            uint32_t{raw[0]} | uint32_t{raw[1]} << 8 | uint32_t{raw[2]} << 16 | uint32_t{raw[3]} << 24;
+        if ((value & 0xFF) == 0) continue;
+        const uint32_t index = value >> 8;
+        if (found && index == lastIndex) continue;
+        if (!find(index)) return false;
+        found = true;
+        lastIndex = index;
+    }
+    return true;
+}
+
 CompactID GlobalIdentificationTable::CreateCompactID() {
     return CompactID(shared_from_this());
 }
@@ -169,7 +214,8 @@ CompactID GlobalIdentificationTable::CreateCompactID(const UUIDex& id) {
         }
         if (index > CompactID::MAX_GUID_INDEX)
             throw std::runtime_error("Global identification table is full");
-        entries_.emplace(index, id.ID());
+        const auto added = entries_.emplace(index, id.ID()).first;
+        indexEntry(index, &added->second);
     }
     result.SetN(static_cast<uint16_t>(id.N() > 0xFFFF ? 0xFFFF : id.N()));
     if (id.N() != 0) {

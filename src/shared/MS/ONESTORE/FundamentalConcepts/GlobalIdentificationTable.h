@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "shared/MS/ONESTORE/FundamentalConcepts/CompactID.h"
 #include "shared/utils/UUID.h"
@@ -26,6 +27,7 @@ public:
     GlobalIdentificationTable() = default;
     // Entries and dependency.
     GlobalIdentificationTable(const GlobalIdentificationTable& other);
+    GlobalIdentificationTable& operator=(const GlobalIdentificationTable& other);
     // Empty, copying from `dependency` when read.
     explicit GlobalIdentificationTable(std::shared_ptr<GlobalIdentificationTable> dependency);
     virtual ~GlobalIdentificationTable() = default;
@@ -49,6 +51,8 @@ public:
     // Resolves `count` stored CompactID words (little-endian, 4 bytes each)
     // into `out`, each as ResolveGuid would for that word.
     virtual void ResolveStored(const unsigned char* raw, uint32_t count, UUIDex* out) const;
+    // Whether resolving those words finds the GUID of every index they name.
+    virtual bool HoldsStored(const unsigned char* raw, uint32_t count) const;
     // A CompactID bound to this table with n 0.
     virtual CompactID CreateCompactID();
     // A CompactID bound to this table for `id`, entering its GUID under an
@@ -58,8 +62,15 @@ public:
 private:
     // The GUID of the index, or null when the table lacks it.
     const UUID* find(uint32_t index) const;
+    // Keeps `byIndex_` in step with an entry set or the whole map replaced.
+    void indexEntry(uint32_t index, const UUID* guid);
+    void reindex();
 
     std::map<uint32_t, UUID> entries_;
+    // The entries of small indexes (nearly all a file uses) by index, so
+    // that resolving an identifier costs no tree walk; null where the table
+    // has no entry. Points into `entries_`, whose nodes never move.
+    std::vector<const UUID*> byIndex_;
     std::shared_ptr<GlobalIdentificationTable> dependency_;
 };
 
@@ -69,6 +80,7 @@ class GlobalIdentificationTableStub : public GlobalIdentificationTable {
 public:
     UUIDex ResolveGuid(const CompactID& id) const override;
     void ResolveStored(const unsigned char* raw, uint32_t count, UUIDex* out) const override;
+    bool HoldsStored(const unsigned char*, uint32_t) const override { return true; }
 };
 
 // Hands out new object identifiers whose n fits the byte of a CompactID.

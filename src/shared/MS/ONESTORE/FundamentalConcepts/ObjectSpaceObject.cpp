@@ -1,5 +1,8 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
 
+#include <algorithm>
+#include <iterator>
+#include <mutex>
 #include <stdexcept>
 
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
@@ -146,10 +149,22 @@ bool ObjectSpaceObject::IsValid() const {
     return definedByKnownFN_ && static_cast<bool>(oid_.ID());
 }
 
+void ObjectSpaceObject::settleIdsSlow() const {
+    // Rare (an object's identifiers are resolved once), so one lock serves
+    // every object.
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!idsPending_.pending.load(std::memory_order_relaxed)) return;
+    // Objects are only ever made mutable; the vectors are filled once, here.
+    const_cast<ObjectSpaceObject*>(this)->resolvePendingIds();
+    const_cast<std::atomic<bool>&>(idsPending_.pending).store(false, std::memory_order_release);
+}
+
 void ObjectSpaceObject::DeleteOID(const UUIDex& oid) {
     if (!CanEditIDs()) throw std::runtime_error("Unable to modify object ids");
     if (!CanEditProperties()) throw std::runtime_error("Unable to modify object properties");
     ObjectSpaceObjectFetcher fetcher(*this);
+    settleIds();
     remove(properties_, oid);
     std::erase(oids_, oid);
 }
@@ -157,6 +172,7 @@ void ObjectSpaceObject::DeleteOID(const UUIDex& oid) {
 void ObjectSpaceObject::RebuildOIDs(std::function<UUIDex(const UUIDex&)> fn) {
     if (!CanEditIDs()) throw std::runtime_error("Unable to modify object ids");
     ObjectSpaceObjectFetcher fetcher(*this);
+    settleIds();
     ids_rebuild(oid_, oids_, properties_, fn);
 }
 
@@ -165,6 +181,7 @@ std::shared_ptr<ObjectDeclaration2Body> ObjectSpaceObject::GetObjectDeclaration2
     auto body = std::make_shared<ObjectDeclaration2Body>();
     body->oid = table->CreateCompactID(oid_);
     body->jcid = jcid_;
+    settleIds();
     body->fHasOidReferences = !oids_.empty();
     body->fHasOsidReferences = !osids_.empty();
     return body;
@@ -216,6 +233,7 @@ std::shared_ptr<FileNode> ObjectSpaceObject::GetFileRefFn(std::shared_ptr<Global
 }
 
 std::shared_ptr<FileNode> ObjectSpaceObject::GetTocFn(std::shared_ptr<GlobalIdentificationTable> table) {
+    settleIds();
     const bool oidRefs = !oids_.empty();
     const bool osidRefs = !osids_.empty();
     if (isNew_) {
@@ -350,9 +368,21 @@ void ObjectSpaceObjectExisting::ReadIDs() {
 
     // A store held in memory is decoded where its bytes lie, through a view
     // of its own: the store's position does not move.
+    // Their identifiers are only found and checked here; they are resolved
+    // when asked for, or as the properties are read, without vectors of
+    // their own. Identifiers naming an index the table lacks are resolved
+    // at once, so that what is wrong is reported now, as it always was.
     if (in) {
         InPlaceBytes view{in->data, in->size, static_cast<size_t>(propSetRef_->GetPosition()), in->fetcher};
-        object_space_object_read_id_values(view, table_, oids_, osids_, contextIds_);
+        StoredIdStreams stored;
+        if (object_space_object_locate_ids(view, table_.get(), stored)) {
+            std::copy(std::begin(stored.at), std::end(stored.at), storedIdsAt_);
+            std::copy(std::begin(stored.count), std::end(stored.count), storedIdCounts_);
+            idsPending_.pending.store(true, std::memory_order_release);
+        } else {
+            view.position = static_cast<size_t>(propSetRef_->GetPosition());
+            object_space_object_read_id_values(view, table_, oids_, osids_, contextIds_);
+        }
         sizeIDs_ = static_cast<int64_t>(view.position - propSetRef_->GetPosition());
         return;
     }
@@ -360,6 +390,21 @@ void ObjectSpaceObjectExisting::ReadIDs() {
     stream_.Seek(static_cast<long long>(propSetRef_->GetPosition()), SeekOriginBegin);
     object_space_object_read_id_values(stream_, table_, oids_, osids_, contextIds_);
     sizeIDs_ = stream_.Position() - static_cast<long long>(propSetRef_->GetPosition());
+}
+
+void ObjectSpaceObjectExisting::resolvePendingIds() {
+    // The streams were checked when the object was made: read again they
+    // hold what they held then.
+    InPlaceBytes* in = stream_.inPlace();
+    const uint64_t position = propSetRef_->GetPosition();
+    if (in && position <= in->size) {
+        InPlaceBytes view{in->data, in->size, static_cast<size_t>(position), in->fetcher};
+        object_space_object_read_id_values(view, table_, oids_, osids_, contextIds_);
+        return;
+    }
+    PositionKeeper keeper(stream_);
+    stream_.Seek(static_cast<long long>(position), SeekOriginBegin);
+    object_space_object_read_id_values(stream_, table_, oids_, osids_, contextIds_);
 }
 
 ObjectSpaceObjectExisting::~ObjectSpaceObjectExisting() = default;
@@ -377,9 +422,19 @@ void ObjectSpaceObjectExisting::ReadProperties() {
     InPlaceBytes* in = stream_.inPlace();
     if (in && !context && start <= in->size) {
         InPlaceBytes view{in->data, in->size, static_cast<size_t>(start), in->fetcher};
-        ObjectSpaceObjectStreamReader2 oids(oids_), osids(osids_), contextIds(contextIds_);
         PropertySet set;
-        set.Read(view, oids, osids, contextIds);
+        // Identifiers still waiting are resolved from their stored words as
+        // the properties take them.
+        if (idsPending_.pending.load(std::memory_order_acquire)) {
+            const auto words = [&](int which) { return in->data + static_cast<size_t>(storedIdsAt_[which]); };
+            ObjectSpaceObjectStreamReader3 oids(words(0), storedIdCounts_[0], table_.get()),
+                osids(words(1), storedIdCounts_[1], table_.get()),
+                contextIds(words(2), storedIdCounts_[2], table_.get());
+            set.Read(view, oids, osids, contextIds);
+        } else {
+            ObjectSpaceObjectStreamReader2 oids(GetOIDs()), osids(GetOSIDs()), contextIds(GetContextIDs());
+            set.Read(view, oids, osids, contextIds);
+        }
         properties_ = std::move(set.GetPropertiesMutable());
         sizeProps_ = static_cast<int64_t>(view.position - start);
         hasProperties_ = true;
@@ -389,7 +444,7 @@ void ObjectSpaceObjectExisting::ReadProperties() {
     {
         PositionKeeper keeper(stream_);
         stream_.Seek(static_cast<long long>(propSetRef_->GetPosition()) + sizeIDs_, SeekOriginBegin);
-        ObjectSpaceObjectStreamReader2 oids(oids_), osids(osids_), contextIds(contextIds_);
+        ObjectSpaceObjectStreamReader2 oids(GetOIDs()), osids(GetOSIDs()), contextIds(GetContextIDs());
         block.ReadProps(stream_, table_, context, oids, osids, contextIds);
     }
     properties_ = block.TakeProperties();

@@ -6,6 +6,7 @@
 // properties only when asked; others are made from a property list or from
 // stored property bytes; a copy writes its source into another store.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -91,12 +92,30 @@ public:
     bool GetKeepsDeclaredJCID() const { return keepsDeclaredJcid_; }
     void SetKeepsDeclaredJCID(bool value) { keepsDeclaredJcid_ = value; }
 
-    const std::vector<UUIDex>& GetOIDs() const { return oids_; }
-    const std::vector<UUIDex>& GetOSIDs() const { return osids_; }
-    const std::vector<UUIDex>& GetContextIDs() const { return contextIds_; }
-    void SetOIDs(const std::vector<UUIDex>& ids) { oids_ = ids; }
-    void SetOSIDs(const std::vector<UUIDex>& ids) { osids_ = ids; }
-    void SetContextIDs(const std::vector<UUIDex>& ids) { contextIds_ = ids; }
+    const std::vector<UUIDex>& GetOIDs() const {
+        settleIds();
+        return oids_;
+    }
+    const std::vector<UUIDex>& GetOSIDs() const {
+        settleIds();
+        return osids_;
+    }
+    const std::vector<UUIDex>& GetContextIDs() const {
+        settleIds();
+        return contextIds_;
+    }
+    void SetOIDs(const std::vector<UUIDex>& ids) {
+        settleIds();
+        oids_ = ids;
+    }
+    void SetOSIDs(const std::vector<UUIDex>& ids) {
+        settleIds();
+        osids_ = ids;
+    }
+    void SetContextIDs(const std::vector<UUIDex>& ids) {
+        settleIds();
+        contextIds_ = ids;
+    }
 
     const PropertyList& GetProperties() const { return properties_; }
     void SetProperties(const PropertyList& properties) { properties_ = properties; }
@@ -126,6 +145,26 @@ public:
 protected:
     ObjectSpaceObject(const ObjectSpaceObject&) = default;
 
+    // Whether the identifier vectors still wait to be resolved from the
+    // store's bytes; a copy takes the state as it is.
+    struct PendingIds {
+        std::atomic<bool> pending{false};
+        PendingIds() = default;
+        PendingIds(const PendingIds& other) : pending(other.pending.load(std::memory_order_acquire)) {}
+        PendingIds& operator=(const PendingIds& other) {
+            pending.store(other.pending.load(std::memory_order_acquire), std::memory_order_release);
+            return *this;
+        }
+    };
+    // Resolves the identifier vectors when they still wait; safe from
+    // several threads at once.
+    void settleIds() const {
+        if (idsPending_.pending.load(std::memory_order_acquire)) settleIdsSlow();
+    }
+    void settleIdsSlow() const;
+    // Fills the identifier vectors of an object whose identifiers wait.
+    virtual void resolvePendingIds() {}
+
     JCID jcid_;
     UUIDex oid_;
     uint32_t refCount_ = 0;
@@ -135,6 +174,7 @@ protected:
     std::vector<UUIDex> oids_;
     std::vector<UUIDex> osids_;
     std::vector<UUIDex> contextIds_;
+    PendingIds idsPending_;
     PropertyList properties_;
     std::map<std::string, std::vector<unsigned char>> additionalProperties_;
     bool isNew_ = false;
@@ -174,6 +214,12 @@ public:
 private:
     // Checks the property set's reference and reads the identifiers before it.
     void ReadIDs();
+    void resolvePendingIds() override;
+
+    // Where each identifier stream's stored words lie in the file and how
+    // many there are (oids, osids, context ids), while the identifiers wait.
+    uint64_t storedIdsAt_[3] = {};
+    uint32_t storedIdCounts_[3] = {};
 
     StreamOS& stream_;
     std::shared_ptr<GlobalIdentificationTable> table_;

@@ -148,6 +148,51 @@ void object_space_object_read_id_values(InPlaceBytes& bytes,
         readValuesInPlace(contextIds, cursor, table);
 }
 
+bool object_space_object_locate_ids(InPlaceBytes& bytes, const GlobalIdentificationTable* table,
+                                    StoredIdStreams& out) {
+    ByteCursor cursor(bytes);
+    out = StoredIdStreams();
+    bool held = true;
+    // One stream's header and words, held against what remains as
+    // readValuesInPlace does.
+    const auto locate = [&](int which) {
+        const uint32_t word = cursor.u32(kPastEnd);
+        const uint32_t count = word & kCountMask;
+        const uint64_t size = uint64_t{count} * 4;
+        if (size > cursor.remaining())
+            throw DamagedFileError("ID stream count exceeds the bytes that remain");
+        out.at[which] = bytes.position;
+        out.count[which] = count;
+        const unsigned char* raw = cursor.take(size, kPastEnd);
+        if (held && table && count > 0) held = table->HoldsStored(raw, count);
+        return word;
+    };
+    if (locate(0) & kOsidStreamNotPresent) return held;
+    if (locate(1) & kExtendedStreamsPresent) locate(2);
+    return held;
+}
+
+ObjectSpaceObjectStreamReader3::~ObjectSpaceObjectStreamReader3() = default;
+
+CompactID ObjectSpaceObjectStreamReader3::ReadNext() {
+    UUIDex id;
+    if (!ReadNextExtendedGuid(id)) return CompactID();
+    return CompactID(id);
+}
+
+bool ObjectSpaceObjectStreamReader3::ReadNextExtendedGuid(UUIDex& out) {
+    if (current_ >= count_) return false;
+    const unsigned char* raw = raw_ + 4 * size_t{current_++};
+    UUIDex id;
+    if (table_)
+        table_->ResolveStored(raw, 1, &id);
+    else
+        id = UUIDex(UUID(), static_cast<uint16_t>(raw[0]));
+    // A CompactID keeps 16 bits of the counter.
+    out = UUIDex(id.ID(), std::min<uint32_t>(id.N(), 0xFFFF));
+    return true;
+}
+
 void ObjectSpaceObjectStreamHeader::Read(Stream& stream) {
     const uint32_t word = readWord(stream);
     Count = word & kCountMask;

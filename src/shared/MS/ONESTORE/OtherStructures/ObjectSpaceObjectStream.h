@@ -132,6 +132,41 @@ void object_space_object_read_id_values(InPlaceBytes& bytes,
                                         const std::shared_ptr<GlobalIdentificationTable>& table,
                                         std::vector<UUIDex>& oids, std::vector<UUIDex>& osids,
                                         std::vector<UUIDex>& contextIds);
+// Where object_space_object_read_id_values over bytes in memory finds each
+// stream's identifiers (oids, osids, context ids): the position of its first
+// stored word and how many follow; a stream not present has none.
+struct StoredIdStreams {
+    uint64_t at[3] = {};
+    uint32_t count[3] = {};
+};
+// Reads the streams' headers as object_space_object_read_id_values does, with
+// the same checks and errors, without resolving the identifiers; the bytes'
+// position moves past the streams. True when `table` holds the GUID of every
+// identifier (resolving them later then logs nothing).
+bool object_space_object_locate_ids(InPlaceBytes& bytes, const GlobalIdentificationTable* table,
+                                    StoredIdStreams& out);
+
+// Reads identifiers from their stored words in memory, resolving each as it
+// is read the way object_space_object_read_id_values would; the words and the
+// table must outlive the reader.
+class ObjectSpaceObjectStreamReader3 : public ObjectSpaceObjectStreamReader {
+public:
+    ObjectSpaceObjectStreamReader3(const unsigned char* raw, uint32_t count,
+                                   const GlobalIdentificationTable* table)
+        : raw_(raw), count_(count), table_(table) {}
+    ~ObjectSpaceObjectStreamReader3() override;
+    CompactID ReadNext() override;
+    uint32_t GetCount() const override { return count_; }
+    uint32_t GetCurrent() const override { return current_; }
+    bool ReadNextExtendedGuid(UUIDex& out) override;
+
+private:
+    const unsigned char* raw_;
+    uint32_t count_;
+    const GlobalIdentificationTable* table_;
+    uint32_t current_ = 0;
+};
+
 // Writes the streams with header flags derived from which are empty: the
 // OSIDs stream when OSIDs or ContextIDs are not empty, the ContextIDs stream
 // when ContextIDs are not empty.
