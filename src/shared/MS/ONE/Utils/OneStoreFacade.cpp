@@ -58,8 +58,16 @@ std::shared_ptr<Space> extractOwned(FormatObjectFactory& factory, Extract extrac
         space = extract();
         if (space) factory.ExtractUnknownObjects(space.get());
     } catch (...) {
+        // A space already made owns its roots: it takes the built objects
+        // as on success and frees them all once when it goes; deleting them
+        // here as well would free its roots twice.
         factory.ExtractFormatObjects(built);
-        for (FormatObject* object : built) delete object;
+        if (space) {
+            space->RegisterFormatObjects(&built);
+            space.reset();
+        } else {
+            for (FormatObject* object : built) delete object;
+        }
         throw;
     }
     factory.ExtractFormatObjects(built);
