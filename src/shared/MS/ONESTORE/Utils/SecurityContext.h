@@ -11,6 +11,7 @@
 #include <ios>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -83,14 +84,25 @@ private:
                            bool withKeyValueKey) const;
     bool verify(const EncryptedKey& encryptor, const DerivedKeys& keys) const;
     Buffer segmentIV(uint32_t index) const;
-    void requireKey() const;
+
+    // The loaded key is never changed in place: learning or forgetting it
+    // swaps the pointer under `keyLock_`, and each call holds the key it
+    // took for as long as it works with it. The bytes are wiped when the
+    // last holder lets them go.
+    using Key = std::shared_ptr<const Buffer>;
+    Key loadedKey() const;
+    // The loaded key; throws std::runtime_error "Unable to crypt: empty key"
+    // when there is none.
+    Key requireKey() const;
+    void replaceKey(Key key);
 
     // The block keys that [MS-OFFCRYPTO] fixes for agile encryption.
     const Buffer blockKeyEncryptedKeyValue_;
     const Buffer blockKeyVerifierHashInput_;
     const Buffer blockKeyVerifierHashValue_;
     std::shared_ptr<EncryptionData> data_;
-    Buffer intermediateKey_;
+    mutable std::mutex keyLock_;
+    Key intermediateKey_;
     // Makes the segment IVs.
     HashFunction keyDataHash_;
     // Hashes the password and the verifier.
