@@ -68,7 +68,7 @@ public:
     // when there is no block key.
     static Buffer GenerateIV(const Buffer& salt, const Buffer* blockKey, uint16_t blockSize,
                              const HashFunction& hash);
-    // The [MS-OFFCRYPTO] agile key derivation from a password.
+    // The Office agile key derivation from a password.
     static Buffer GeneratePasswordHash(const Buffer& salt, const CharBuffer<Encoding::UTF8>& password,
                                        uint32_t keyBits, uint32_t spinCount, const Buffer& blockKey,
                                        const HashFunction& hash);
@@ -96,7 +96,7 @@ private:
     Key requireKey() const;
     void replaceKey(Key key);
 
-    // The block keys that [MS-OFFCRYPTO] fixes for agile encryption.
+    // The fixed block keys of Office agile encryption.
     const Buffer blockKeyEncryptedKeyValue_;
     const Buffer blockKeyVerifierHashInput_;
     const Buffer blockKeyVerifierHashValue_;
@@ -115,7 +115,7 @@ private:
 // outside the supported ciphers or data the cipher refuses.
 void _Crypt(const KeyData& keyData, const Buffer& iv, const Buffer& key, const Buffer& input, Buffer& output,
             bool encrypt);
-// The digest named by an [MS-OFFCRYPTO] hash name (case matters). An
+// The digest named by an Office encryption hash name (case matters). An
 // unknown name gives a function that throws encryption_exception, so that a
 // descriptor naming it can never pass a password test.
 HashFunction _Hash(const std::string& name);

@@ -66,7 +66,7 @@ std::string messageOf(const std::function<void()>& action) {
     return "(no exception)";
 }
 
-// A descriptor and its data computed independently from the [MS-OFFCRYPTO]
+// A descriptor and its data computed independently from the Office
 // agile algorithm: password "Pellary-Pässword", 7 spins, SHA-512, AES-256,
 // key data salt 10..1F, encryptor salt A0..AF, verifier input 40..4F and
 // intermediate key 60..7F.
