@@ -67,10 +67,12 @@ uint32_t bigEndian32(const uint8_t* p) {
 
 CRC32c::CRC32c() = default;
 
+uint32_t CRC32c::InitialCrc() const {
+    return 0xFFFFFFFFu;
+}
+
 uint32_t CRC32c::GenerateCrcPart(const uint8_t* bytes, size_t count, uint32_t start, bool finalize) const {
-    // The format's running values start from 0; the algorithm's own start
-    // value is all ones.
-    uint32_t value = start == 0 ? 0xFFFFFFFFu : start;
+    uint32_t value = start;
     const Tables& t = kReflected;
     for (; count >= 8; bytes += 8, count -= 8) {
         const uint32_t one = littleEndian32(bytes) ^ value;
@@ -88,7 +90,7 @@ uint32_t CRC32c::GenerateCrcPart(const std::vector<uint8_t>* bytes, uint32_t sta
 }
 
 uint32_t CRC32c::GenerateCrc(const std::vector<uint8_t>* bytes) const {
-    return GenerateCrcPart(bytes, 0xFFFFFFFFu, true);
+    return GenerateCrcPart(bytes, InitialCrc(), true);
 }
 
 uint32_t CRC32c::FinalizeCrc(uint32_t value) const {
@@ -96,6 +98,10 @@ uint32_t CRC32c::FinalizeCrc(uint32_t value) const {
 }
 
 MsoCrc32Compute::MsoCrc32Compute() = default;
+
+uint32_t MsoCrc32Compute::InitialCrc() const {
+    return 0;
+}
 
 uint32_t MsoCrc32Compute::GenerateCrcPart(const uint8_t* bytes, size_t count, uint32_t start, bool) const {
     uint32_t value = start;
@@ -117,7 +123,7 @@ uint32_t MsoCrc32Compute::GenerateCrcPart(const std::vector<uint8_t>* bytes, uin
 }
 
 uint32_t MsoCrc32Compute::GenerateCrc(const std::vector<uint8_t>* bytes) const {
-    return GenerateCrcPart(bytes, 0, true);
+    return GenerateCrcPart(bytes, InitialCrc(), true);
 }
 
 uint32_t MsoCrc32Compute::FinalizeCrc(uint32_t value) const {

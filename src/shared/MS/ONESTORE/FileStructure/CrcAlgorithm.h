@@ -20,6 +20,10 @@ public:
     virtual ~ICrcAlgorithm() = default;
     // The complete checksum of the bytes.
     virtual uint32_t GenerateCrc(const std::vector<uint8_t>* bytes) const = 0;
+    // The running value before any byte. A checksum fed in pieces starts
+    // from it and hands each result on to the next piece as it is: every
+    // 32-bit value, 0 included, is an ordinary running value.
+    virtual uint32_t InitialCrc() const = 0;
     // Continues the running value `start` over more bytes; `finalize` applies
     // FinalizeCrc to the result.
     virtual uint32_t GenerateCrcPart(const std::vector<uint8_t>* bytes, uint32_t start,
@@ -32,12 +36,13 @@ public:
 };
 
 // CRC-32 of ISO-HDLC: reflected, polynomial 0x04C11DB7, start 0xFFFFFFFF,
-// result complemented. A start value of 0 is taken as 0xFFFFFFFF.
+// result complemented.
 class CRC32c : public ICrcAlgorithm {
 public:
     static constexpr uint32_t STANDARD_POLYNOMIAL = 0x04C11DB7;
     CRC32c();
     uint32_t GenerateCrc(const std::vector<uint8_t>* bytes) const override;
+    uint32_t InitialCrc() const override;
     uint32_t GenerateCrcPart(const std::vector<uint8_t>* bytes, uint32_t start, bool finalize) const override;
     uint32_t GenerateCrcPart(const uint8_t* bytes, size_t count, uint32_t start,
                              bool finalize) const override;
@@ -51,6 +56,7 @@ public:
     static constexpr uint32_t STANDARD_POLYNOMIAL = 0xAF;
     MsoCrc32Compute();
     uint32_t GenerateCrc(const std::vector<uint8_t>* bytes) const override;
+    uint32_t InitialCrc() const override;
     uint32_t GenerateCrcPart(const std::vector<uint8_t>* bytes, uint32_t start, bool finalize) const override;
     uint32_t GenerateCrcPart(const uint8_t* bytes, size_t count, uint32_t start,
                              bool finalize) const override;

@@ -54,6 +54,13 @@ uint32_t feed(const ICrcAlgorithm& crc, uint32_t running, const TransactionEntry
     return crc.GenerateCrcPart(bytes, ENTRY_SIZE, running, false);
 }
 
+// The checksum a sentinel carries for the running value before it. A log
+// whose first transaction has no entry has always carried the complement
+// of 0 there, and the stores written so keep reading as they did.
+uint32_t sentinelCrc(const ICrcAlgorithm& crc, uint32_t running, bool nothingFed) {
+    return crc.FinalizeCrc(nothingFed ? 0 : running);
+}
+
 }  // namespace
 
 TransactionEntry::TransactionEntry(Stream& stream) {
@@ -107,6 +114,7 @@ void TransactionLog::Read(StreamOS& store) {
         throw DamagedFileError("The transaction log lies outside the file");
     const ICrcAlgorithm* crc = store.crc();
     if (tranCount_ != 0 && !crc) throw DamagedFileError("The store has no checksum for its transaction log");
+    if (crc) runningCrc_ = crc->InitialCrc();
 
     uint64_t cur = first->GetPosition();
     uint64_t end = cur + first->GetSize() - LINK_SIZE;
@@ -177,7 +185,7 @@ void TransactionLog::Read(StreamOS& store) {
                            [](const Count& a, const Count& b) { return a.first < b.first; });
     };
 
-    uint32_t running = 0;
+    uint32_t running = runningCrc_;
     try {
         for (uint32_t t = 0; t < tranCount_ && !damaged_; ++t) {
             uint32_t entries = 0;
@@ -214,7 +222,7 @@ void TransactionLog::Read(StreamOS& store) {
                             at += ENTRY_SIZE;
                             if (srcID == TransactionEntry::SENTINEL) {
                                 feedUpTo(entryBytes);
-                                if (crc->FinalizeCrc(running) != value) {
+                                if (sentinelCrc(*crc, running, t == 0 && entries == 0) != value) {
                                     KLOG(PROJECT, 1) << "CRC in Transaction log is wrong!" << EndL;
                                     crcMismatch_ = true;
                                 }
@@ -253,7 +261,7 @@ void TransactionLog::Read(StreamOS& store) {
                 }
                 cur += ENTRY_SIZE;
                 if (entry.srcID == TransactionEntry::SENTINEL) {
-                    if (crc->FinalizeCrc(running) != entry.TransactionEntrySwitch) {
+                    if (sentinelCrc(*crc, running, t == 0 && entries == 0) != entry.TransactionEntrySwitch) {
                         KLOG(PROJECT, 1) << "CRC in Transaction log is wrong!" << EndL;
                         crcMismatch_ = true;
                     }
@@ -338,7 +346,11 @@ void TransactionLog::EndTranAndWrite(StreamOS& store) {
 
         // Everything is staged and takes effect only once the header, written
         // last, has been written: until then readers see the file as it was.
-        uint32_t running = runningCrc_;
+        // The log's first transaction starts the running value afresh (the
+        // log may have been read before the store knew its checksum).
+        const bool first = tranCount_ == 1;
+        uint32_t running = first ? crc->InitialCrc() : runningCrc_;
+        const bool nothingFed = first && pending_.empty();
         uint32_t end = entryAreaEnd_;
         store.Seek(writePosition_, SeekOriginBegin);
         advanceSegment(store, end);
@@ -348,7 +360,7 @@ void TransactionLog::EndTranAndWrite(StreamOS& store) {
             running = feed(*crc, running, entry);
             advanceSegment(store, end);
         }
-        const TransactionEntry sentinel(TransactionEntry::SENTINEL, crc->FinalizeCrc(running));
+        const TransactionEntry sentinel(TransactionEntry::SENTINEL, sentinelCrc(*crc, running, nothingFed));
         sentinel.Write(store);
         running = feed(*crc, running, sentinel);
         advanceSegment(store, end);

@@ -58,7 +58,11 @@ unsigned ObjectGroup::CalculateCrc(Stream& stream,
         const uint32_t count = object->GetRefCount();
         for (int i = 0; i < 4; ++i) *at++ = static_cast<uint8_t>(count >> (8 * i));
     }
-    uint32_t value = bytes.empty() ? 0 : algorithm->GenerateCrcPart(bytes.data(), bytes.size(), 0, false);
+    // A group with no object and no override has always been stored with
+    // the complement of 0, which the algorithm's start would not give.
+    if (bytes.empty() && (!data || (data->overrides8.empty() && data->overrides32.empty())))
+        return algorithm->FinalizeCrc(0);
+    uint32_t value = algorithm->GenerateCrcPart(bytes.data(), bytes.size(), algorithm->InitialCrc(), false);
     if (data) {
         for (const auto& entry : data->overrides8) {
             entry->GetBytes(bytes);

@@ -38,7 +38,10 @@ public:
     // The same test, leaving the key as it is.
     virtual bool VerifyPassword(const std::string& password) const = 0;
     virtual bool HasKey() const = 0;
-    // Overwrites the loaded key and drops it; the context then holds none.
+    // Drops the loaded key; the context then holds none. Calls already
+    // working with the key finish with it; its bytes are overwritten once
+    // the last of them is done. Learning, forgetting and using the key may
+    // happen on different threads at once.
     virtual void ForgetKey() {}
 };
 

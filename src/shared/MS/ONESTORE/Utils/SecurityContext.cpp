@@ -110,6 +110,22 @@ Buffer finishKey(const Buffer& spun, const Buffer& blockKey, uint32_t keyBits, c
     return fit(SecurityContext::Hash(spun, blockKey, hash), keyBits / 8);
 }
 
+void wipe(Buffer& bytes) {
+    if (!bytes.empty()) explicit_bzero(bytes.data(), bytes.size());
+}
+
+// A copy of the key that overwrites its bytes before its memory goes back
+// to the allocator; the bytes given are wiped. Null for an empty key.
+std::shared_ptr<const Buffer> holdKey(Buffer& key) {
+    if (key.empty()) return nullptr;
+    std::shared_ptr<const Buffer> held(new Buffer(key), [](const Buffer* bytes) {
+        wipe(*const_cast<Buffer*>(bytes));
+        delete bytes;
+    });
+    wipe(key);
+    return held;
+}
+
 template <class Params>
 Buffer runCipher(const Params& params, Cipher::Mode mode, const Buffer& input, bool encrypt) {
     if (mode == Cipher::CBC) {
@@ -225,26 +241,44 @@ uint16_t SecurityContext::GetBlockSize() const {
 }
 
 bool SecurityContext::HasKey() const {
-    return !intermediateKey_.empty();
+    return loadedKey() != nullptr;
 }
 
 void SecurityContext::ForgetKey() {
-    // Cleared memory is handed back to the allocator; the key must not
-    // stay readable in it.
-    if (!intermediateKey_.empty()) explicit_bzero(intermediateKey_.data(), intermediateKey_.size());
-    intermediateKey_.clear();
-    intermediateKey_.shrink_to_fit();
+    replaceKey(nullptr);
+}
+
+SecurityContext::Key SecurityContext::loadedKey() const {
+    std::lock_guard<std::mutex> guard(keyLock_);
+    return intermediateKey_;
+}
+
+SecurityContext::Key SecurityContext::requireKey() const {
+    Key key = loadedKey();
+    if (!key) throw std::runtime_error("Unable to crypt: empty key");
+    return key;
+}
+
+void SecurityContext::replaceKey(Key key) {
+    {
+        std::lock_guard<std::mutex> guard(keyLock_);
+        intermediateKey_.swap(key);
+    }
+    // `key` now holds the one replaced: it is wiped as it goes out of scope
+    // here, outside the lock, or by the last call still using it.
 }
 
 bool SecurityContext::TestPassword(const std::string& password) {
-    intermediateKey_.clear();
+    // A test that does not succeed leaves no key, whatever was loaded.
+    ForgetKey();
     const CharBuffer<Encoding::UTF8> utf8(password);
     if (!decodesAsUTF8(utf8)) return false;
     const EncryptedKey& encryptor = data_->encryptedKey;
     const DerivedKeys keys = deriveKeys(encryptor, utf8, true);
     if (!verify(encryptor, keys)) return false;
-    _Crypt(encryptor, keys.iv, keys.keyValueKey, decodeBase64(encryptor.encryptedKeyValue), intermediateKey_,
-           false);
+    Buffer key;
+    _Crypt(encryptor, keys.iv, keys.keyValueKey, decodeBase64(encryptor.encryptedKeyValue), key, false);
+    replaceKey(holdKey(key));
     return true;
 }
 
@@ -318,10 +352,6 @@ Buffer SecurityContext::HashPassword(const Buffer& salt, const CharBuffer<Encodi
     return Hash(salt, String(password).toUTF16LE(), hash);
 }
 
-void SecurityContext::requireKey() const {
-    if (intermediateKey_.empty()) throw std::runtime_error("Unable to crypt: empty key");
-}
-
 Buffer SecurityContext::segmentIV(uint32_t index) const {
     const KeyData& keyData = data_->keyData;
     const Buffer blockKey = le32(index);
@@ -330,7 +360,7 @@ Buffer SecurityContext::segmentIV(uint32_t index) const {
 
 Buffer SecurityContext::Encrypt(const Buffer& data) const {
     if (data.empty()) return Buffer();
-    requireKey();
+    const Key key = requireKey();
     const KeyData& keyData = data_->keyData;
     const size_t blockSize = _CipherBlockSize(keyData);
 
@@ -349,38 +379,37 @@ Buffer SecurityContext::Encrypt(const Buffer& data) const {
         const Buffer segment = envelope.substr(at, SEGMENT_LENGTH);
         if (segment.size() % blockSize != 0)
             KLOG(PROJECT, 1) << "Segment length is not divisible by block size!" << EndL;
-        result += EncryptSegment(intermediateKey_, keyData, segment, index);
+        result += EncryptSegment(*key, keyData, segment, index);
     }
     return result;
 }
 
 Buffer SecurityContext::Decrypt(const Buffer& data) const {
     if (data.empty()) return Buffer();
-    requireKey();
+    const Key key = requireKey();
     Buffer result;
     result.reserve(data.size());
     uint32_t index = 0;
     for (size_t at = 0; at < data.size(); at += SEGMENT_LENGTH, ++index)
-        result +=
-            DecryptSegment(intermediateKey_, data_->keyData, data.substr(at, SEGMENT_LENGTH), index, nullptr);
+        result += DecryptSegment(*key, data_->keyData, data.substr(at, SEGMENT_LENGTH), index, nullptr);
     return result;
 }
 
 Buffer SecurityContext::EncryptSegment(const Buffer& segment, uint32_t index, const Buffer* iv) const {
     if (segment.empty()) return Buffer();
-    requireKey();
+    const Key key = requireKey();
     const KeyData& keyData = data_->keyData;
     Buffer padded = segment;
     padWithZeros(padded, _CipherBlockSize(keyData));
     Buffer output;
-    _Crypt(keyData, iv ? *iv : segmentIV(index), intermediateKey_, padded, output, true);
+    _Crypt(keyData, iv ? *iv : segmentIV(index), *key, padded, output, true);
     return output;
 }
 
 Buffer SecurityContext::DecryptSegment(const Buffer& segment, uint32_t index, const Buffer* iv) const {
     if (segment.empty()) return Buffer();
-    requireKey();
-    return DecryptSegment(intermediateKey_, data_->keyData, segment, index, iv);
+    const Key key = requireKey();
+    return DecryptSegment(*key, data_->keyData, segment, index, iv);
 }
 
 Buffer SecurityContext::EncryptSegment(const Buffer& key, const KeyData& keyData, const Buffer& segment,

@@ -11,6 +11,7 @@
 #include <ios>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ public:
     // when there is no block key.
     static Buffer GenerateIV(const Buffer& salt, const Buffer* blockKey, uint16_t blockSize,
                              const HashFunction& hash);
-    // The [MS-OFFCRYPTO] agile key derivation from a password.
+    // The Office agile key derivation from a password.
     static Buffer GeneratePasswordHash(const Buffer& salt, const CharBuffer<Encoding::UTF8>& password,
                                        uint32_t keyBits, uint32_t spinCount, const Buffer& blockKey,
                                        const HashFunction& hash);
@@ -83,14 +84,25 @@ private:
                            bool withKeyValueKey) const;
     bool verify(const EncryptedKey& encryptor, const DerivedKeys& keys) const;
     Buffer segmentIV(uint32_t index) const;
-    void requireKey() const;
 
-    // The block keys that [MS-OFFCRYPTO] fixes for agile encryption.
+    // The loaded key is never changed in place: learning or forgetting it
+    // swaps the pointer under `keyLock_`, and each call holds the key it
+    // took for as long as it works with it. The bytes are wiped when the
+    // last holder lets them go.
+    using Key = std::shared_ptr<const Buffer>;
+    Key loadedKey() const;
+    // The loaded key; throws std::runtime_error "Unable to crypt: empty key"
+    // when there is none.
+    Key requireKey() const;
+    void replaceKey(Key key);
+
+    // The fixed block keys of Office agile encryption.
     const Buffer blockKeyEncryptedKeyValue_;
     const Buffer blockKeyVerifierHashInput_;
     const Buffer blockKeyVerifierHashValue_;
     std::shared_ptr<EncryptionData> data_;
-    Buffer intermediateKey_;
+    mutable std::mutex keyLock_;
+    Key intermediateKey_;
     // Makes the segment IVs.
     HashFunction keyDataHash_;
     // Hashes the password and the verifier.
@@ -103,7 +115,7 @@ private:
 // outside the supported ciphers or data the cipher refuses.
 void _Crypt(const KeyData& keyData, const Buffer& iv, const Buffer& key, const Buffer& input, Buffer& output,
             bool encrypt);
-// The digest named by an [MS-OFFCRYPTO] hash name (case matters). An
+// The digest named by an Office encryption hash name (case matters). An
 // unknown name gives a function that throws encryption_exception, so that a
 // descriptor naming it can never pass a password test.
 HashFunction _Hash(const std::string& name);

@@ -47,7 +47,7 @@ TEST(Crc, ChainedPartsEqualWholeInput) {
     const auto b = bytesOf("store");
     const auto ab = bytesOf("revision store");
     for (const ICrcAlgorithm* crc : {CrcAlgFactory::getCrc32C(), CrcAlgFactory::getMsoCrc32Compute()}) {
-        const uint32_t partial = crc->GenerateCrcPart(&a, 0, false);
+        const uint32_t partial = crc->GenerateCrcPart(&a, crc->InitialCrc(), false);
         EXPECT_EQ(crc->GenerateCrcPart(&b, partial, true), crc->GenerateCrc(&ab));
     }
 }
@@ -84,16 +84,52 @@ TEST(Crc, EveryLengthAndSplitMatchesBitwiseForm) {
         EXPECT_EQ(crc32->GenerateCrc(&input), bitwiseCrc32(input)) << length;
         EXPECT_EQ(office->GenerateCrc(&input), bitwiseOffice(input)) << length;
         for (size_t split = 1; split < length; split += 3) {
-            uint32_t running = crc32->GenerateCrcPart(input.data(), split, 0, false);
+            uint32_t running = crc32->GenerateCrcPart(input.data(), split, crc32->InitialCrc(), false);
             EXPECT_EQ(crc32->GenerateCrcPart(input.data() + split, length - split, running, true),
                       bitwiseCrc32(input))
                 << length << "/" << split;
-            running = office->GenerateCrcPart(input.data(), split, 0, false);
+            running = office->GenerateCrcPart(input.data(), split, office->InitialCrc(), false);
             EXPECT_EQ(office->GenerateCrcPart(input.data() + split, length - split, running, true),
                       bitwiseOffice(input))
                 << length << "/" << split;
         }
     }
+}
+
+// Prefixes after which the running value is exactly 0. For CRC32c four
+// bytes equal to the running value (little-endian) cancel it, so "FF FF FF
+// FF" from the start, or any text followed by its running value; for the
+// Office checksum, whose table entries are 16 bits wide, five bytes found
+// by solving for a zero value. A checksum fed in pieces must carry such a
+// value on and not start again from it.
+struct ZeroRunningCase {
+    const char* name;
+    bool toc;
+    std::vector<uint8_t> prefix;
+};
+
+TEST(Crc, RunningValueOfZeroCarriesOn) {
+    const ZeroRunningCase cases[] = {
+        {"crc32c_ones", false, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"crc32c_text", false, {'r', 'e', 'v', 'i', 's', 'i', 'o', 'n', ' ', 0x34, 0xDD, 0x2C, 0x84}},
+        {"mso_five", true, {0x13, 0x00, 0x00, 0x0B, 0x01}},
+    };
+    const std::vector<uint8_t> suffix = bytesOf("store");
+    for (const ZeroRunningCase& c : cases) {
+        const ICrcAlgorithm* crc = c.toc ? CrcAlgFactory::getMsoCrc32Compute() : CrcAlgFactory::getCrc32C();
+        std::vector<uint8_t> whole = c.prefix;
+        whole.insert(whole.end(), suffix.begin(), suffix.end());
+        const uint32_t expected = c.toc ? bitwiseOffice(whole) : bitwiseCrc32(whole);
+        ASSERT_EQ(crc->GenerateCrc(&whole), expected) << c.name;
+
+        const uint32_t running = crc->GenerateCrcPart(&c.prefix, crc->InitialCrc(), false);
+        ASSERT_EQ(running, 0u) << c.name;
+        EXPECT_EQ(crc->GenerateCrcPart(&suffix, running, true), expected) << c.name;
+    }
+    // The text case as zlib's crc32 gives it.
+    EXPECT_EQ(bitwiseCrc32({'r', 'e', 'v', 'i', 's', 'i', 'o', 'n', ' ', 0x34, 0xDD, 0x2C, 0x84, 's', 't',
+                            'o', 'r', 'e'}),
+              3330953365u);
 }
 
 TEST(Crc, FactoryChoosesByFileTypeAndVersion) {

@@ -51,18 +51,21 @@ Bytes syntheticStore(bool toc, uint32_t transactions, size_t fileSize) {
 size_t writeLog(Bytes& bytes, size_t offset, bool toc, const std::vector<std::vector<Entry>>& transactions,
                 bool breakCrc) {
     const ICrcAlgorithm* crc = toc ? CrcAlgFactory::getMsoCrc32Compute() : CrcAlgFactory::getCrc32C();
-    uint32_t running = 0;
+    uint32_t running = crc->InitialCrc();
+    bool fed = false;
     auto put = [&](uint32_t src, uint32_t value) {
         putU32(bytes, offset, src);
         putU32(bytes, offset + 4, value);
         const Bytes entry(bytes.begin() + static_cast<long>(offset),
                           bytes.begin() + static_cast<long>(offset) + 8);
         running = crc->GenerateCrcPart(&entry, running, false);
+        fed = true;
         offset += 8;
     };
     for (const auto& transaction : transactions) {
         for (const Entry& e : transaction) put(e.src, e.value);
-        put(1, crc->FinalizeCrc(running) ^ (breakCrc ? 1u : 0u));
+        // A first transaction without entries carries the complement of 0.
+        put(1, crc->FinalizeCrc(fed ? running : 0) ^ (breakCrc ? 1u : 0u));
     }
     return offset;
 }

@@ -58,6 +58,22 @@ TEST_F(SyntheticLog, SentinelCarriesTheComplementedRunningCrc) {
     EXPECT_EQ(store->tLog()->TranCount(), 1u);
 }
 
+// The checksum runs on over every entry of the log. Here the first
+// transaction's entry brings it to exactly 0 (the count is the running value
+// after the list's ID, which cancels it), and the sentinels carry zlib's
+// crc32 of all the bytes before them: a log another program writes so must
+// read without a mismatch.
+TEST_F(SyntheticLog, RunningCrcOfZeroBeforeASentinel) {
+    Bytes bytes = StoreBytes::syntheticStore(false, 2);
+    const uint32_t words[] = {0x10, 0x8EA2777C, 1, 0xFFFFFFFF, 0x11, 1, 1, 0xDD10012E};
+    for (size_t i = 0; i < std::size(words); ++i) StoreBytes::putU32(bytes, 1024 + 4 * i, words[i]);
+    auto store = openStore(write(bytes));
+    EXPECT_FALSE(store->tLog()->crcMismatch());
+    EXPECT_FALSE(store->tLog()->damaged());
+    EXPECT_EQ(store->tLog()->FileNodesCount(0x11), 1u);
+    EXPECT_EQ(store->tLog()->TranCount(), 2u);
+}
+
 TEST_F(SyntheticLog, WrongCrcIsReportedAndCountsAreKept) {
     Bytes bytes = StoreBytes::syntheticStore(false, 1);
     StoreBytes::writeLog(bytes, 1024, false, {{{0x10, 3}}}, /*breakCrc=*/true);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
@@ -64,7 +66,7 @@ std::string messageOf(const std::function<void()>& action) {
     return "(no exception)";
 }
 
-// A descriptor and its data computed independently from the [MS-OFFCRYPTO]
+// A descriptor and its data computed independently from the Office
 // agile algorithm: password "Pellary-Pässword", 7 spins, SHA-512, AES-256,
 // key data salt 10..1F, encryptor salt A0..AF, verifier input 40..4F and
 // intermediate key 60..7F.
@@ -234,6 +236,54 @@ TEST(SecurityContext, EmptyDataNeedsNoKey) {
     EXPECT_TRUE(context.Decrypt(Buffer()).empty());
     EXPECT_TRUE(context.EncryptSegment(Buffer(), 0, nullptr).empty());
     EXPECT_TRUE(context.DecryptSegment(Buffer(), 0, nullptr).empty());
+}
+
+// Pages go on loading on other threads while a section locks and is
+// opened again: every call made meanwhile works with the whole key or
+// finds none, and never reads one being wiped (the sanitizer build catches
+// a freed key being read).
+TEST(SecurityContext, KeyForgottenAndLearntWhileOthersUseIt) {
+    auto context = unlocked("secret");
+    const Buffer plain = pattern(5000, 11, 2);
+    const Buffer sealed = context->Encrypt(plain);
+    const Buffer iv(16, '\x24');
+    const Buffer sealedSegment = context->EncryptSegment(plain.substr(0, 64), 0, &iv);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0};
+    std::atomic<int> wrong{0};
+    const auto use = [&](int kind) {
+        while (!stop) {
+            try {
+                bool right = true;
+                if (kind == 0) {
+                    right = context->Decrypt(sealed).substr(18, plain.size()) == plain;
+                } else if (kind == 1) {
+                    right = context->DecryptSegment(sealedSegment, 0, &iv) == plain.substr(0, 64);
+                } else {
+                    const Buffer again = context->Encrypt(plain.substr(0, 100));
+                    right = again.size() == 128;
+                    context->HasKey();
+                }
+                ++(right ? answered : wrong);
+            } catch (const std::runtime_error& e) {
+                if (std::string(e.what()) != "Unable to crypt: empty key") ++wrong;
+            }
+        }
+    };
+    std::vector<std::thread> users;
+    for (int kind = 0; kind < 3; ++kind) users.emplace_back(use, kind);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    for (int round = 0; round < 20 || std::chrono::steady_clock::now() < until; ++round) {
+        context->ForgetKey();
+        EXPECT_FALSE(context->TestPassword("wrong"));
+        EXPECT_TRUE(context->TestPassword("secret"));
+    }
+    stop = true;
+    for (auto& user : users) user.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(answered.load(), 0);
+    EXPECT_EQ(context->Decrypt(sealed).substr(18, plain.size()), plain);
 }
 
 TEST(SecurityContext, DamagedCiphertextIsAnError) {
