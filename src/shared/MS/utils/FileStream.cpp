@@ -113,11 +113,10 @@ protected:
         // after (a list's fragment and the lists it names, an object group
         // and its objects), and on a virtual machine a system call costs
         // as much as copying some tens of kilobytes: a read that jumps
-        // elsewhere takes the whole window around it that is not held yet.
+        // elsewhere takes the window from there on that is not held yet.
         static constexpr size_t kWindow = 8;
-        const size_t from = first & ~(kWindow - 1);
-        const size_t until = std::min(held_.size() - 1, std::max(last + ahead_, last | (kWindow - 1)));
-        for (size_t block = from; block <= until; ++block) {
+        const size_t until = std::min(held_.size() - 1, std::max(last + ahead_, first + kWindow - 1));
+        for (size_t block = first; block <= until; ++block) {
             if (held_[block]) {
                 if (block > last) break;
                 continue;
