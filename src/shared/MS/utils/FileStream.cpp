@@ -109,7 +109,13 @@ protected:
     bool fetchBlocks(size_t first, size_t last) override {
         static constexpr size_t kMostAhead = 64;
         ahead_ = first == next_ ? std::min(ahead_ ? ahead_ * 2 : 4, kMostAhead) : 0;
-        const size_t until = std::min(held_.size() - 1, last + ahead_);
+        // Bytes a reader asks for lie near other bytes it asks for soon
+        // after (a list's fragment and the lists it names, an object group
+        // and its objects), and on a virtual machine a system call costs
+        // as much as copying some tens of kilobytes: a read that jumps
+        // elsewhere takes the window from there on that is not held yet.
+        static constexpr size_t kWindow = 8;
+        const size_t until = std::min(held_.size() - 1, std::max(last + ahead_, first + kWindow - 1));
         for (size_t block = first; block <= until; ++block) {
             if (held_[block]) {
                 if (block > last) break;

@@ -214,6 +214,9 @@ void TransactionLog::Read(StreamOS& store) {
                                     crc->GenerateCrcPart(fed, static_cast<size_t>(to - fed), running, false);
                             fed = to;
                         };
+                        // The transactions that follow in the run are read
+                        // on here, each as if it started anew: the last
+                        // one to end ends the log.
                         bool ended = false;
                         while (at < first + run) {
                             const uint32_t srcID = loadU32(at);
@@ -228,17 +231,22 @@ void TransactionLog::Read(StreamOS& store) {
                                 }
                                 feedUpTo(at);
                                 runningCrc_ = running;
-                                ended = true;
-                                break;
-                            }
-                            if ((srcID == 0 && value == 0) ||
-                                entries >= Limits::MAX_ENTRIES_PER_TRANSACTION) {
+                            } else if ((srcID == 0 && value == 0) ||
+                                       entries >= Limits::MAX_ENTRIES_PER_TRANSACTION) {
                                 feedUpTo(entryBytes);
+                                // The entry that ended it is not fed.
+                                fed = at;
+                            } else {
+                                record(srcID, value);
+                                ++entries;
+                                continue;
+                            }
+                            if (t + 1 >= tranCount_) {
                                 ended = true;
                                 break;
                             }
-                            record(srcID, value);
-                            ++entries;
+                            ++t;
+                            entries = 0;
                         }
                         if (!ended) feedUpTo(at);
                         const size_t consumed = static_cast<size_t>(at - first);

@@ -15,6 +15,7 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectGroupList.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectInfoDependencyOverrideData.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceObject.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/RevisionSequence.h"
 #include "shared/MS/ONESTORE/OtherStructures/EncryptionData.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Compress.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Objects.h"
@@ -387,6 +388,10 @@ std::atomic<uint64_t> nextSequence{0};
 
 uint64_t RevisionManifestExisting::NextSequence() {
     return ++nextSequence;
+}
+
+uint64_t reserve_revision_sequences(uint64_t count) {
+    return nextSequence.fetch_add(count) + 1;
 }
 
 void RevisionManifestExisting::Skim(StreamOS& stream, FileNodeList& list) {

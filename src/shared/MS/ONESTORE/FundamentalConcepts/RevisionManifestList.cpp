@@ -19,6 +19,7 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectArena.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectGroupList.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceManifestList.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/RevisionSequence.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
 #include "shared/MS/ONESTORE/Utils/ISecurityContext.h"
 #include "shared/MS/ONESTORE/Utils/Utils+FileNodes.h"
@@ -171,28 +172,25 @@ const char* const kOverrideUndefined = "Revision Role and Context should be defi
 // overridden since, where its nodes lie and what passing over them found.
 // The revision made from it later is the one reading would have made then.
 struct RevisionManifestList::Record {
-    size_t base = kNoRevision;
-    size_t gitSource = kNoRevision;
-    RoleAndContext original;
-    std::vector<RoleAndContext> overrides;
+    size_t base;
+    size_t gitSource;
     // Where its nodes start: the fragment (in Records::fragments), the
     // list's count and read position there.
-    uint32_t fragment = 0;
-    uint32_t count = 0;
-    uint32_t readPosition = 0;
-    uint64_t sequence = 0;
-    bool encrypted = false;
-    bool declaresGit = false;
+    uint32_t fragment;
+    uint32_t count;
+    uint32_t readPosition;
+    // Its overrides, a chain through Records::overrides: the first and the
+    // last (index + 1; 0 for none). Most revisions have none, and a record
+    // then owns nothing that needs freeing.
+    uint32_t firstOverride;
+    uint32_t lastOverride;
+    // Its role and context as its start set them.
+    int role;
+    UUIDex context;
+    bool encrypted;
+    bool declaresGit;
     // Whether a later revision of the list builds on it.
-    bool based = false;
-
-    const RoleAndContext& current() const { return overrides.empty() ? original : overrides.back(); }
-    // The values it had before each override, as a revision's history keeps them.
-    bool had(const RoleAndContext& value) const {
-        for (size_t i = 0; i < overrides.size(); ++i)
-            if ((i == 0 ? original : overrides[i - 1]) == value) return true;
-        return false;
-    }
+    bool based;
 };
 
 struct RevisionManifestList::Records {
@@ -216,6 +214,40 @@ struct RevisionManifestList::Records {
     explicit Records(ObjectArena* arena) : allocator(arena) {}
 
     std::vector<Record> list;
+    // Every override a record took, chained per record in order.
+    struct Override {
+        RoleAndContext value;
+        uint32_t next = 0;
+    };
+    std::vector<Override> overrides;
+    // A revision's place among those made from records is the list order:
+    // one block of sequence numbers, taken once the list is read.
+    uint64_t firstSequence = 0;
+
+    bool currentIs(const Record& record, const RoleAndContext& value) const {
+        if (record.lastOverride) return overrides[record.lastOverride - 1].value == value;
+        return record.role == value.role && record.context == value.context;
+    }
+    // The values it had before each override, as a revision's history keeps them.
+    bool had(const Record& record, const RoleAndContext& value) const {
+        const RoleAndContext* before = nullptr;
+        for (uint32_t at = record.firstOverride; at != 0; at = overrides[at - 1].next) {
+            if (before ? *before == value : record.role == value.role && record.context == value.context)
+                return true;
+            before = &overrides[at - 1].value;
+        }
+        return false;
+    }
+    void addOverride(Record& record, const RoleAndContext& value) {
+        overrides.push_back(Override{value, 0});
+        const auto at = static_cast<uint32_t>(overrides.size());
+        if (record.lastOverride)
+            overrides[record.lastOverride - 1].next = at;
+        else
+            record.firstOverride = at;
+        record.lastOverride = at;
+    }
+
     // The fragments the revisions' nodes start in, each once, and the list's
     // identifier: what a mark to read a revision's nodes is made of.
     std::vector<std::shared_ptr<FileNodeChunkReference>> fragments;
@@ -330,14 +362,15 @@ std::shared_ptr<RevisionManifest> RevisionManifestList::revisionAt(size_t positi
         if (record.gitSource != kNoRevision)
             revision->SetGitSource(
                 std::static_pointer_cast<RevisionManifestExisting>(revisions_[record.gitSource]));
-        revision->SetRoleAndContext(record.original);
+        revision->SetRoleAndContext(RoleAndContext(record.context, record.role));
         revision->SetRevDependent(record.base != kNoRevision ? revisions_[record.base] : nullptr);
         revision->JoinLateReads(records.late);
         revision->SetSkimmed(stream_,
                              FileNodeListMark{records.fragments[record.fragment], records.listID,
                                               record.count, record.readPosition},
-                             record.declaresGit, record.sequence);
-        for (const auto& value : record.overrides) revision->OverrideRoleAndContext(value);
+                             record.declaresGit, records.firstSequence + at);
+        for (uint32_t next = record.firstOverride; next != 0; next = records.overrides[next - 1].next)
+            revision->OverrideRoleAndContext(records.overrides[next - 1].value);
         revisions_[at] = std::move(revision);
         --records.unmade;
     };
@@ -395,11 +428,12 @@ bool RevisionManifestList::FindBranchRoot(const RoleAndContext& value,
             records[at].base != kNoRevision ? revisions_[records[at].base].get() : nullptr;
         if (made->GetRid() != addedRids_[at] || made->RevDependentPointer() != base) return false;
     }
-    const auto current = [&](size_t at) -> const RoleAndContext& {
-        return revisions_[at] ? revisions_[at]->GetRoleAndContext() : records[at].current();
+    const auto isCurrent = [&](size_t at) {
+        return revisions_[at] ? revisions_[at]->GetRoleAndContext() == value
+                              : records_->currentIs(records[at], value);
     };
     const auto had = [&](size_t at) {
-        if (!revisions_[at]) return records[at].had(value);
+        if (!revisions_[at]) return records_->had(records[at], value);
         for (const auto& entry : revisions_[at]->GetRoleAndContextHistory())
             if (entry == value) return true;
         return false;
@@ -410,7 +444,7 @@ bool RevisionManifestList::FindBranchRoot(const RoleAndContext& value,
     // The heads: revisions no other builds on, newest first.
     const auto based = [&](size_t at) { return records[at].based; };
     for (size_t at = count; at-- > 0;)
-        if (!based(at) && current(at) == value) {
+        if (!based(at) && isCurrent(at)) {
             found = revisionAt(at);
             return true;
         }
@@ -442,7 +476,7 @@ bool RevisionManifestList::FindBranchRoot(const RoleAndContext& value,
             if (remaining.count(*it)) return *it;
         return kNoRevision;
     };
-    size_t chosen = select([&](size_t at) { return current(at) == value; });
+    size_t chosen = select(isCurrent);
     if (chosen == kNoRevision) chosen = select(had);
     found = chosen != kNoRevision ? revisionAt(chosen) : nullptr;
     return true;
@@ -505,9 +539,10 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
     // A revision kept as a record: started at its start node (the list then
     // stands at its first own node), finished once its run is passed.
     size_t recordAt = kNoRevision;
-    const auto beginRecord = [&](const ListEntry& entry, const FileNodeChunkReference* chunk, uint32_t count,
-                                 uint32_t readPosition) {
-        if (entry.role == static_cast<uint32_t>(RoleAndContext::Undefined.role))
+    const auto beginRecord = [&](const UUIDex& rid, const UUIDex& ridDependent, const UUIDex& context,
+                                 uint32_t role, bool encrypted, const FileNodeChunkReference* chunk,
+                                 uint32_t count, uint32_t readPosition) {
+        if (role == static_cast<uint32_t>(RoleAndContext::Undefined.role))
             throw std::runtime_error(kRoleUndefined);
         if (records->fragments.empty() || records->fragments.back().get() != chunk) {
             const FileNodeListMark mark = list->GetMark();
@@ -515,17 +550,11 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
             records->listID = mark.listID;
         }
         // Made where it stays, field by field: nothing built and copied.
-        Record& record = records->list.emplace_back();
-        record.base = findRid(entry.ridDependent);
-        record.gitSource = gitSourcePosition;
-        record.original.context = entry.context;
-        record.original.role = static_cast<int>(entry.role);
-        record.fragment = static_cast<uint32_t>(records->fragments.size() - 1);
-        record.count = count;
-        record.readPosition = readPosition;
-        record.sequence = RevisionManifestExisting::NextSequence();
-        record.encrypted = entry.encrypted;
-        if (record.base != kNoRevision) records->list[record.base].based = true;
+        const size_t base = findRid(ridDependent);
+        records->list.push_back(
+            Record{base, gitSourcePosition, static_cast<uint32_t>(records->fragments.size() - 1), count,
+                   readPosition, 0, 0, static_cast<int>(role), context, encrypted, false, false});
+        if (base != kNoRevision) records->list[base].based = true;
         recordAt = revisions_.size();
         if (!records->late) {
             records->late = std::make_shared<RevisionManifestExisting::LateReads>();
@@ -533,8 +562,8 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
             stream_.Defer(records->settling);
             stream_.Defer(records->late);
         }
-        addedRids_.push_back(entry.rid);
-        indexRid(entry.rid, recordAt);
+        addedRids_.push_back(rid);
+        indexRid(rid, recordAt);
         revisions_.emplace_back();
         ++records->unmade;
     };
@@ -552,7 +581,7 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
             if (!(value == RoleAndContext::Undefined)) {
                 if (value.role == RoleAndContext::Undefined.role)
                     throw std::runtime_error(kOverrideUndefined);
-                records->list[target].overrides.push_back(value);
+                records->addOverride(records->list[target], value);
             }
         } else {
             revisionAt(target)->OverrideRoleAndContext(value);
@@ -572,11 +601,34 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
                  const decltype(roleDeclared)& r, const FileNodeList& l)
             : begin(b), end(e), role(r), list(l) {}
         FileNodeList::Taken Take(const FileNodeList::Offered& node) override {
+            // Most of what is offered is a revision's start of the kinds
+            // current files write: read here field by field, with the
+            // checks entryFromBytes makes (any other case goes there).
+            const uint32_t type = node.header & 0x3FF;
+            if ((type == FileNodeIDs::RevisionManifestStart7FND ||
+                 type == FileNodeIDs::RevisionManifestStart6FND) &&
+                ((node.header >> 27) & 0xF) == 0) {
+                const size_t needed = type == FileNodeIDs::RevisionManifestStart7FND ? 66 : 46;
+                const size_t bodySize = ((node.header >> 10) & 0x1FFF) - FileNode::HEADER_SIZE;
+                if (node.available >= needed && bodySize >= needed) {
+                    const unsigned char* body = node.body;
+                    const UUIDex rid(UUID::FromStored(body), loadU32(body + 16));
+                    const UUIDex ridDependent(UUID::FromStored(body + 20), loadU32(body + 36));
+                    const UUIDex context = type == FileNodeIDs::RevisionManifestStart7FND
+                                               ? UUIDex(UUID::FromStored(body + 46), loadU32(body + 62))
+                                               : UUIDex();
+                    begin(rid, ridDependent, context, loadU32(body + 40),
+                          loadU16(body + 44) == ODCS_DEFAULT_ENCRYPTED, list.CurrentChunk(), node.countAfter,
+                          node.readPositionAfter);
+                    return FileNodeList::Taken::Run;
+                }
+            }
             ListEntry entry;
             if (!entryFromBytes(node.header, node.position, node.body, node.available, entry))
                 return FileNodeList::Taken::No;
             if (entry.kind == ListEntry::Start) {
-                begin(entry, list.CurrentChunk(), node.countAfter, node.readPositionAfter);
+                begin(entry.rid, entry.ridDependent, entry.context, entry.role, entry.encrypted,
+                      list.CurrentChunk(), node.countAfter, node.readPositionAfter);
                 return FileNodeList::Taken::Run;
             }
             role(entry);
@@ -624,7 +676,8 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
 
         if (entry.kind == ListEntry::Start && records) {
             const FileNodeListMark mark = list->GetMark();
-            beginRecord(entry, mark.fragment.get(), mark.count, mark.readPosition);
+            beginRecord(entry.rid, entry.ridDependent, entry.context, entry.role, entry.encrypted,
+                        mark.fragment.get(), mark.count, mark.readPosition);
             endRecord(list->SkipThrough(FileNodeIDs::RevisionManifestEndFND,
                                         FileNodeIDs::GlobalIdTableStart2FND,
                                         FileNodeIDs::GlobalIdTableStartFNDX));
@@ -650,6 +703,9 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
         }
         onOther(*node);
     }
+    // Numbered after everything made so far, in list order; whatever is
+    // made later numbers after them.
+    if (records) records->firstSequence = reserve_revision_sequences(records->list.size());
 }
 
 void RevisionManifestList::Insert(std::shared_ptr<RevisionManifest> revision, bool findBase) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "StoreFixture.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
@@ -162,6 +165,65 @@ TEST(RevisionManifestListRead, AppendedRoleOverrideReadsBack) {
     EXPECT_EQ(revision->GetRoleAndContext(), RoleAndContext(RoleAndContext::VersionHistoryContext, 4));
     ASSERT_EQ(list->GetOverrides().size(), 1u);
     EXPECT_EQ(list->GetOverrides()[0].rid, rid);
+}
+
+// Overrides of several revisions, interleaved, each revision overridden
+// more than once: a list read as records keeps each revision's own overrides
+// in order, so a branch chosen from the records and every revision made
+// later are what the list read whole gives.
+TEST(RevisionManifestListRead, InterleavedOverridesKeepEachRevisionsHistory) {
+    TestSupport::TempDir dir;
+    const auto path = copyFixture(dir, kSection);
+    const UUIDex other(UUID::Parse("{6E4C7A3B-2F1D-4B8A-9C5E-0D7F3A1B2C4D}"), 1);
+    const RoleAndContext values[] = {RoleAndContext(RoleAndContext::VersionHistoryContext, 4),
+                                     RoleAndContext(other, 4),
+                                     RoleAndContext(RoleAndContext::DefaultContext, 2),
+                                     RoleAndContext(RoleAndContext::VersionHistoryContext, 8)};
+    size_t overridesBefore = 0, historyBefore = 0;
+    {
+        auto stream = open(path, true);
+        auto list = read_rml(*stream, UUIDex());
+        ASSERT_GE(list->GetRevisions().size(), 2u);
+        overridesBefore = list->GetOverrides().size();
+        historyBefore = list->GetRevisions().front()->GetRoleAndContextHistory().size();
+        const UUIDex first = list->GetRevisions().front()->GetRid();
+        const UUIDex last = list->GetRevisions().back()->GetRid();
+        // first, last, first, first, last: each with its own value.
+        const std::pair<UUIDex, RoleAndContext> overrides[] = {
+            {first, values[0]}, {last, values[1]}, {first, values[2]}, {first, values[3]}, {last, values[0]}};
+        std::vector<std::unique_ptr<FileNode>> nodes;
+        std::vector<FileNode*> written;
+        for (const auto& [rid, value] : overrides) {
+            auto node = std::make_unique<RevisionRoleAndContextDeclarationFND>();
+            node->base.rid = rid;
+            node->base.RevisionRole = static_cast<uint32_t>(value.role);
+            node->gctxid = value.context;
+            written.push_back(node.get());
+            nodes.push_back(std::move(node));
+        }
+        appendToRootList(*stream, written);
+    }
+    auto stream = open(path);
+    auto whole = read_rml(*stream, UUIDex());
+    whole->GetRevisions();
+    ASSERT_EQ(whole->GetOverrides().size(), overridesBefore + 5);
+    for (const auto& value : {values[0], values[1], values[2], values[3], RoleAndContext::Default}) {
+        auto fromRecords = read_rml(*stream, UUIDex());
+        auto found = GenericBranch(value.role, value.context).FindRoot(*fromRecords);
+        auto expected = GenericBranch(value.role, value.context).FindRoot(*whole);
+        ASSERT_EQ(found == nullptr, expected == nullptr);
+        if (found) EXPECT_EQ(found->GetRid(), expected->GetRid());
+        ASSERT_EQ(fromRecords->GetRevisions().size(), whole->GetRevisions().size());
+        for (size_t i = 0; i < whole->GetRevisions().size(); ++i) {
+            const auto& made = *fromRecords->GetRevisions()[i];
+            const auto& read = *whole->GetRevisions()[i];
+            EXPECT_EQ(made.GetRoleAndContext(), read.GetRoleAndContext());
+            EXPECT_EQ(made.GetRoleAndContextHistory(), read.GetRoleAndContextHistory());
+        }
+    }
+    const auto& firstHistory = whole->GetRevisions().front()->GetRoleAndContextHistory();
+    EXPECT_EQ(whole->GetRevisions().front()->GetRoleAndContext(), values[3]);
+    EXPECT_EQ(firstHistory.size(), historyBefore + 3);
 }
 
 TEST(RevisionManifestListRead, ProtectedChainsPassTheirKeyOnToEveryRevision) {
