@@ -44,14 +44,21 @@ GlobalIdentificationTable::GlobalIdentificationTable(std::shared_ptr<GlobalIdent
     : dependency_(std::move(dependency)) {}
 
 void GlobalIdentificationTable::EntryAdd(const uint32_t& index, const UUID& guid) {
-    UUID& entry = entries_[index];
-    entry = guid;
-    indexEntry(index, &entry);
+    // Tables are stored in index order: an entry past the last goes in at
+    // the end without a search.
+    const auto at = entries_.empty() || entries_.rbegin()->first < index
+                        ? entries_.emplace_hint(entries_.end(), index, guid)
+                        : entries_.insert_or_assign(index, guid).first;
+    indexEntry(index, &at->second);
 }
 
 void GlobalIdentificationTable::indexEntry(uint32_t index, const UUID* guid) {
     if (index >= kDirectIndexes) return;
-    if (index >= byIndex_.size()) byIndex_.resize(size_t{index} + 1, nullptr);
+    if (index == byIndex_.size()) {
+        byIndex_.push_back(guid);
+        return;
+    }
+    if (index > byIndex_.size()) byIndex_.resize(size_t{index} + 1, nullptr);
     byIndex_[index] = guid;
 }
 

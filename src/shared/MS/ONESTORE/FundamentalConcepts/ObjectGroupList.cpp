@@ -153,6 +153,11 @@ void ObjectGroupList::Read(StreamOS& stream, std::shared_ptr<ObjectGroupListRefe
                 continue;
             }
             const uint32_t size = (header >> 10) & 0x1FFF;
+            // The group's end, plain as it is written, is passed where it lies.
+            if ((header & 0x3FF) == FileNodeIDs::ObjectGroupEndFND && ((header >> 27) & 0xF) == 0) {
+                list->SkipPeeked(header);
+                break;
+            }
             if ((header & 0x3FF) == FileNodeIDs::DataSignatureGroupDefinitionFND &&
                 ((header >> 27) & 0xF) == 0 && size >= FileNode::HEADER_SIZE + 20 && available >= 20) {
                 list->SkipPeeked(header);
