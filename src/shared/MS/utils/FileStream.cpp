@@ -284,9 +284,13 @@ bool FileStream::loadWholeFile(const std::string& path, const std::string& failu
     return loaded;
 }
 
-bool FileStream::loadWholeFile(int fd, const std::string& failure) {
+bool FileStream::loadWholeFile(int fd, const std::string& failure, const struct stat* known) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+    if (known)
+        info = *known;
+    else if (::fstat(fd, &info) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode) || info.st_size < 0 ||
         static_cast<unsigned long long>(info.st_size) > kWholeFileLimit)
         return false;
     const size_t size = static_cast<size_t>(info.st_size);
@@ -360,14 +364,15 @@ std::shared_ptr<std::iostream> FileStream::memoryStream() {
     return memoryStream_;
 }
 
-void FileStream::OpenReading(const String& path, FileOpenMode mode, int descriptor) {
+void FileStream::OpenReading(const String& path, FileOpenMode mode, int descriptor,
+                             const struct stat* known) {
     // The file is there (the caller has it open): no need to look for it.
     path_ = path;
     missing_ = false;
     mode_ = mode;
     if (stream_ || inMemory_) return;
     const std::string failure = "Unable to open file at path " + shownPath(path_.utf8());
-    if (descriptor >= 0 && loadWholeFile(descriptor, failure)) return;
+    if (descriptor >= 0 && loadWholeFile(descriptor, failure, known)) return;
     // Too large to hold whole, or no descriptor: the usual way.
     prepare(path, mode);
     Open();

@@ -107,7 +107,9 @@ protected:
     // Open(path, mode) for a mode that only reads, over `descriptor`: a
     // descriptor of that file the caller holds open already (and keeps: it
     // is neither moved nor closed). Saves opening the file a second time.
-    void OpenReading(const String& path, FileOpenMode mode, int descriptor);
+    // `known`, when given, is what fstat gave for that descriptor just now.
+    void OpenReading(const String& path, FileOpenMode mode, int descriptor,
+                     const struct stat* known = nullptr);
     // Throws unless a stream is attached and good.
     void checkOpened() const;
     // A stream or bytes in memory are attached (also after Close()).
@@ -144,7 +146,7 @@ protected:
 private:
     // Takes the whole file into memory; false when it is too large for that.
     bool loadWholeFile(const std::string& path, const std::string& failure);
-    bool loadWholeFile(int descriptor, const std::string& failure);
+    bool loadWholeFile(int descriptor, const std::string& failure, const struct stat* known = nullptr);
     // Holds the file's bytes to be fetched as they are read.
     bool fetchOnDemand(int descriptor, const struct stat& info, const std::string& failure);
     void dropMemory();

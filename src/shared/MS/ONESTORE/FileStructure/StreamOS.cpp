@@ -105,12 +105,12 @@ constexpr off_t kSharedByte = kGateByte + 1;
 
 enum class Try { Granted, Busy, Unsupported };
 
-Try tryLock(int fd, short type, off_t start) {
+Try tryLock(int fd, short type, off_t start, off_t length = 1) {
     struct flock request {};
     request.l_type = type;
     request.l_whence = SEEK_SET;
     request.l_start = start;
-    request.l_len = 1;
+    request.l_len = length;
     if (::fcntl(fd, F_OFD_SETLK, &request) == 0) return Try::Granted;
     if (errno == EAGAIN || errno == EACCES || errno == EINTR) return Try::Busy;
     // A file system without such locks (some network mounts): the file is
@@ -145,8 +145,9 @@ Try waitFor(const Clock::time_point& deadline, const std::function<Try()>& attem
 // Whether the descriptor's file is still the one at the path: a writer that
 // replaces the file renames a new one over it, and a lock taken on the old
 // file no longer keeps anyone from the new one.
-bool stillAtPath(int fd, const std::string& path) {
-    struct stat open {};
+// `open` receives what the descriptor's file is, for the reader to size
+// its read by.
+bool stillAtPath(int fd, const std::string& path, struct stat& open) {
     struct stat named {};
     if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
@@ -177,7 +178,7 @@ public:
                 close();
                 throw StoreBusyError("file busy");
             }
-            if (stillAtPath(fd_, path)) return;
+            if (stillAtPath(fd_, path, status_)) return;
             close();
             if (Clock::now() >= deadline) throw StoreBusyError("file busy");
         }
@@ -208,6 +209,8 @@ public:
     // Otherwise: lets go of the replacement's lock.
     // The descriptor the lock is held on; -1 when there is none.
     int descriptor() const { return fd_; }
+    // What the descriptor's file was when the lock was granted.
+    const struct stat& status() const { return status_; }
     void finish(bool replaced) {
         if (next_ < 0) return;
         if (replaced) {
@@ -222,6 +225,19 @@ public:
 private:
     static Try acquire(int fd, bool exclusive, const Clock::time_point& deadline) {
         const short type = exclusive ? F_WRLCK : F_RDLCK;
+        // A reader that meets no writer passes the gate and takes the shared
+        // byte in one call: the two bytes lie side by side, and a lock over
+        // a range is granted whole or not at all, so others see the same
+        // states as in two steps. Held up, it waits the usual way, gate
+        // first, so that it keeps its place before writers that come later.
+        if (!exclusive) {
+            const Try both = tryLock(fd, type, kGateByte, 2);
+            if (both == Try::Granted) {
+                unlock(fd, kGateByte);
+                return both;
+            }
+            if (both == Try::Unsupported) return both;
+        }
         Try result = waitFor(deadline, [&] { return tryLock(fd, type, kGateByte); });
         if (result != Try::Granted) return result;
         result = waitFor(deadline, [&] { return tryLock(fd, type, kSharedByte); });
@@ -237,6 +253,7 @@ private:
     bool exclusive_;
     int fd_ = -1;
     int next_ = -1;
+    struct stat status_ {};
 };
 
 }  // namespace
@@ -438,7 +455,7 @@ void StreamOS::Open(const String& path, FileOpenMode mode, FileReadMode readMode
     // opening the file once more.
     const int descriptor = lock_ && lock_->process ? lock_->process->descriptor() : -1;
     if (!writes(mode) && descriptor >= 0)
-        OpenReading(path, mode, descriptor);
+        OpenReading(path, mode, descriptor, &lock_->process->status());
     else
         MSUTILS::FileStream::Open(path, mode);
     // A file opened for writing may be empty: the writer is about to make a

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/FileNodeTypes.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
@@ -43,14 +44,21 @@ GlobalIdentificationTable::GlobalIdentificationTable(std::shared_ptr<GlobalIdent
     : dependency_(std::move(dependency)) {}
 
 void GlobalIdentificationTable::EntryAdd(const uint32_t& index, const UUID& guid) {
-    UUID& entry = entries_[index];
-    entry = guid;
-    indexEntry(index, &entry);
+    // Tables are stored in index order: an entry past the last goes in at
+    // the end without a search.
+    const auto at = entries_.empty() || entries_.rbegin()->first < index
+                        ? entries_.emplace_hint(entries_.end(), index, guid)
+                        : entries_.insert_or_assign(index, guid).first;
+    indexEntry(index, &at->second);
 }
 
 void GlobalIdentificationTable::indexEntry(uint32_t index, const UUID* guid) {
     if (index >= kDirectIndexes) return;
-    if (index >= byIndex_.size()) byIndex_.resize(size_t{index} + 1, nullptr);
+    if (index == byIndex_.size()) {
+        byIndex_.push_back(guid);
+        return;
+    }
+    if (index > byIndex_.size()) byIndex_.resize(size_t{index} + 1, nullptr);
     byIndex_[index] = guid;
 }
 
@@ -71,7 +79,29 @@ void GlobalIdentificationTable::Read(FileNodeList* list, bool copyDependency) {
     // A copied map may hold its entries in other nodes than before.
     reindex();
     if (!list) return;
-    while (auto node = list->ReadNext(FileNodeList::ModeFull, false)) {
+    for (;;) {
+        // Plain entries and the table's end, nearly all it holds, are read
+        // where they lie when the store is in memory, without making nodes;
+        // anything else goes through the node reader below.
+        uint64_t position = 0;
+        const unsigned char* body = nullptr;
+        size_t available = 0;
+        if (const uint32_t header = list->PeekNext(position, body, available);
+            header != 0 && ((header >> 27) & 0xF) == 0) {
+            const uint32_t id = header & 0x3FF;
+            if (id == FileNodeIDs::GlobalIdTableEndFNDX) {
+                list->SkipPeeked(header);
+                break;
+            }
+            if (id == FileNodeIDs::GlobalIdTableEntryFNDX &&
+                ((header >> 10) & 0x1FFF) >= FileNode::HEADER_SIZE + 20 && available >= 20) {
+                list->SkipPeeked(header);
+                EntryAdd(loadU32(body), UUID::FromStored(body + 4));
+                continue;
+            }
+        }
+        auto node = list->ReadNext(FileNodeList::ModeFull, false);
+        if (!node) break;
         FileNode* const read = node.get();
         if (file_node_is(read, FileNodeIDs::GlobalIdTableEndFNDX)) break;
         if (auto* entry = file_node_as<GlobalIdTableEntryFNDX>(read, FileNodeIDs::GlobalIdTableEntryFNDX)) {

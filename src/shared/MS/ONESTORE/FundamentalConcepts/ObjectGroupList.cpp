@@ -73,12 +73,25 @@ void ObjectGroupList::Read(StreamOS& stream, std::shared_ptr<ObjectGroupListRefe
     reference_ = reference;
     auto list = stream.fileNodeList(reference->GetFndChunkRef(), false, false);
 
-    auto node = list->ReadNext(FileNodeList::ModeFull, false);
-    if (!file_node_is(node.get(), FileNodeIDs::ObjectGroupStartFND))
-        KLOG(kProject, 1) << "The first file node in ObjectGroupList should be ObjectGroupStartFND" << EndL;
-    node = list->ReadNext(FileNodeList::ModeFull, false);
-    if (!file_node_is(node.get(), FileNodeIDs::GlobalIdTableStart2FND))
-        KLOG(kProject, 1) << "Expected GlobalIdTableStart2FND" << EndL;
+    // The group's opening nodes: passed where they lie when they are what
+    // they should be (plain, with room for their bodies), otherwise read as
+    // nodes, and complained about when they are not.
+    const auto opening = [&](uint32_t expected, uint32_t bodySize, const char* complaint) {
+        uint64_t position = 0;
+        const unsigned char* body = nullptr;
+        size_t available = 0;
+        if (const uint32_t header = list->PeekNext(position, body, available);
+            header != 0 && (header & 0x3FF) == expected && ((header >> 27) & 0xF) == 0 &&
+            ((header >> 10) & 0x1FFF) >= FileNode::HEADER_SIZE + bodySize && available >= bodySize) {
+            list->SkipPeeked(header);
+            return;
+        }
+        auto node = list->ReadNext(FileNodeList::ModeFull, false);
+        if (!file_node_is(node.get(), expected)) KLOG(kProject, 1) << complaint << EndL;
+    };
+    opening(FileNodeIDs::ObjectGroupStartFND, 20,
+            "The first file node in ObjectGroupList should be ObjectGroupStartFND");
+    opening(FileNodeIDs::GlobalIdTableStart2FND, 0, "Expected GlobalIdTableStart2FND");
 
     auto table = std::make_shared<GlobalIdentificationTable>();
     table->Read(list.get(), false);
@@ -140,6 +153,11 @@ void ObjectGroupList::Read(StreamOS& stream, std::shared_ptr<ObjectGroupListRefe
                 continue;
             }
             const uint32_t size = (header >> 10) & 0x1FFF;
+            // The group's end, plain as it is written, is passed where it lies.
+            if ((header & 0x3FF) == FileNodeIDs::ObjectGroupEndFND && ((header >> 27) & 0xF) == 0) {
+                list->SkipPeeked(header);
+                break;
+            }
             if ((header & 0x3FF) == FileNodeIDs::DataSignatureGroupDefinitionFND &&
                 ((header >> 27) & 0xF) == 0 && size >= FileNode::HEADER_SIZE + 20 && available >= 20) {
                 list->SkipPeeked(header);

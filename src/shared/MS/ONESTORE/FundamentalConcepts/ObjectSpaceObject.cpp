@@ -25,6 +25,25 @@ namespace Korvanth::MSONESTORE {
 
 namespace {
 
+// The storage of the last property list this thread let go of, emptied, for
+// the next object it reads: a walk reads and releases objects one after
+// another, and each would otherwise allocate and free a list of its own.
+// Only a modest one is kept, so that little memory stays held.
+constexpr size_t kSpareListMost = 256;
+thread_local PropertyList spareList;
+
+PropertyList takeSpareList() {
+    PropertyList list;
+    list.swap(spareList);
+    return list;
+}
+
+void keepSpareList(PropertyList& list) {
+    list.clear();
+    if (list.capacity() <= kSpareListMost && list.capacity() > spareList.capacity()) list.swap(spareList);
+    PropertyList().swap(list);
+}
+
 // Moves the stream back to where it was when the scope began, also when an
 // exception leaves the scope.
 class PositionKeeper {
@@ -423,6 +442,7 @@ void ObjectSpaceObjectExisting::ReadProperties() {
     if (in && !context && start <= in->size) {
         InPlaceBytes view{in->data, in->size, static_cast<size_t>(start), in->fetcher};
         PropertySet set;
+        set.GetPropertiesMutable() = takeSpareList();
         // Identifiers still waiting are resolved from their stored words as
         // the properties take them.
         if (idsPending_.pending.load(std::memory_order_acquire)) {
@@ -498,8 +518,8 @@ std::shared_ptr<ObjectSpaceObject> ObjectSpaceObjectExisting::Copy() {
 
 void ObjectSpaceObjectExisting::ClearProperties() {
     // The list's storage goes too: kept, it would lie unused until the
-    // object dies, and the next object read could not reuse it.
-    PropertyList().swap(properties_);
+    // object dies; the next object this thread reads reuses it.
+    keepSpareList(properties_);
     hasProperties_ = false;
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -492,6 +493,33 @@ TEST(StreamOSLock, AReplacedStoreStaysLocked) {
         EXPECT_EQ(other.ask('w'), 'b');
     }
     EXPECT_EQ(other.ask('w'), '1');
+}
+
+// A reader that waited for a writer of another process reads the file as
+// the writer left it: its size is taken once the lock is granted, not when
+// the file was opened.
+TEST(StreamOSLock, AReaderThatWaitedSeesTheFileAsTheWriterLeftIt) {
+    TestSupport::TempDir dir;
+    const fs::path p = dir / "grown.one";
+    TestSupport::writeFile(
+        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    ScopedLockWait wait(std::chrono::seconds(20));  // ends as soon as the writer goes
+    LockingProcess writer(p);
+    ASSERT_EQ(writer.ask('w'), '1');
+    std::shared_ptr<StreamOS> reader;
+    std::thread reading([&] { reader = openStore(p); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        // Written while the other process holds the file, as its writer would.
+        std::ofstream append(p, std::ios::binary | std::ios::app);
+        const std::string tail(4096, '\0');
+        append.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+    }
+    const auto grown = static_cast<long long>(fs::file_size(p));
+    ASSERT_EQ(writer.ask('c'), '.');
+    reading.join();
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->Length(), grown);
 }
 
 // A writer waiting for a reader of another process keeps later readers out,
