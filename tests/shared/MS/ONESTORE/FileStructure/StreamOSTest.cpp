@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "StoreBytes.h"
+#include "StoreFixtures.h"
 #include "TestSupport.h"
 #include "shared/MS/ONESTORE/Errors.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeChunkReference.h"
@@ -37,6 +38,12 @@ const FileOpenMode kReadWrite = FileOpenModeRead | FileOpenModeWrite;
 
 String pathText(const fs::path& p) {
     return String(CharBuffer<Encoding::UTF8>(p.string()));
+}
+
+// A writable copy of a small real store in `dir`, under `name`, for tests
+// that lock or change it.
+fs::path copyOfSmallStore(const TestSupport::TempDir& dir, const char* name) {
+    return TestSupport::copyInto(dir, TestSupport::fixture("onenote/apache-tika/testOneNote.one"), name);
 }
 
 std::shared_ptr<StreamOS> openStore(const fs::path& p, FileOpenMode mode = FileOpenModeRead,
@@ -235,9 +242,7 @@ TEST(StreamOS, ResolverDefaultsToIdentity) {
 
 TEST(StreamOS, HeaderSetBeforeOpenIsNotReread) {
     TestSupport::TempDir dir;
-    const fs::path p = dir / "new.one";
-    TestSupport::writeFile(
-        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    const fs::path p = copyOfSmallStore(dir, "new.one");
     auto store = std::make_shared<StreamOS>();
     auto header = std::make_shared<Header>();
     header->Init(pathText(p), UUID(), UUID::Create(), UUID());
@@ -259,9 +264,7 @@ TEST(StreamOSLock, ReadersShareAFile) {
 
 TEST(StreamOSLock, WritersOfOneFileAreKeptApart) {
     TestSupport::TempDir dir;
-    const fs::path p = dir / "locked.one";
-    TestSupport::writeFile(
-        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    const fs::path p = copyOfSmallStore(dir, "locked.one");
 
     auto first = openStore(p, kReadWrite);
     std::atomic<bool> started{false};
@@ -288,9 +291,7 @@ TEST(StreamOSLock, WritersOfOneFileAreKeptApart) {
 // A thread that would wait for a lock only it holds gets an error instead.
 TEST(StreamOSLock, ConflictWithinOneThreadThrows) {
     TestSupport::TempDir dir;
-    const fs::path p = dir / "own.one";
-    TestSupport::writeFile(
-        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    const fs::path p = copyOfSmallStore(dir, "own.one");
     {
         auto reader = openStore(p);
         EXPECT_THROW(openStore(p, kReadWrite), std::runtime_error);
@@ -434,9 +435,7 @@ private:
 
 TEST(StreamOSLock, OtherProcessesAreKeptApart) {
     TestSupport::TempDir dir;
-    const fs::path p = dir / "shared.one";
-    TestSupport::writeFile(
-        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    const fs::path p = copyOfSmallStore(dir, "shared.one");
     ScopedLockWait wait(std::chrono::milliseconds(30));
     LockingProcess other(p);
 
@@ -476,9 +475,7 @@ TEST(StreamOSLock, OtherProcessesAreKeptApart) {
 // on the old file waits on the new one.
 TEST(StreamOSLock, AReplacedStoreStaysLocked) {
     TestSupport::TempDir dir;
-    const fs::path p = dir / "replaced.one";
-    TestSupport::writeFile(
-        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    const fs::path p = copyOfSmallStore(dir, "replaced.one");
     ScopedLockWait wait(std::chrono::milliseconds(30));
     LockingProcess other(p);
     {
@@ -500,9 +497,7 @@ TEST(StreamOSLock, AReplacedStoreStaysLocked) {
 // the file was opened.
 TEST(StreamOSLock, AReaderThatWaitedSeesTheFileAsTheWriterLeftIt) {
     TestSupport::TempDir dir;
-    const fs::path p = dir / "grown.one";
-    TestSupport::writeFile(
-        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    const fs::path p = copyOfSmallStore(dir, "grown.one");
     ScopedLockWait wait(std::chrono::seconds(20));  // ends as soon as the writer goes
     LockingProcess writer(p);
     ASSERT_EQ(writer.ask('w'), '1');
@@ -526,9 +521,7 @@ TEST(StreamOSLock, AReaderThatWaitedSeesTheFileAsTheWriterLeftIt) {
 // so that a stream of readers cannot hold it off.
 TEST(StreamOSLock, AWaitingWriterGoesBeforeLaterReaders) {
     TestSupport::TempDir dir;
-    const fs::path p = dir / "busy.one";
-    TestSupport::writeFile(
-        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    const fs::path p = copyOfSmallStore(dir, "busy.one");
     ScopedLockWait wait(std::chrono::seconds(20));  // ends as soon as the reader goes
     LockingProcess firstReader(p);
     LockingProcess laterReader(p);
@@ -560,9 +553,7 @@ TEST(StreamOSLock, AWaitingWriterGoesBeforeLaterReaders) {
 // reader threads out.
 TEST(StreamOSLock, AWaitingWriterGoesBeforeLaterReaderThreads) {
     TestSupport::TempDir dir;
-    const fs::path p = dir / "threads.one";
-    TestSupport::writeFile(
-        p, TestSupport::readFile(TestSupport::fixture("onenote/apache-tika/testOneNote.one")));
+    const fs::path p = copyOfSmallStore(dir, "threads.one");
     ScopedLockWait wait(std::chrono::seconds(20));  // ends as soon as the first reader goes
     auto firstReader = openStore(p);
     std::atomic<bool> written{false};
