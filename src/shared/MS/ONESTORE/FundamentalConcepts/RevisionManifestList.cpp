@@ -609,10 +609,9 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
         const decltype(beginRecord)& begin;
         const decltype(endRecord)& end;
         const decltype(roleDeclared)& role;
-        const FileNodeList& list;
         RunTaker(const decltype(beginRecord)& b, const decltype(endRecord)& e,
-                 const decltype(roleDeclared)& r, const FileNodeList& l)
-            : begin(b), end(e), role(r), list(l) {}
+                 const decltype(roleDeclared)& r)
+            : begin(b), end(e), role(r) {}
         FileNodeList::Taken Take(const FileNodeList::Offered& node) override {
             // Most of what is offered is a revision's start of the kinds
             // current files write: read here field by field, with the
@@ -631,7 +630,7 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
                                                ? UUIDex(UUID::FromStored(body + 46), loadU32(body + 62))
                                                : UUIDex();
                     begin(rid, ridDependent, context, loadU32(body + 40),
-                          loadU16(body + 44) == ODCS_DEFAULT_ENCRYPTED, list.CurrentChunk(), node.countAfter,
+                          loadU16(body + 44) == ODCS_DEFAULT_ENCRYPTED, node.fragment, node.countAfter,
                           node.readPositionAfter);
                     return FileNodeList::Taken::Run;
                 }
@@ -641,7 +640,7 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
                 return FileNodeList::Taken::No;
             if (entry.kind == ListEntry::Start) {
                 begin(entry.rid, entry.ridDependent, entry.context, entry.role, entry.encrypted,
-                      list.CurrentChunk(), node.countAfter, node.readPositionAfter);
+                      node.fragment, node.countAfter, node.readPositionAfter);
                 return FileNodeList::Taken::Run;
             }
             role(entry);
@@ -649,7 +648,7 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
         }
         void RunPassed(bool met) override { end(met); }
     };
-    RunTaker taker(beginRecord, endRecord, roleDeclared, *list);
+    RunTaker taker(beginRecord, endRecord, roleDeclared);
     // The node after a revision's run, when passing the run already found it.
     FileNodeList::Peeked peeked;
     for (;;) {
