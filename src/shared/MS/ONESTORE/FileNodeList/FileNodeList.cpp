@@ -450,6 +450,7 @@ bool FileNodeList::PassInPlace(Taker& taker, uint32_t endId, uint32_t watchA, ui
     uint64_t position = readPosition_;
     uint32_t count = count_;
     Offered node;
+    node.fragment = fragment_->chunk().get();
     const uint8_t* kinds = nullptr;
     while (count < lastCount && position <= lastHeader) {
         const uint32_t header = loadU32(data + position);

@@ -112,6 +112,9 @@ public:
         size_t available = 0;
         uint32_t countAfter = 0;
         uint32_t readPositionAfter = 0;
+        // The fragment it lies in (CurrentChunk, the same for every node of
+        // one pass).
+        const FileNodeChunkReference* fragment = nullptr;
     };
     // What a taker does with a node offered: leaves it (the list stops
     // there), takes it, or takes it as the first of a run that ends with the

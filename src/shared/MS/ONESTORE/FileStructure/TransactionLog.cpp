@@ -144,6 +144,9 @@ void TransactionLog::Read(StreamOS& store) {
     // order wait aside and are merged in once, also when reading stops with
     // an error.
     std::vector<Count> aside;
+    // Most transactions bring a list of their own: room for one per
+    // transaction saves regrowing, within a bound a damaged count cannot pass.
+    committed_.reserve(std::min<size_t>(tranCount_, 4096));
     const auto record = [&](uint32_t listID, uint32_t count) {
         if (committed_.empty() || listID > committed_.back().first) {
             committed_.emplace_back(listID, count);

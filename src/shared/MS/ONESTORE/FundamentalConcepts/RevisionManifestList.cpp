@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -159,6 +160,14 @@ bool entryFromBytes(uint32_t header, uint64_t position, const unsigned char* bod
     if (needed > size - FileNode::HEADER_SIZE)
         KLOG(kProject, 1) << "File node body runs past its size at " << position << EndL;
     return true;
+}
+
+// Whether an identifier is the empty one, from its held bytes.
+inline bool isEmptyId(const UUIDex& id) {
+    uint64_t lo, hi;
+    std::memcpy(&lo, id.ID().heldBytes().data(), 8);
+    std::memcpy(&hi, id.ID().heldBytes().data() + 8, 8);
+    return (lo | hi | id.N()) == 0;
 }
 
 constexpr size_t kNoRevision = static_cast<size_t>(-1);
@@ -539,6 +548,9 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
     // A revision kept as a record: started at its start node (the list then
     // stands at its first own node), finished once its run is passed.
     size_t recordAt = kNoRevision;
+    // Most revisions build on none (the empty rid): while no revision has
+    // the empty rid itself, that needs no lookup.
+    bool emptyRidIndexed = false;
     const auto beginRecord = [&](const UUIDex& rid, const UUIDex& ridDependent, const UUIDex& context,
                                  uint32_t role, bool encrypted, const FileNodeChunkReference* chunk,
                                  uint32_t count, uint32_t readPosition) {
@@ -550,7 +562,7 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
             records->listID = mark.listID;
         }
         // Made where it stays, field by field: nothing built and copied.
-        const size_t base = findRid(ridDependent);
+        const size_t base = !emptyRidIndexed && isEmptyId(ridDependent) ? kNoRevision : findRid(ridDependent);
         records->list.push_back(
             Record{base, gitSourcePosition, static_cast<uint32_t>(records->fragments.size() - 1), count,
                    readPosition, 0, 0, static_cast<int>(role), context, encrypted, false, false});
@@ -564,6 +576,7 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
         }
         addedRids_.push_back(rid);
         indexRid(rid, recordAt);
+        emptyRidIndexed = emptyRidIndexed || isEmptyId(rid);
         revisions_.emplace_back();
         ++records->unmade;
     };
@@ -596,10 +609,9 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
         const decltype(beginRecord)& begin;
         const decltype(endRecord)& end;
         const decltype(roleDeclared)& role;
-        const FileNodeList& list;
         RunTaker(const decltype(beginRecord)& b, const decltype(endRecord)& e,
-                 const decltype(roleDeclared)& r, const FileNodeList& l)
-            : begin(b), end(e), role(r), list(l) {}
+                 const decltype(roleDeclared)& r)
+            : begin(b), end(e), role(r) {}
         FileNodeList::Taken Take(const FileNodeList::Offered& node) override {
             // Most of what is offered is a revision's start of the kinds
             // current files write: read here field by field, with the
@@ -618,7 +630,7 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
                                                ? UUIDex(UUID::FromStored(body + 46), loadU32(body + 62))
                                                : UUIDex();
                     begin(rid, ridDependent, context, loadU32(body + 40),
-                          loadU16(body + 44) == ODCS_DEFAULT_ENCRYPTED, list.CurrentChunk(), node.countAfter,
+                          loadU16(body + 44) == ODCS_DEFAULT_ENCRYPTED, node.fragment, node.countAfter,
                           node.readPositionAfter);
                     return FileNodeList::Taken::Run;
                 }
@@ -628,7 +640,7 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
                 return FileNodeList::Taken::No;
             if (entry.kind == ListEntry::Start) {
                 begin(entry.rid, entry.ridDependent, entry.context, entry.role, entry.encrypted,
-                      list.CurrentChunk(), node.countAfter, node.readPositionAfter);
+                      node.fragment, node.countAfter, node.readPositionAfter);
                 return FileNodeList::Taken::Run;
             }
             role(entry);
@@ -636,7 +648,7 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
         }
         void RunPassed(bool met) override { end(met); }
     };
-    RunTaker taker(beginRecord, endRecord, roleDeclared, *list);
+    RunTaker taker(beginRecord, endRecord, roleDeclared);
     // The node after a revision's run, when passing the run already found it.
     FileNodeList::Peeked peeked;
     for (;;) {
