@@ -549,8 +549,9 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
     // stands at its first own node), finished once its run is passed.
     size_t recordAt = kNoRevision;
     // Most revisions build on none (the empty rid): while no revision has
-    // the empty rid itself, that needs no lookup.
-    bool emptyRidIndexed = false;
+    // the empty rid itself, that needs no lookup. A list read before may
+    // already hold one.
+    bool emptyRidIndexed = findRid(UUIDex()) != kNoRevision;
     const auto beginRecord = [&](const UUIDex& rid, const UUIDex& ridDependent, const UUIDex& context,
                                  uint32_t role, bool encrypted, const FileNodeChunkReference* chunk,
                                  uint32_t count, uint32_t readPosition) {
