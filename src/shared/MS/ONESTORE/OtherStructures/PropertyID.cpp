@@ -9,6 +9,10 @@
 #include <type_traits>
 #include <variant>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "shared/MS/ONE/PropertyNames/PropertyTypeName.h"
 #include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/GlobalIdentificationTable.h"
@@ -37,16 +41,93 @@ struct PropertyID::Value {
 
 namespace {
 
+// The storage of the last value block a thread let go, kept for the next
+// set that thread reads: sets are read one after another, and most need
+// about as much room as the one before. A header in front of the storage
+// holds its room. Only storage up to kSpareBlockMost bytes is kept.
+constexpr size_t kSpareBlockMost = 16 * 1024;
+constexpr size_t kBlockHeader = 16;
+
+struct SpareBlock {
+    unsigned char* raw = nullptr;
+    size_t room = 0;
+    // Set once the thread's storage has been let go at its exit: a block
+    // released after that is freed at once.
+    bool closed = false;
+};
+thread_local SpareBlock spareBlock;
+
+// Lets the kept storage go when its thread ends.
+struct SpareBlockRelease {
+    ~SpareBlockRelease() {
+        ::operator delete(spareBlock.raw);
+        spareBlock = SpareBlock{nullptr, 0, true};
+    }
+};
+thread_local SpareBlockRelease spareBlockRelease;
+
+// The storage is unused while kept: the address sanitizer reports any
+// access to it, as it would to freed memory.
+void markKept(unsigned char* raw, size_t room) {
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_poison_memory_region(raw + kBlockHeader, room);
+#else
+    (void)raw;
+    (void)room;
+#endif
+}
+
+void markTaken(unsigned char* raw, size_t room) {
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_unpoison_memory_region(raw + kBlockHeader, room);
+#else
+    (void)raw;
+    (void)room;
+#endif
+}
+
+void* takeBlockStorage(size_t room) {
+    SpareBlock& spare = spareBlock;
+    if (spare.raw && spare.room >= room) {
+        unsigned char* raw = spare.raw;
+        markTaken(raw, spare.room);
+        spare.raw = nullptr;
+        spare.room = 0;
+        return raw + kBlockHeader;
+    }
+    auto* raw = static_cast<unsigned char*>(::operator new(room + kBlockHeader));
+    std::memcpy(raw, &room, sizeof room);
+    return raw + kBlockHeader;
+}
+
+void releaseBlockStorage(void* storage) noexcept {
+    unsigned char* raw = static_cast<unsigned char*>(storage) - kBlockHeader;
+    size_t room;
+    std::memcpy(&room, raw, sizeof room);
+    SpareBlock& spare = spareBlock;
+    if (spare.closed || room > kSpareBlockMost || room <= spare.room) {
+        ::operator delete(raw);
+        return;
+    }
+    // The first storage kept by a thread has it let go at the thread's end.
+    if (!spare.raw) (void)&spareBlockRelease;
+    ::operator delete(spare.raw);
+    markKept(raw, room);
+    spare.raw = raw;
+    spare.room = room;
+}
+
 // Hands out storage of `tail` bytes right after the object allocate_shared
-// makes, in the same allocation as the object and its count.
+// makes, in the same allocation as the object and its count; the thread's
+// kept storage serves when it is large enough.
 template <class T>
 struct TailAllocator {
     using value_type = T;
     explicit TailAllocator(size_t tailBytes) : tail(tailBytes) {}
     template <class U>
     TailAllocator(const TailAllocator<U>& other) noexcept : tail(other.tail) {}
-    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T) + tail)); }
-    void deallocate(T* p, size_t) noexcept { ::operator delete(p); }
+    T* allocate(size_t n) { return static_cast<T*>(takeBlockStorage(n * sizeof(T) + tail)); }
+    void deallocate(T* p, size_t) noexcept { releaseBlockStorage(p); }
     template <class U>
     bool operator==(const TailAllocator<U>& other) const {
         return tail == other.tail;
