@@ -205,10 +205,10 @@ static_assert(std::is_trivially_destructible_v<UUIDex>);
 }  // namespace
 
 // Where the values of the set being read go: its block, and the same block
-// again while it still lends room for data bytes.
+// again while it still lends room for data bytes (kept alive by `block`).
 struct PropertyReadContext::ValueSlots {
     std::shared_ptr<ValueBlock> block;
-    std::shared_ptr<ValueBlock> bytes;
+    ValueBlock* bytes = nullptr;
 
     template <class... Args>
     std::shared_ptr<PropertyID::Value> take(Args&&... args) {
@@ -218,7 +218,7 @@ struct PropertyReadContext::ValueSlots {
                 return std::shared_ptr<PropertyID::Value>(block, v);
         // A value of its own cannot borrow bytes from a block it does not
         // keep alive: the rest of the set takes vectors.
-        bytes.reset();
+        bytes = nullptr;
         return std::make_shared<PropertyID::Value>(std::forward<Args>(args)...);
     }
 };
@@ -377,7 +377,7 @@ public:
     SlotScope(PropertyReadContext& ctx, size_t count, size_t ids, size_t dataBytes)
         : ctx_(ctx), outer_(ctx.slots) {
         slots_.block = ValueBlock::make(count, ids, dataBytes);
-        if (ids > 0 || dataBytes > 0) slots_.bytes = slots_.block;
+        if (ids > 0 || dataBytes > 0) slots_.bytes = slots_.block.get();
         ctx_.slots = &slots_;
     }
     ~SlotScope() { ctx_.slots = outer_; }
