@@ -1136,21 +1136,33 @@ void PropertySet::Read(InPlaceBytes& bytes, ObjectSpaceObjectStreamReader& oids,
     read(ctx);
 }
 
+void PropertySet::ReadList(PropertyList& properties, InPlaceBytes& bytes, ObjectSpaceObjectStreamReader& oids,
+                           ObjectSpaceObjectStreamReader& osids, ObjectSpaceObjectStreamReader& contextIds) {
+    PropertyReadContext ctx(bytes, oids, osids, contextIds);
+    uint16_t count = 0;
+    readList(ctx, properties, count);
+}
+
 void PropertySet::read(PropertyReadContext& ctx) {
+    readList(ctx, properties_, cProperties_);
+}
+
+void PropertySet::readList(PropertyReadContext& ctx, PropertyList& properties, uint16_t& count) {
     PropertyReadContext::Nesting nesting(ctx);
-    cProperties_ = ctx.readU16();
-    if (cProperties_ == 0) return;
-    const unsigned char* words = ctx.view(uint32_t{cProperties_} * 4);
+    const uint16_t n = ctx.readU16();
+    count = n;
+    if (n == 0) return;
+    const unsigned char* words = ctx.view(uint32_t{n} * 4);
     // The properties go into the list before their data is read, so that
     // those after an unknown type keep their headers. The words are read
     // before any data, since the view lasts only until the next read.
-    const size_t first = properties_.size();
+    const size_t first = properties.size();
     // Made empty in one pass, then given their headers.
-    properties_.resize(first + cProperties_);
+    properties.resize(first + n);
     size_t values = 0, dataValues = 0;
     uint32_t types = 0;
-    PropertyID* const made = properties_.data() + first;
-    for (uint32_t i = 0; i < cProperties_; ++i) {
+    PropertyID* const made = properties.data() + first;
+    for (uint32_t i = 0; i < n; ++i) {
         PropertyID& p = made[i];
         p.setHeaderWord(loadU32(words + 4 * size_t{i}));
         values += readsIntoValue(p.type_);
@@ -1160,7 +1172,7 @@ void PropertySet::read(PropertyReadContext& ctx) {
     SlotScope slots(ctx, values, idRoom(ctx, types), dataRoom(ctx, dataValues));
     // Reading a property never changes this list (nested sets have their
     // own), so its range is taken once.
-    for (PropertyID *p = properties_.data() + first, *end = properties_.data() + properties_.size(); p != end;
+    for (PropertyID *p = properties.data() + first, *end = properties.data() + properties.size(); p != end;
          ++p)
         if (!p->readFresh(ctx)) break;
 }
