@@ -441,8 +441,9 @@ void ObjectSpaceObjectExisting::ReadProperties() {
     InPlaceBytes* in = stream_.inPlace();
     if (in && !context && start <= in->size) {
         InPlaceBytes view{in->data, in->size, static_cast<size_t>(start), in->fetcher};
-        PropertySet set;
-        set.GetPropertiesMutable() = takeSpareList();
+        // Read into a list of its own, so that a read that fails leaves the
+        // object's list as it was.
+        PropertyList list = takeSpareList();
         // Identifiers still waiting are resolved from their stored words as
         // the properties take them.
         if (idsPending_.pending.load(std::memory_order_acquire)) {
@@ -450,12 +451,12 @@ void ObjectSpaceObjectExisting::ReadProperties() {
             ObjectSpaceObjectStreamReader3 oids(words(0), storedIdCounts_[0], table_.get()),
                 osids(words(1), storedIdCounts_[1], table_.get()),
                 contextIds(words(2), storedIdCounts_[2], table_.get());
-            set.Read(view, oids, osids, contextIds);
+            PropertySet::ReadList(list, view, oids, osids, contextIds);
         } else {
             ObjectSpaceObjectStreamReader2 oids(GetOIDs()), osids(GetOSIDs()), contextIds(GetContextIDs());
-            set.Read(view, oids, osids, contextIds);
+            PropertySet::ReadList(list, view, oids, osids, contextIds);
         }
-        properties_ = std::move(set.GetPropertiesMutable());
+        properties_.swap(list);
         sizeProps_ = static_cast<int64_t>(view.position - start);
         hasProperties_ = true;
         return;

@@ -9,6 +9,10 @@
 #include <type_traits>
 #include <variant>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "shared/MS/ONE/PropertyNames/PropertyTypeName.h"
 #include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/GlobalIdentificationTable.h"
@@ -37,16 +41,93 @@ struct PropertyID::Value {
 
 namespace {
 
+// The storage of the last value block a thread let go, kept for the next
+// set that thread reads: sets are read one after another, and most need
+// about as much room as the one before. A header in front of the storage
+// holds its room. Only storage up to kSpareBlockMost bytes is kept.
+constexpr size_t kSpareBlockMost = 16 * 1024;
+constexpr size_t kBlockHeader = 16;
+
+struct SpareBlock {
+    unsigned char* raw = nullptr;
+    size_t room = 0;
+    // Set once the thread's storage has been let go at its exit: a block
+    // released after that is freed at once.
+    bool closed = false;
+};
+thread_local SpareBlock spareBlock;
+
+// Lets the kept storage go when its thread ends.
+struct SpareBlockRelease {
+    ~SpareBlockRelease() {
+        ::operator delete(spareBlock.raw);
+        spareBlock = SpareBlock{nullptr, 0, true};
+    }
+};
+thread_local SpareBlockRelease spareBlockRelease;
+
+// The storage is unused while kept: the address sanitizer reports any
+// access to it, as it would to freed memory.
+void markKept(unsigned char* raw, size_t room) {
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_poison_memory_region(raw + kBlockHeader, room);
+#else
+    (void)raw;
+    (void)room;
+#endif
+}
+
+void markTaken(unsigned char* raw, size_t room) {
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_unpoison_memory_region(raw + kBlockHeader, room);
+#else
+    (void)raw;
+    (void)room;
+#endif
+}
+
+void* takeBlockStorage(size_t room) {
+    SpareBlock& spare = spareBlock;
+    if (spare.raw && spare.room >= room) {
+        unsigned char* raw = spare.raw;
+        markTaken(raw, spare.room);
+        spare.raw = nullptr;
+        spare.room = 0;
+        return raw + kBlockHeader;
+    }
+    auto* raw = static_cast<unsigned char*>(::operator new(room + kBlockHeader));
+    std::memcpy(raw, &room, sizeof room);
+    return raw + kBlockHeader;
+}
+
+void releaseBlockStorage(void* storage) noexcept {
+    unsigned char* raw = static_cast<unsigned char*>(storage) - kBlockHeader;
+    size_t room;
+    std::memcpy(&room, raw, sizeof room);
+    SpareBlock& spare = spareBlock;
+    if (spare.closed || room > kSpareBlockMost || room <= spare.room) {
+        ::operator delete(raw);
+        return;
+    }
+    // The first storage kept by a thread has it let go at the thread's end.
+    if (!spare.raw) (void)&spareBlockRelease;
+    ::operator delete(spare.raw);
+    markKept(raw, room);
+    spare.raw = raw;
+    spare.room = room;
+}
+
 // Hands out storage of `tail` bytes right after the object allocate_shared
-// makes, in the same allocation as the object and its count.
+// makes, in the same allocation as the object and its count; the thread's
+// kept storage serves when it is large enough.
 template <class T>
 struct TailAllocator {
     using value_type = T;
     explicit TailAllocator(size_t tailBytes) : tail(tailBytes) {}
     template <class U>
     TailAllocator(const TailAllocator<U>& other) noexcept : tail(other.tail) {}
-    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T) + tail)); }
-    void deallocate(T* p, size_t) noexcept { ::operator delete(p); }
+    T* allocate(size_t n) { return static_cast<T*>(takeBlockStorage(n * sizeof(T) + tail)); }
+    void deallocate(T* p, size_t) noexcept { releaseBlockStorage(p); }
     template <class U>
     bool operator==(const TailAllocator<U>& other) const {
         return tail == other.tail;
@@ -124,10 +205,10 @@ static_assert(std::is_trivially_destructible_v<UUIDex>);
 }  // namespace
 
 // Where the values of the set being read go: its block, and the same block
-// again while it still lends room for data bytes.
+// again while it still lends room for data bytes (kept alive by `block`).
 struct PropertyReadContext::ValueSlots {
     std::shared_ptr<ValueBlock> block;
-    std::shared_ptr<ValueBlock> bytes;
+    ValueBlock* bytes = nullptr;
 
     template <class... Args>
     std::shared_ptr<PropertyID::Value> take(Args&&... args) {
@@ -137,7 +218,7 @@ struct PropertyReadContext::ValueSlots {
                 return std::shared_ptr<PropertyID::Value>(block, v);
         // A value of its own cannot borrow bytes from a block it does not
         // keep alive: the rest of the set takes vectors.
-        bytes.reset();
+        bytes = nullptr;
         return std::make_shared<PropertyID::Value>(std::forward<Args>(args)...);
     }
 };
@@ -296,7 +377,7 @@ public:
     SlotScope(PropertyReadContext& ctx, size_t count, size_t ids, size_t dataBytes)
         : ctx_(ctx), outer_(ctx.slots) {
         slots_.block = ValueBlock::make(count, ids, dataBytes);
-        if (ids > 0 || dataBytes > 0) slots_.bytes = slots_.block;
+        if (ids > 0 || dataBytes > 0) slots_.bytes = slots_.block.get();
         ctx_.slots = &slots_;
     }
     ~SlotScope() { ctx_.slots = outer_; }
@@ -1055,21 +1136,33 @@ void PropertySet::Read(InPlaceBytes& bytes, ObjectSpaceObjectStreamReader& oids,
     read(ctx);
 }
 
+void PropertySet::ReadList(PropertyList& properties, InPlaceBytes& bytes, ObjectSpaceObjectStreamReader& oids,
+                           ObjectSpaceObjectStreamReader& osids, ObjectSpaceObjectStreamReader& contextIds) {
+    PropertyReadContext ctx(bytes, oids, osids, contextIds);
+    uint16_t count = 0;
+    readList(ctx, properties, count);
+}
+
 void PropertySet::read(PropertyReadContext& ctx) {
+    readList(ctx, properties_, cProperties_);
+}
+
+void PropertySet::readList(PropertyReadContext& ctx, PropertyList& properties, uint16_t& count) {
     PropertyReadContext::Nesting nesting(ctx);
-    cProperties_ = ctx.readU16();
-    if (cProperties_ == 0) return;
-    const unsigned char* words = ctx.view(uint32_t{cProperties_} * 4);
+    const uint16_t n = ctx.readU16();
+    count = n;
+    if (n == 0) return;
+    const unsigned char* words = ctx.view(uint32_t{n} * 4);
     // The properties go into the list before their data is read, so that
     // those after an unknown type keep their headers. The words are read
     // before any data, since the view lasts only until the next read.
-    const size_t first = properties_.size();
+    const size_t first = properties.size();
     // Made empty in one pass, then given their headers.
-    properties_.resize(first + cProperties_);
+    properties.resize(first + n);
     size_t values = 0, dataValues = 0;
     uint32_t types = 0;
-    PropertyID* const made = properties_.data() + first;
-    for (uint32_t i = 0; i < cProperties_; ++i) {
+    PropertyID* const made = properties.data() + first;
+    for (uint32_t i = 0; i < n; ++i) {
         PropertyID& p = made[i];
         p.setHeaderWord(loadU32(words + 4 * size_t{i}));
         values += readsIntoValue(p.type_);
@@ -1079,7 +1172,7 @@ void PropertySet::read(PropertyReadContext& ctx) {
     SlotScope slots(ctx, values, idRoom(ctx, types), dataRoom(ctx, dataValues));
     // Reading a property never changes this list (nested sets have their
     // own), so its range is taken once.
-    for (PropertyID *p = properties_.data() + first, *end = properties_.data() + properties_.size(); p != end;
+    for (PropertyID *p = properties.data() + first, *end = properties.data() + properties.size(); p != end;
          ++p)
         if (!p->readFresh(ctx)) break;
 }

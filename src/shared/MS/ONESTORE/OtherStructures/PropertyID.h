@@ -262,6 +262,10 @@ public:
     // The same over bytes in memory, from their position on (which moves).
     void Read(InPlaceBytes& bytes, ObjectSpaceObjectStreamReader& oids, ObjectSpaceObjectStreamReader& osids,
               ObjectSpaceObjectStreamReader& contextIds);
+    // The same, appending the properties to a list of the caller's instead
+    // of a set's own.
+    static void ReadList(PropertyList& properties, InPlaceBytes& bytes, ObjectSpaceObjectStreamReader& oids,
+                         ObjectSpaceObjectStreamReader& osids, ObjectSpaceObjectStreamReader& contextIds);
     // Moves over a stored set and returns its size; throws
     // std::runtime_error "PropertySet size and file seek mismatch" when the
     // stream did not move by that size.
@@ -275,6 +279,7 @@ public:
 private:
     friend class PropertyID;
     void read(PropertyReadContext& ctx);
+    static void readList(PropertyReadContext& ctx, PropertyList& properties, uint16_t& count);
     static uint64_t readSize(PropertyReadContext& ctx);
 
     uint16_t cProperties_ = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
 
 #include "PropertyTestSupport.h"
 #include "shared/MS/ONESTORE/OtherStructures/ObjectSpaceObjectStream.h"
@@ -140,4 +141,50 @@ TEST(PropertyValueLifetime, IdArraysKeepTheirIdentifiersWhereverTheyLie) {
     EXPECT_EQ(*alias.GetAsExtendedGuidsList(), (std::vector<UUIDex>{kA, kD}));
     EXPECT_EQ(ownCopy, (std::vector<UUIDex>{kA, kB}));
     EXPECT_EQ(alias, kept[0]);
+}
+
+// The storage of a set let go serves the next set read on the same thread:
+// sets kept meanwhile, and sets read on a thread that has ended, keep their
+// own values whichever set is read or let go after them.
+TEST(PropertyValueLifetime, StorageLetGoServesOnlyTheNextSet) {
+    const std::vector<UUIDex> oids{kA, kB};
+    const Bytes small = cat(
+        {u16(1), u32(word(PropertyType_FourBytesOfLengthFollowedByData, kText)), u32(4), Bytes{1, 2, 3, 4}});
+    auto read = [&](const Bytes& bytes) {
+        auto stream = reading(bytes);
+        ObjectSpaceObjectStreamReader2 o(oids), os({}), c({});
+        PropertySet set;
+        set.Read(stream, o, os, c);
+        return set.GetProperties();
+    };
+    auto expectFull = [&](const PropertyList& list) {
+        ASSERT_EQ(list.size(), 4u);
+        EXPECT_EQ(list[0].GetAsUnicodeString(), String(L"hello"));
+        EXPECT_EQ(list[1].GetAsDataView()->GetData(), seq(300));
+        EXPECT_EQ(serialize(list), storedSet());
+    };
+
+    // A larger set never takes the smaller storage kept.
+    read(small);
+    expectFull(read(storedSet()));
+    read(storedSet());  // let go at once: its storage is kept
+    const PropertyList smallKept = read(small);
+    PropertyList fullKept = read(storedSet());
+    read(small);
+    expectFull(fullKept);
+    EXPECT_EQ(serialize(smallKept), small);
+    fullKept.clear();
+    EXPECT_EQ(serialize(smallKept), small);
+
+    PropertyList fromWorker;
+    std::thread worker([&] {
+        read(storedSet());
+        fromWorker = read(storedSet());
+        read(small);
+    });
+    worker.join();
+    expectFull(fromWorker);
+    // Let go on this thread, long after the worker's end.
+    fromWorker.clear();
+    expectFull(read(storedSet()));
 }
