@@ -160,6 +160,8 @@ bool RevisionManifest::HadRoleAndContext(int role, const UUIDex& context) const 
     return false;
 }
 
+void RevisionManifest::WriteContent(StreamOS&) {}
+
 void RevisionManifest::SetRoleAndContext(RoleAndContext value) {
     if (value.role == RoleAndContext::Undefined.role) throw std::runtime_error(kRoleUndefined);
     roleAndContext_ = value;

@@ -107,6 +107,11 @@ public:
 
     virtual void Read(StreamOS& stream, FileNodeList& list) = 0;
     virtual void Write(StreamOS& stream, FileNodeList& list) = 0;
+    // Writes what the revision's nodes will refer to, ahead of the nodes:
+    // a list that takes many revisions at once writes all their content
+    // first, so that their nodes lie side by side in few fragments instead
+    // of between the content. Write does it itself when it was not done.
+    virtual void WriteContent(StreamOS& stream);
     virtual std::shared_ptr<RevisionManifest> Copy(bool deep) const = 0;
     virtual void SetRoleAndContext(RoleAndContext value);
     virtual void OverrideRoleAndContext(RoleAndContext value);
@@ -351,6 +356,7 @@ public:
 
     void Read(StreamOS& stream, FileNodeList& list) override;
     void Write(StreamOS& stream, FileNodeList& list) override;
+    void WriteContent(StreamOS& stream) override;
     // Throws "Unable to copy new revision.".
     std::shared_ptr<RevisionManifest> Copy(bool deep) const override;
     void AddObject(std::shared_ptr<ObjectSpaceObject> object) override;
@@ -367,6 +373,10 @@ private:
     std::vector<std::shared_ptr<ObjectSpaceObject>> looseObjects_;
     std::vector<DependencyOverride> newDependencyOverrides_;
     std::vector<ObjectGroup> newObjectGroups_;
+    // Between WriteContent and Write: the group the loose objects were
+    // written as (no reference when there was none to write).
+    bool contentWritten_ = false;
+    ObjectGroup writtenLoose_;
 };
 
 // The nearest base (from the revision's own base on) whose rid is `rid`.

@@ -759,6 +759,10 @@ void RevisionManifestList::Write() {
                 revision->SetEncryptionData(context->GetEncryptionData());
             }
         }
+        // Every revision's content first, then all their nodes: the nodes
+        // then lie together, in few fragments, rather than one revision's
+        // among the content of the next.
+        for (const auto& revision : newRevisions_) revision->WriteContent(stream_);
         for (const auto& revision : newRevisions_) {
             const UUIDex oldRid = revision->GetRid();
             revision->Write(stream_, *list);

@@ -43,7 +43,8 @@ void writeObjectGroupList(StreamOS& stream, RevisionManifest::ObjectGroup& group
 
 }  // namespace
 
-void RevisionManifestNew::Write(StreamOS& stream, FileNodeList& list) {
+void RevisionManifestNew::WriteContent(StreamOS& stream) {
+    if (contentWritten_) return;
     // The pending overrides go with the first group still to be written;
     // each such group ends with at most one override data.
     for (auto& group : newObjectGroups_) {
@@ -54,27 +55,28 @@ void RevisionManifestNew::Write(StreamOS& stream, FileNodeList& list) {
     }
     for (const auto& object : looseObjects_)
         if (object) object->SetEncryptionData(encryptionData_);
+    writtenLoose_ = revision_manifest_write_2010_content(stream, *this, newObjectGroups_, looseObjects_,
+                                                         newDependencyOverrides_);
+    contentWritten_ = true;
+}
 
-    RevisionManifest::ObjectGroup loose = revision_manifest_write(
-        stream, list, *this, newObjectGroups_, looseObjects_, newDependencyOverrides_, rootReferences_);
+void RevisionManifestNew::Write(StreamOS& stream, FileNodeList& list) {
+    WriteContent(stream);
+    revision_manifest_write_2007(stream, list, *this, newObjectGroups_, looseObjects_,
+                                 newDependencyOverrides_);
+    revision_manifest_write_2010_nodes(stream, list, *this, newObjectGroups_, writtenLoose_, rootReferences_);
 
     // Only a complete write empties what was to be written, so that a failed
-    // write can be tried again.
-    if (loose.reference) objectGroups_.push_back(loose);
+    // write can be tried again (its content, once written, is not written
+    // twice).
+    if (writtenLoose_.reference) objectGroups_.push_back(writtenLoose_);
     for (const auto& group : newObjectGroups_) objectGroups_.push_back(group);
     newObjectGroups_.clear();
     looseObjects_.clear();
     newDependencyOverrides_.clear();
+    writtenLoose_ = ObjectGroup();
+    contentWritten_ = false;
     mutable_ = false;
-}
-
-RevisionManifest::ObjectGroup revision_manifest_write(
-    StreamOS& stream, FileNodeList& list, RevisionManifest& revision,
-    std::vector<RevisionManifest::ObjectGroup>& groups,
-    const std::vector<std::shared_ptr<ObjectSpaceObject>>& objects,
-    const std::vector<DependencyOverride>& overrides, std::vector<RootReference>& roots) {
-    revision_manifest_write_2007(stream, list, revision, groups, objects, overrides);
-    return revision_manifest_write_2010(stream, list, revision, groups, objects, overrides, roots);
 }
 
 void revision_manifest_write_2007(StreamOS& stream, FileNodeList& list, RevisionManifest& revision,
@@ -136,11 +138,10 @@ void revision_manifest_write_2007(StreamOS& stream, FileNodeList& list, Revision
     }
 }
 
-RevisionManifest::ObjectGroup revision_manifest_write_2010(
-    StreamOS& stream, FileNodeList& list, RevisionManifest& revision,
-    std::vector<RevisionManifest::ObjectGroup>& groups,
+RevisionManifest::ObjectGroup revision_manifest_write_2010_content(
+    StreamOS& stream, RevisionManifest& revision, std::vector<RevisionManifest::ObjectGroup>& groups,
     const std::vector<std::shared_ptr<ObjectSpaceObject>>& objects,
-    const std::vector<DependencyOverride>& overrides, std::vector<RootReference>& roots) {
+    const std::vector<DependencyOverride>& overrides) {
     RevisionManifest::ObjectGroup loose;
     if (!stream.header()->isSection2010()) return loose;
     revision_manifest_validate(revision);
@@ -154,6 +155,15 @@ RevisionManifest::ObjectGroup revision_manifest_write_2010(
         if (!group.reference) writeObjectGroupList(stream, group);
 
     stream.hashedChunkList()->Write(stream);
+    return loose;
+}
+
+void revision_manifest_write_2010_nodes(StreamOS& stream, FileNodeList& list, RevisionManifest& revision,
+                                        const std::vector<RevisionManifest::ObjectGroup>& groups,
+                                        const RevisionManifest::ObjectGroup& loose,
+                                        std::vector<RootReference>& roots) {
+    if (!stream.header()->isSection2010()) return;
+    revision_manifest_validate(revision);
 
     const RoleAndContext declared = revision.GetRoleAndContextOriginal();
     RevisionManifestStart6FND start;
@@ -190,7 +200,6 @@ RevisionManifest::ObjectGroup revision_manifest_write_2010(
     }
 
     revision_manifest_write_end(stream, revision, list);
-    return loose;
 }
 
 void _revision_manifest_write_encryption(StreamOS&, const RevisionManifest& revision, FileNodeList& list) {

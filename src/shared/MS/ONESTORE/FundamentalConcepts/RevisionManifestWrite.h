@@ -3,8 +3,8 @@
 // of the format: the 2010 section layout (objects in object group lists of
 // their own, referenced from the revision) and the layout of tables of
 // contents and version-1 sections (objects declared directly in the revision
-// under its own global identification table). RevisionManifestNew::Write runs
-// these; the layout is chosen by the store's header.
+// under its own global identification table). RevisionManifestNew::WriteContent
+// and Write run these; the layout is chosen by the store's header.
 
 #include <memory>
 #include <vector>
@@ -17,28 +17,24 @@ class FileNodeList;
 class ObjectSpaceObject;
 class StreamOS;
 
-// Runs both layout writers, of which exactly one writes. Returns the group
-// made of the loose objects (and the new overrides) in the 2010 layout, an
-// empty group otherwise. `groups` and `roots` are brought up to date with
-// what was written.
-RevisionManifest::ObjectGroup revision_manifest_write(
-    StreamOS& stream, FileNodeList& list, RevisionManifest& revision,
-    std::vector<RevisionManifest::ObjectGroup>& groups,
-    const std::vector<std::shared_ptr<ObjectSpaceObject>>& objects,
-    const std::vector<DependencyOverride>& overrides, std::vector<RootReference>& roots);
 // The layout of tables of contents and version-1 sections; does nothing in a
 // 2010 section. The object groups are not used.
 void revision_manifest_write_2007(StreamOS& stream, FileNodeList& list, RevisionManifest& revision,
                                   const std::vector<RevisionManifest::ObjectGroup>& groups,
                                   const std::vector<std::shared_ptr<ObjectSpaceObject>>& objects,
                                   const std::vector<DependencyOverride>& overrides);
-// The 2010 section layout; does nothing (and returns an empty group) in any
-// other file.
-RevisionManifest::ObjectGroup revision_manifest_write_2010(
-    StreamOS& stream, FileNodeList& list, RevisionManifest& revision,
-    std::vector<RevisionManifest::ObjectGroup>& groups,
+// The 2010 section layout, in two steps: the revision's object group lists
+// (its loose objects and new overrides made into a group of their own,
+// returned; an empty group when there are none), then its nodes in the list.
+// Both do nothing in any other file.
+RevisionManifest::ObjectGroup revision_manifest_write_2010_content(
+    StreamOS& stream, RevisionManifest& revision, std::vector<RevisionManifest::ObjectGroup>& groups,
     const std::vector<std::shared_ptr<ObjectSpaceObject>>& objects,
-    const std::vector<DependencyOverride>& overrides, std::vector<RootReference>& roots);
+    const std::vector<DependencyOverride>& overrides);
+void revision_manifest_write_2010_nodes(StreamOS& stream, FileNodeList& list, RevisionManifest& revision,
+                                        const std::vector<RevisionManifest::ObjectGroup>& groups,
+                                        const RevisionManifest::ObjectGroup& loose,
+                                        std::vector<RootReference>& roots);
 // The key node of the first revision of a protected chain.
 void _revision_manifest_write_encryption(StreamOS& stream, const RevisionManifest& revision,
                                          FileNodeList& list);

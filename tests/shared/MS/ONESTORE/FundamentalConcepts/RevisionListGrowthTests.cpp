@@ -87,9 +87,11 @@ void grow(const std::filesystem::path& path, int factor) {
 }
 
 // A history written at once lies in few new fragments of its revision list
-// (fragments of a fixed 1 KiB made it about 40 here), and the grown section
-// passes validation and reads back with every revision and the same current
-// objects.
+// (fragments of a fixed 1 KiB made it about 40 here), side by side, since
+// every revision's content is written before any of their nodes (a reader
+// then fetches them in a run instead of one jump each), and the grown
+// section passes validation and reads back with every revision and the same
+// current objects.
 TEST(RevisionListGrowth, AHistoryWrittenAtOnceKeepsItsListInFewFragments) {
     TestSupport::TempDir dir;
     const auto path = RevisionTests::copyFixture(dir, kHistory);
@@ -117,6 +119,9 @@ TEST(RevisionListGrowth, AHistoryWrittenAtOnceKeepsItsListInFewFragments) {
         // Room in the list stays in proportion to what it holds.
         for (size_t f = 1; f < fragments.size(); ++f)
             EXPECT_LE(fragments[f].second, uint64_t{FileNodeList::MAX_GROWN_FRAGMENT_SIZE}) << "list " << i;
+        for (size_t f = fragmentsBefore[i] + 1; f < fragments.size(); ++f)
+            EXPECT_EQ(fragments[f].first, fragments[f - 1].first + fragments[f - 1].second)
+                << "list " << i << ", fragment " << f;
     }
 
     const auto after = TestSupport::walkStore(*stream);
