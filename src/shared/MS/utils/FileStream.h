@@ -38,8 +38,10 @@ public:
     static constexpr unsigned long long kWholeFileLimit = 512ull << 20;
     // Files held in memory from this size on are fetched a block at a time
     // as they are read, not read whole on open. Below it a single read
-    // costs less than checking each field for bytes still to fetch.
-    static constexpr unsigned long long kFetchOnDemandFrom = 2ull << 20;
+    // costs less than the several a reader's jumps through the file take;
+    // from about a MiB on, copying bytes a reader never looks at costs more
+    // (a section with a long history reads a small part of its file).
+    static constexpr unsigned long long kFetchOnDemandFrom = 1ull << 20;
     // Changes that size for the streams opened afterwards (tests read small
     // files block by block with it); returns the size it had.
     static unsigned long long SetFetchOnDemandFrom(unsigned long long size);
