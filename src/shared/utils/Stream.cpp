@@ -15,21 +15,29 @@ bool InPlaceFetcher::fetchSlow(size_t at, size_t count) {
     if (count == 0) return true;
     const size_t first = at >> kBlockShift;
     const size_t last = (at + count - 1) >> kBlockShift;
-    std::lock_guard<std::mutex> guard(lock_);
     if (last >= held_.size() || last < first) return false;
-    for (size_t block = first; block <= last; ++block) {
-        if (held_[block]) continue;
-        if (!fetchBlocks(first, last)) return false;
-        break;
+    // Readers mostly come back to blocks fetched before, elsewhere in the
+    // file than the last run they met: those need no lock.
+    size_t block = first;
+    while (block <= last && isHeld(block)) ++block;
+    if (block <= last) {
+        std::lock_guard<std::mutex> guard(lock_);
+        while (block <= last && isHeld(block)) ++block;
+        if (block <= last && !fetchBlocks(first, last)) return false;
     }
-    // The run of fetched blocks around them, within reach. Block numbers fit
-    // in half the word: files held in memory are far smaller than 2^44 bytes.
+    // The run of fetched blocks around them, within a fetch's reach, for
+    // the readers that go on from here. Block numbers fit in half the word:
+    // files held in memory are far smaller than 2^44 bytes.
     static constexpr size_t kReach = 64;
     size_t low = first, high = last;
-    while (low > 0 && first - low < kReach && held_[low - 1]) --low;
-    while (high + 1 < held_.size() && high - last < kReach && held_[high + 1]) ++high;
-    ready_.store((static_cast<uint64_t>(low) << 32) | static_cast<uint64_t>(high + 1),
-                 std::memory_order_release);
+    while (low > 0 && first - low < kReach && isHeld(low - 1)) --low;
+    while (high + 1 < held_.size() && high - last < kReach && isHeld(high + 1)) ++high;
+    const uint64_t run = (static_cast<uint64_t>(low) << 32) | static_cast<uint64_t>(high + 1);
+    // Threads that publish at once may lose one of the runs: a later read
+    // there only takes this way again.
+    const uint64_t previous = ready_[0].load(std::memory_order_acquire);
+    if (previous != run) ready_[1].store(previous, std::memory_order_release);
+    ready_[0].store(run, std::memory_order_release);
     return true;
 }
 

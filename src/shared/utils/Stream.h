@@ -52,13 +52,13 @@ public:
     // read their properties late, from whichever thread asks, so several
     // threads may read through one fetcher at once.
     bool fetch(size_t at, size_t count) {
-        // Readers go on where they were: most reads fall in the run of
-        // fetched blocks the last one met. The run is published whole, after
-        // its bytes: whoever sees it sees them.
-        const uint64_t ready = ready_.load(std::memory_order_acquire);
-        const size_t from = static_cast<size_t>(ready >> 32) << kBlockShift;
-        const size_t to = static_cast<size_t>(ready & 0xFFFFFFFFu) << kBlockShift;
-        if (at >= from && at <= to && count <= to - at) return true;
+        // Readers go on where they were: most reads fall in one of the two
+        // runs of fetched blocks the last ones met (a list's nodes in one
+        // place, the data they name in another). A run is published whole,
+        // after its bytes: whoever sees it sees them.
+        if (within(ready_[0].load(std::memory_order_acquire), at, count) ||
+            within(ready_[1].load(std::memory_order_acquire), at, count))
+            return true;
         return fetchSlow(at, count);
     }
 
@@ -66,16 +66,32 @@ protected:
     // Fetches every block of first..last not held yet and marks it held.
     // Called with the fetcher's lock held.
     virtual bool fetchBlocks(size_t first, size_t last) = 0;
-    // One flag per block; read and written only under the lock.
+    // One flag per block, sized once before any reading. A flag is set (under
+    // the lock) only once its block's bytes are in place, and never cleared:
+    // a reader that sees it set reads the block without taking the lock.
+    bool isHeld(size_t block) const {
+        return std::atomic_ref<unsigned char>(const_cast<unsigned char&>(held_[block]))
+                   .load(std::memory_order_acquire) != 0;
+    }
+    void markHeld(size_t from, size_t to) {
+        for (size_t block = from; block < to; ++block)
+            std::atomic_ref<unsigned char>(held_[block]).store(1, std::memory_order_release);
+    }
     std::vector<unsigned char> held_;
 
 private:
     bool fetchSlow(size_t at, size_t count);
 
     std::mutex lock_;
-    // The run of fetched blocks the last slow fetch met: first block in the
-    // high half, one past its last in the low half.
-    std::atomic<uint64_t> ready_{0};
+    static bool within(uint64_t run, size_t at, size_t count) {
+        const size_t from = static_cast<size_t>(run >> 32) << kBlockShift;
+        const size_t to = static_cast<size_t>(run & 0xFFFFFFFFu) << kBlockShift;
+        return at >= from && at <= to && count <= to - at;
+    }
+
+    // The runs of fetched blocks the last two slow fetches met, the latest
+    // first: first block in the high half, one past its last in the low half.
+    std::atomic<uint64_t> ready_[2] = {0, 0};
 };
 
 // The bytes of a stream that holds all of them in memory at once, with the

@@ -117,19 +117,18 @@ protected:
         static constexpr size_t kWindow = 8;
         const size_t until = std::min(held_.size() - 1, std::max(last + ahead_, first + kWindow - 1));
         for (size_t block = first; block <= until; ++block) {
-            if (held_[block]) {
+            if (isHeld(block)) {
                 if (block > last) break;
                 continue;
             }
             size_t end = block;
-            while (end < until && !held_[end + 1]) ++end;
+            while (end < until && !isHeld(end + 1)) ++end;
             const size_t from = block << kBlockShift;
             const size_t to = std::min(size_, (end + 1) << kBlockShift);
             const size_t got = readRange(from, to);
             // Whole blocks only (the file's last one ends with the file).
             const size_t whole = from + got == size_ ? end + 1 : block + (got >> kBlockShift);
-            std::fill(held_.begin() + static_cast<std::ptrdiff_t>(block),
-                      held_.begin() + static_cast<std::ptrdiff_t>(whole), 1);
+            markHeld(block, whole);
             next_ = whole;
             if (whole <= end) return whole > last;
             block = end;
