@@ -703,8 +703,9 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
             revision->SetRoleAndContext(RoleAndContext(entry.context, static_cast<int>(entry.role)));
             // Only a revision read before can be a base, so chains read from
             // a file always lead to earlier revisions and cannot loop.
+            // A list read before may still hold the base as a record.
             const size_t base = findRid(entry.ridDependent);
-            revision->SetRevDependent(base != kNoRevision ? revisions_[base] : nullptr);
+            revision->SetRevDependent(base != kNoRevision ? revisionAt(base) : nullptr);
             (*onRevision)(*revision, *list);
             if (revision->DeclaresGIT()) gitSource = revision;
             _appendRevision(revision, false);

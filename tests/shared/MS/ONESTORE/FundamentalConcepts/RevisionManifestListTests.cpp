@@ -12,6 +12,7 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/Branch.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/GlobalIdentificationTable.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectSpaceManifestList.h"
+#include "shared/MS/ONESTORE/FundamentalConcepts/RootFileNode.h"
 #include "shared/MS/ONESTORE/Utils/LockedError.h"
 
 using namespace Korvanth;
@@ -59,6 +60,38 @@ TEST(RevisionManifestListRead, ReadsTheRevisionsOfAnObjectSpace) {
             seen.insert(revision.get());
         }
     }
+}
+
+// A list read a second time, node by node, after a first read that left its
+// revisions as records: each revision read again keeps its base, as the
+// same revision of the first read has it, whether or not the first read had
+// made that base yet.
+TEST(RevisionManifestListRead, AListReadAgainKeepsEveryRevisionsBase) {
+    auto stream = openFixture("onenote/aspose-note-net/Pages/Aspose.one");
+    size_t based = 0;
+    for (const auto& osid : copy_osids(*stream)) {
+        auto list = read_rml_try(*stream, osid);
+        if (!list) continue;
+        ASSERT_TRUE(list->GetMadeRevisions().empty());
+        list->Read(
+            list->GetReference(),
+            [&](RevisionManifest& revision, FileNodeList& nodes) { revision.Read(*stream, nodes); },
+            [](FileNode&) {});
+        const auto revisions = list->GetRevisions();
+        const size_t first = revisions.size() / 2;
+        ASSERT_EQ(revisions.size(), 2 * first);
+        for (size_t i = 0; i < first; ++i) {
+            const auto& once = *revisions[i];
+            const auto& again = *revisions[first + i];
+            ASSERT_EQ(again.GetRid(), once.GetRid());
+            EXPECT_EQ(again.GetRidDependent(), once.GetRidDependent()) << i;
+            if (!once.GetRevDependent()) continue;
+            ++based;
+            ASSERT_NE(again.GetRevDependent(), nullptr) << i;
+            EXPECT_EQ(again.GetRevDependent()->GetRid(), once.GetRevDependent()->GetRid());
+        }
+    }
+    EXPECT_GT(based, 0u);
 }
 
 TEST(RevisionManifestListRead, CopiesOfExistingRevisions) {
