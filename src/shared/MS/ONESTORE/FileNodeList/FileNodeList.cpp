@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <map>
-#include <mutex>
 #include <stdexcept>
 
 #include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
@@ -17,27 +15,6 @@
 namespace Korvanth::MSONESTORE {
 
 namespace {
-
-// Lists open at the same time, per store (see Limits::MAX_OPEN_FILE_NODE_LISTS).
-std::mutex openListsMutex;
-std::map<const StreamOS*, unsigned> openLists;
-
-void registerOpenList(const StreamOS* stream) {
-    std::lock_guard<std::mutex> lock(openListsMutex);
-    unsigned& count = openLists[stream];
-    if (count >= Limits::MAX_OPEN_FILE_NODE_LISTS) {
-        if (count == 0) openLists.erase(stream);
-        throw std::runtime_error("File node lists refer to one another in a cycle");
-    }
-    ++count;
-}
-
-void unregisterOpenList(const StreamOS* stream) {
-    std::lock_guard<std::mutex> lock(openListsMutex);
-    const auto it = openLists.find(stream);
-    if (it == openLists.end()) return;
-    if (--it->second == 0) openLists.erase(it);
-}
 
 uint32_t listPosition(uint64_t position) {
     // Read and write positions of lists are 32-bit values in the format.
@@ -77,8 +54,12 @@ const uint8_t* runKinds(uint32_t endId, uint32_t watchA, uint32_t watchB) {
 }  // namespace
 
 void FileNodeList::Register() {
-    registerOpenList(&stream_);
-    registered_ = true;
+    openLists_ = stream_.openList();
+}
+
+void FileNodeList::Unregister() {
+    if (openLists_) openLists_->fetch_sub(1, std::memory_order_relaxed);
+    openLists_.reset();
 }
 
 FileNodeList::FileNodeList(StreamOS& stream, const Mark& mark) : stream_(stream) {
@@ -90,7 +71,7 @@ FileNodeList::FileNodeList(StreamOS& stream, const Mark& mark) : stream_(stream)
         count_ = mark.count;
         readPosition_ = mark.readPosition;
     } catch (...) {
-        unregisterOpenList(&stream_);
+        Unregister();
         throw;
     }
 }
@@ -116,13 +97,13 @@ FileNodeList::FileNodeList(std::shared_ptr<FileNodeChunkReference> chunk, Stream
             readPosition_ = listPosition(fragment_->firstNodePosition());
         }
     } catch (...) {
-        unregisterOpenList(&stream_);
+        Unregister();
         throw;
     }
 }
 
 FileNodeList::~FileNodeList() {
-    if (registered_) unregisterOpenList(&stream_);
+    Unregister();
 }
 
 void FileNodeList::SetGIT(std::shared_ptr<GlobalIdentificationTable> git) {
@@ -130,27 +111,31 @@ void FileNodeList::SetGIT(std::shared_ptr<GlobalIdentificationTable> git) {
 }
 
 bool FileNodeList::Visit(uint64_t position) {
-    if (visitedInOrder_.empty() || position > visitedInOrder_.back()) {
+    // Most lists have one fragment: its position is kept without allocating.
+    if (!visitedFirst_) {
+        visitedFirst_ = true;
+        firstVisited_ = position;
+        return true;
+    }
+    if (position > (visitedInOrder_.empty() ? firstVisited_ : visitedInOrder_.back())) {
         visitedInOrder_.push_back(position);
         return true;
     }
-    if (std::binary_search(visitedInOrder_.begin(), visitedInOrder_.end(), position)) return false;
+    if (position == firstVisited_ ||
+        std::binary_search(visitedInOrder_.begin(), visitedInOrder_.end(), position))
+        return false;
     return visitedOutOfOrder_.insert(position).second;
 }
 
 void FileNodeList::ReadFragment(std::shared_ptr<FileNodeChunkReference> chunk, bool lenient) {
     // A chain that comes back to a fragment already read would never end.
     if (!Visit(chunk->GetPosition())) throw std::runtime_error("File node list fragments form a loop");
-    std::unique_ptr<FileNodeListFragment> fragment = std::move(spare_);
-    if (fragment)
-        fragment->SetChunk(std::move(chunk));
-    else
-        fragment = std::make_unique<FileNodeListFragment>(std::move(chunk));
-    fragment->Read(stream_, lenient);
-    listPosition(fragment->nextFragmentPosition());
-    listBytes_ += fragment->chunk()->GetSize();
-    spare_ = std::move(fragment_);
-    fragment_ = std::move(fragment);
+    FileNodeListFragment& fragment = spareFragment();
+    fragment.SetChunk(std::move(chunk));
+    fragment.Read(stream_, lenient);
+    listPosition(fragment.nextFragmentPosition());
+    listBytes_ += fragment.chunk()->GetSize();
+    fragment_ = &fragment;
 }
 
 std::shared_ptr<FileNode> FileNodeList::ReadNext(int mode, bool lenient) {
@@ -541,21 +526,21 @@ void FileNodeList::FindNextFnPosition(uint32_t fileNodeId, uint64_t size, bool l
         return;
     }
 
-    const auto& next = fragment_->nextFragment();
+    const FileChunkReference64x32& next = fragment_->nextFragment();
     const long long length = stream_.Length();
-    if (is_bad(next) || length < 0 || next->GetPosition() >= static_cast<uint64_t>(length)) {
+    if (is_bad(&next) || length < 0 || next.GetPosition() >= static_cast<uint64_t>(length)) {
         readPosition_ = 0;
         return;
     }
-    if (next->GetSize() < FileNodeListFragment::MIN_SIZE ||
-        next->GetSize() > static_cast<uint64_t>(length) - next->GetPosition()) {
+    if (next.GetSize() < FileNodeListFragment::MIN_SIZE ||
+        next.GetSize() > static_cast<uint64_t>(length) - next.GetPosition()) {
         KLOG("re_vivuzodo_zid", 1) << "Next fragment of file node list lies outside the file"
                                    << Korvanth::EndL;
         readPosition_ = 0;
         return;
     }
     const FileNodeListHeader previous = fragment_->header();
-    ReadFragment(std::make_shared<FileNodeChunkReference>(next->GetPosition(), next->GetSize()), lenient);
+    ReadFragment(std::make_shared<FileNodeChunkReference>(next.GetPosition(), next.GetSize()), lenient);
     if (fragment_->header().GetFileNodeListID() != previous.GetFileNodeListID())
         KLOG("re_vivuzodo_zid", 1) << "Met wrong FileNodeListID when reading next frag" << Korvanth::EndL;
     if (fragment_->header().GetFragmentSequence() != previous.GetFragmentSequence() + 1)
@@ -565,6 +550,7 @@ void FileNodeList::FindNextFnPosition(uint32_t fileNodeId, uint64_t size, bool l
 
 void FileNodeList::Reset() {
     auto chunk = fragment_->chunk();
+    visitedFirst_ = false;
     visitedInOrder_.clear();
     visitedOutOfOrder_.clear();
     listBytes_ = 0;
@@ -623,12 +609,12 @@ void FileNodeList::AdvanceFragmentIfNeeded(uint64_t n) {
     }
     const uint64_t size = NextFragmentSize(n, listBytes_, writtenBytes_);
     const long long length = stream_.Length();
-    auto next = std::make_shared<FileChunkReference64x32>(static_cast<uint64_t>(length), size);
-    listPosition(next->GetPosition() + size);
+    const FileChunkReference64x32 next(static_cast<uint64_t>(length), size);
+    listPosition(next.GetPosition() + size);
     stream_.Seek(static_cast<long long>(limit), SeekOriginBegin);
-    next->Write(stream_);
+    next.Write(stream_);
     fragment_->setNextFragment(next);
-    CreateNewFragment(std::make_shared<FileNodeChunkReference>(next->GetPosition(), next->GetSize()));
+    CreateNewFragment(std::make_shared<FileNodeChunkReference>(next.GetPosition(), next.GetSize()));
 }
 
 uint64_t FileNodeList::NextFragmentSize(uint64_t n, uint64_t listBytes, uint64_t written) {
@@ -648,12 +634,13 @@ void FileNodeList::CreateNewFragment(std::shared_ptr<FileNodeChunkReference> chu
     if (!chunk) throw std::runtime_error("File node list has no chunk");
     listPosition(chunk->GetPosition() + chunk->GetSize());
     const uint32_t sequence = fragment_ ? fragment_->header().GetFragmentSequence() + 1 : 0;
-    auto fragment = std::make_unique<FileNodeListFragment>(chunk);
-    fragment->setHeader(FileNodeListHeader(listID_, sequence));
-    fragment->Write(stream_);
+    FileNodeListFragment& fragment = spareFragment();
+    fragment = FileNodeListFragment(chunk);
+    fragment.setHeader(FileNodeListHeader(listID_, sequence));
+    fragment.Write(stream_);
     Visit(chunk->GetPosition());
     listBytes_ += chunk->GetSize();
-    fragment_ = std::move(fragment);
+    fragment_ = &fragment;
     writePosition_ = listPosition(fragment_->firstNodePosition());
     stream_.Seek(writePosition_, SeekOriginBegin);
 }

@@ -3,6 +3,7 @@
 // reads its nodes across fragments, as many as the transaction log counts
 // for it, and appends nodes, growing the list by new fragments.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -178,11 +179,14 @@ private:
     // does not change.
     uint32_t ExpectedCount();
     void Register();
+    void Unregister();
     void AdvanceFragmentIfNeeded(uint64_t n);
     void ReadFragment(std::shared_ptr<FileNodeChunkReference> chunk, bool lenient);
 
     StreamOS& stream_;
-    std::unique_ptr<FileNodeListFragment> fragment_;
+    // The fragment being read or written: one of `fragments_`, or null
+    // before the first.
+    FileNodeListFragment* fragment_ = nullptr;
     uint32_t listID_ = 0;
     uint32_t count_ = 0;
     uint32_t readPosition_ = 0;
@@ -194,17 +198,24 @@ private:
     std::shared_ptr<GlobalIdentificationTable> git_;
     // Fragments met so far, by position: a chain that comes back to one of
     // them is a loop. Fragments mostly follow one another through the file:
-    // those beyond the last are kept in order in a vector, the others in a
-    // set.
+    // the first is kept apart, those beyond the last in order in a vector,
+    // the others in a set.
     bool Visit(uint64_t position);
+    bool visitedFirst_ = false;
+    uint64_t firstVisited_ = 0;
     std::vector<uint64_t> visitedInOrder_;
     std::set<uint64_t> visitedOutOfOrder_;
-    // The fragment read before the current one, kept to be read into next.
-    std::unique_ptr<FileNodeListFragment> spare_;
+    // The current fragment and the one before it; the next fragment is read
+    // or made into the one not current.
+    FileNodeListFragment fragments_[2];
+    FileNodeListFragment& spareFragment() {
+        return fragment_ == &fragments_[0] ? fragments_[1] : fragments_[0];
+    }
     const TransactionLog* countLog_ = nullptr;
     uint64_t countGeneration_ = 0;
     uint32_t expectedCount_ = 0;
-    bool registered_ = false;
+    // This list's place in its stream's count of open lists.
+    std::shared_ptr<std::atomic<unsigned>> openLists_;
 };
 
 // Reads every remaining node (mode 3, strict) and hands it to `fn`, until the

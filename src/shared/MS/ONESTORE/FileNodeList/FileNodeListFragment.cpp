@@ -45,7 +45,7 @@ void FileNodeListFragment::Read(Stream& stream, bool lenient) {
         header_.Read(bytes->data + position, position, lenient);
         const uint64_t tail = nextFragmentPosition();
         const unsigned char* at = bytes->data + tail;
-        setNext(loadU64(at), loadU32(at + 8));
+        nextFragment_ = FileChunkReference64x32(loadU64(at), loadU32(at + 8));
         footer_ = loadU64(at + FileChunkReference64x32::ENCODED_SIZE);
         bytes->position = static_cast<size_t>(tail + FileChunkReference64x32::ENCODED_SIZE + 8);
     } else {
@@ -53,7 +53,7 @@ void FileNodeListFragment::Read(Stream& stream, bool lenient) {
         header_.Read(stream, lenient);
         stream.Seek(static_cast<long long>(nextFragmentPosition()), SeekOriginBegin);
         const uint64_t nextPosition = StreamBytes::readU64(stream);
-        setNext(nextPosition, StreamBytes::readU32(stream));
+        nextFragment_ = FileChunkReference64x32(nextPosition, StreamBytes::readU32(stream));
         footer_ = StreamBytes::readU64(stream);
     }
     if (footer_ != FOOTER) {
@@ -63,25 +63,16 @@ void FileNodeListFragment::Read(Stream& stream, bool lenient) {
     }
 }
 
-void FileNodeListFragment::setNext(uint64_t position, uint32_t size) {
-    // A reference no one else holds is taken over for the new value.
-    if (nextFragment_ && nextFragment_.use_count() == 1)
-        *nextFragment_ = FileChunkReference64x32(position, size);
-    else
-        nextFragment_ = std::make_shared<FileChunkReference64x32>(position, size);
-}
-
 void FileNodeListFragment::Write(Stream& stream) {
     if (!chunk_ || chunk_->GetSize() < MIN_SIZE)
         throw std::runtime_error("FileNodeListFragment is too small");
     stream.Seek(static_cast<long long>(chunk_->GetPosition()), SeekOriginBegin);
     header_.Write(stream);
-    if (!nextFragment_) nextFragment_ = std::make_shared<FileChunkReference64x32>();
     const uint64_t nextPosition = nextFragmentPosition();
     const long long length = stream.Length();
     if (length < 0 || static_cast<uint64_t>(length) < nextPosition) stream.Expand(nextPosition);
     stream.Seek(static_cast<long long>(nextPosition), SeekOriginBegin);
-    nextFragment_->Write(stream);
+    nextFragment_.Write(stream);
     StreamBytes::writeUInt(stream, FOOTER, 8);
     footer_ = FOOTER;
 }

@@ -18,6 +18,8 @@ public:
     // fragment.
     static constexpr uint64_t MIN_SIZE = FileNodeListHeader::SIZE + FileChunkReference64x32::ENCODED_SIZE + 8;
 
+    // A fragment without a chunk, to be given one.
+    FileNodeListFragment() = default;
     explicit FileNodeListFragment(std::shared_ptr<FileNodeChunkReference> chunk);
     // Makes the object the fragment in `chunk`, to be read anew (a list
     // moving from fragment to fragment reuses one).
@@ -34,8 +36,9 @@ public:
     const std::shared_ptr<FileNodeChunkReference>& chunk() const { return chunk_; }
     const FileNodeListHeader& header() const { return header_; }
     void setHeader(const FileNodeListHeader& header) { header_ = header; }
-    const std::shared_ptr<FileChunkReference64x32>& nextFragment() const { return nextFragment_; }
-    void setNextFragment(std::shared_ptr<FileChunkReference64x32> next) { nextFragment_ = std::move(next); }
+    // Nil until read or set.
+    const FileChunkReference64x32& nextFragment() const { return nextFragment_; }
+    void setNextFragment(const FileChunkReference64x32& next) { nextFragment_ = next; }
     uint64_t footer() const { return footer_; }
 
     // Position of the first file node (chunk + 16).
@@ -44,11 +47,9 @@ public:
     uint64_t nextFragmentPosition() const;
 
 private:
-    void setNext(uint64_t position, uint32_t size);
-
     std::shared_ptr<FileNodeChunkReference> chunk_;
     FileNodeListHeader header_;
-    std::shared_ptr<FileChunkReference64x32> nextFragment_;
+    FileChunkReference64x32 nextFragment_;
     uint64_t footer_ = 0;
 };
 

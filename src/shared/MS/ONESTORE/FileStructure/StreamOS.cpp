@@ -542,6 +542,14 @@ std::shared_ptr<FileNodeList> StreamOS::fileNodeList(std::shared_ptr<FileNodeChu
     return fileNodeListFactory_(std::move(chunk), create, lenient);
 }
 
+StreamOS::OpenLists StreamOS::openList() {
+    if (openLists_->fetch_add(1, std::memory_order_relaxed) >= Limits::MAX_OPEN_FILE_NODE_LISTS) {
+        openLists_->fetch_sub(1, std::memory_order_relaxed);
+        throw std::runtime_error("File node lists refer to one another in a cycle");
+    }
+    return openLists_;
+}
+
 void StreamOS::kepFileNodeList(const std::function<void()>& fn) {
     FileNodeListFactory saved = fileNodeListFactory_;
     try {

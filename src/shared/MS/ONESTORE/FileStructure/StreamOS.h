@@ -9,6 +9,7 @@
 // reads it, and from reading it while it writes. Shared by pointer; the
 // structures it owns refer back to it by reference.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -109,6 +110,13 @@ public:
     std::shared_ptr<FileNodeList> fileNodeList(std::shared_ptr<FileNodeChunkReference> chunk, bool create,
                                                bool lenient) const;
     void setFileNodeList(FileNodeListFactory factory) { fileNodeListFactory_ = std::move(factory); }
+    // The count of file node lists open on this stream at once, taken by a
+    // list as it opens and let go as it closes (a list may outlive its
+    // stream, so it holds the count itself): lists that refer to one another
+    // in a cycle would nest without end, so one past
+    // Limits::MAX_OPEN_FILE_NODE_LISTS throws instead of opening.
+    using OpenLists = std::shared_ptr<std::atomic<unsigned>>;
+    OpenLists openList();
     // Runs `fn` and then restores the factory installed when it began, also
     // when `fn` throws.
     void kepFileNodeList(const std::function<void()>& fn);
@@ -174,6 +182,7 @@ private:
     const ICrcAlgorithm* crc_ = nullptr;
     std::shared_ptr<ISecurityContext> securityContext_;
     FileNodeListFactory fileNodeListFactory_;
+    OpenLists openLists_ = std::make_shared<std::atomic<unsigned>>(0);
     GuidResolver resolver_;
     std::shared_ptr<PictureCache> pictureCache_;
 
