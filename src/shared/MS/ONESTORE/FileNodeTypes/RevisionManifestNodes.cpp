@@ -178,7 +178,8 @@ ObjectInfoDependencyOverridesFND::ObjectInfoDependencyOverridesFND()
 
 void ObjectInfoDependencyOverridesFND::ReadFn(Stream& stream) {
     FileNode::ReadFn(stream);
-    data = std::make_shared<ObjectInfoDependencyOverrideData>();
+    // The data the node was made with is read into when no one else holds it.
+    if (!data || data.use_count() != 1) data = std::make_shared<ObjectInfoDependencyOverrideData>();
     if (!chunkRef_ || chunkRef_->IsFcrNil()) {
         data->Read(stream, RemainingBytes(stream));
         return;

@@ -55,6 +55,8 @@ void GlobalIdentificationTable::EntryAdd(const uint32_t& index, const UUID& guid
 void GlobalIdentificationTable::indexEntry(uint32_t index, const UUID* guid) {
     if (index >= kDirectIndexes) return;
     if (index == byIndex_.size()) {
+        // Tables hold a few entries each: room for them is made at once.
+        if (byIndex_.capacity() == 0) byIndex_.reserve(8);
         byIndex_.push_back(guid);
         return;
     }

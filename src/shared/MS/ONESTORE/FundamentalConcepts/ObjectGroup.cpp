@@ -65,11 +65,11 @@ unsigned ObjectGroup::CalculateCrc(Stream& stream,
     uint32_t value = algorithm->GenerateCrcPart(bytes.data(), bytes.size(), algorithm->InitialCrc(), false);
     if (data) {
         for (const auto& entry : data->overrides8) {
-            entry->GetBytes(bytes);
+            entry.GetBytes(bytes);
             value = algorithm->GenerateCrcPart(&bytes, value, false);
         }
         for (const auto& entry : data->overrides32) {
-            entry->GetBytes(bytes);
+            entry.GetBytes(bytes);
             value = algorithm->GenerateCrcPart(&bytes, value, false);
         }
     }
@@ -93,15 +93,15 @@ void ObjectGroup::ResolveCompactIDsInDepOverrides(
 void resolve_ids(Stream&, std::shared_ptr<GlobalIdentificationTable> table,
                  std::shared_ptr<ObjectInfoDependencyOverrideData> data) {
     if (!data || !table) return;
-    for (const auto& entry : data->overrides8) entry->guid = table->ResolveGuid(entry->oid);
-    for (const auto& entry : data->overrides32) entry->guid = table->ResolveGuid(entry->oid);
+    for (auto& entry : data->overrides8) entry.guid = table->ResolveGuid(entry.oid);
+    for (auto& entry : data->overrides32) entry.guid = table->ResolveGuid(entry.oid);
 }
 
 void resolve_compact_ids(Stream&, std::shared_ptr<GlobalIdentificationTable> table,
                          std::shared_ptr<ObjectInfoDependencyOverrideData> data) {
     if (!data || !table) return;
-    for (const auto& entry : data->overrides8) entry->oid = table->CreateCompactID(entry->guid);
-    for (const auto& entry : data->overrides32) entry->oid = table->CreateCompactID(entry->guid);
+    for (auto& entry : data->overrides8) entry.oid = table->CreateCompactID(entry.guid);
+    for (auto& entry : data->overrides32) entry.oid = table->CreateCompactID(entry.guid);
 }
 
 std::list<std::shared_ptr<FileNode>> GetFileNodes(

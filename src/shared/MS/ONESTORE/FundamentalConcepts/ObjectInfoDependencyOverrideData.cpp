@@ -3,7 +3,9 @@
 #include <stdexcept>
 
 #include "shared/MS/ONESTORE/Errors.h"
+#include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
 #include "shared/MS/ONESTORE/FileNodeList/StreamBytes.h"
+#include "shared/utils/Stream.h"
 
 namespace Korvanth::MSONESTORE {
 
@@ -56,28 +58,17 @@ void ObjectInfoDependencyOverride32::GetBytes(std::vector<unsigned char>& out) c
     entryBytes(oid, cRef, 4, out);
 }
 
-ObjectInfoDependencyOverrideData::ObjectInfoDependencyOverrideData(
-    const ObjectInfoDependencyOverrideData& other) {
-    *this = other;
-}
-
-ObjectInfoDependencyOverrideData& ObjectInfoDependencyOverrideData::operator=(
-    const ObjectInfoDependencyOverrideData& other) {
-    if (this == &other) return *this;
-    crc = other.crc;
-    overrides8.clear();
-    overrides32.clear();
-    for (const auto& entry : other.overrides8)
-        overrides8.push_back(std::make_unique<ObjectInfoDependencyOverride8>(*entry));
-    for (const auto& entry : other.overrides32)
-        overrides32.push_back(std::make_unique<ObjectInfoDependencyOverride32>(*entry));
-    return *this;
-}
-
 void ObjectInfoDependencyOverrideData::Read(Stream& stream, uint64_t available) {
-    const uint32_t c8 = StreamBytes::readU32(stream);
-    const uint32_t c32 = StreamBytes::readU32(stream);
-    crc = StreamBytes::readU32(stream);
+    // Bytes in memory are read where they lie, past the stream's field by
+    // field reads; the stream ends up after the entries either way.
+    InPlaceBytes* bytes = stream.inPlace();
+    const unsigned char* at = nullptr;
+    if (bytes && bytes->remaining() >= FIXED_SIZE && bytes->readable(bytes->position, FIXED_SIZE))
+        at = bytes->data + bytes->position;
+    const uint32_t c8 = at ? loadU32(at) : StreamBytes::readU32(stream);
+    const uint32_t c32 = at ? loadU32(at + 4) : StreamBytes::readU32(stream);
+    crc = at ? loadU32(at + 8) : StreamBytes::readU32(stream);
+    if (at) bytes->position += FIXED_SIZE;
     // The counts come from the file: the entries they claim must be there
     // before any is made.
     const uint64_t needed = uint64_t(c8) * ObjectInfoDependencyOverride8::SIZE +
@@ -85,26 +76,33 @@ void ObjectInfoDependencyOverrideData::Read(Stream& stream, uint64_t available) 
     const uint64_t room = available >= FIXED_SIZE ? available - FIXED_SIZE : 0;
     if (needed > room || needed > StreamBytes::remaining(stream))
         throw DamagedFileError("ObjectInfoDependencyOverrideData counts more entries than its data holds");
-    overrides8.clear();
-    overrides32.clear();
-    for (uint32_t i = 0; i < c8; ++i) {
-        auto entry = std::make_unique<ObjectInfoDependencyOverride8>();
-        entry->Read(stream);
-        overrides8.push_back(std::move(entry));
+    overrides8.assign(c8, ObjectInfoDependencyOverride8());
+    overrides32.assign(c32, ObjectInfoDependencyOverride32());
+    if (at && bytes->readable(bytes->position, static_cast<size_t>(needed))) {
+        at = bytes->data + bytes->position;
+        for (auto& entry : overrides8) {
+            entry.oid.SetValue(loadU32(at));
+            entry.cRef = at[4];
+            at += ObjectInfoDependencyOverride8::SIZE;
+        }
+        for (auto& entry : overrides32) {
+            entry.oid.SetValue(loadU32(at));
+            entry.cRef = loadU32(at + 4);
+            at += ObjectInfoDependencyOverride32::SIZE;
+        }
+        bytes->position += static_cast<size_t>(needed);
+        return;
     }
-    for (uint32_t i = 0; i < c32; ++i) {
-        auto entry = std::make_unique<ObjectInfoDependencyOverride32>();
-        entry->Read(stream);
-        overrides32.push_back(std::move(entry));
-    }
+    for (auto& entry : overrides8) entry.Read(stream);
+    for (auto& entry : overrides32) entry.Read(stream);
 }
 
 void ObjectInfoDependencyOverrideData::Write(Stream& stream) const {
     StreamBytes::writeUInt(stream, C8BitOverrides(), 4);
     StreamBytes::writeUInt(stream, C32BitOverrides(), 4);
     StreamBytes::writeUInt(stream, crc, 4);
-    for (const auto& entry : overrides8) entry->Write(stream);
-    for (const auto& entry : overrides32) entry->Write(stream);
+    for (const auto& entry : overrides8) entry.Write(stream);
+    for (const auto& entry : overrides32) entry.Write(stream);
 }
 
 uint64_t ObjectInfoDependencyOverrideData::SerializedSize() const {
@@ -114,29 +112,25 @@ uint64_t ObjectInfoDependencyOverrideData::SerializedSize() const {
 
 void ObjectInfoDependencyOverrideData::AddDependencyOverride(const UUIDex& id, unsigned cRef) {
     if (cRef > 255) {
-        auto entry = std::make_unique<ObjectInfoDependencyOverride32>();
-        entry->guid = id;
-        entry->cRef = cRef;
-        overrides32.push_back(std::move(entry));
+        ObjectInfoDependencyOverride32& entry = overrides32.emplace_back();
+        entry.guid = id;
+        entry.cRef = cRef;
     } else {
-        auto entry = std::make_unique<ObjectInfoDependencyOverride8>();
-        entry->guid = id;
-        entry->cRef = static_cast<uint8_t>(cRef);
-        overrides8.push_back(std::move(entry));
+        ObjectInfoDependencyOverride8& entry = overrides8.emplace_back();
+        entry.guid = id;
+        entry.cRef = static_cast<uint8_t>(cRef);
     }
 }
 
 void ObjectInfoDependencyOverrideData::AddDependencyOverride(const CompactID& id, unsigned cRef) {
     if (cRef > 255) {
-        auto entry = std::make_unique<ObjectInfoDependencyOverride32>();
-        entry->oid = id;
-        entry->cRef = cRef;
-        overrides32.push_back(std::move(entry));
+        ObjectInfoDependencyOverride32& entry = overrides32.emplace_back();
+        entry.oid = id;
+        entry.cRef = cRef;
     } else {
-        auto entry = std::make_unique<ObjectInfoDependencyOverride8>();
-        entry->oid = id;
-        entry->cRef = static_cast<uint8_t>(cRef);
-        overrides8.push_back(std::move(entry));
+        ObjectInfoDependencyOverride8& entry = overrides8.emplace_back();
+        entry.oid = id;
+        entry.cRef = static_cast<uint8_t>(cRef);
     }
 }
 

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <list>
-#include <memory>
 #include <vector>
 
 #include "shared/MS/ONESTORE/FundamentalConcepts/CompactID.h"
@@ -55,8 +53,11 @@ public:
     static constexpr uint32_t FIXED_SIZE = 12;
 
     ObjectInfoDependencyOverrideData() = default;
-    ObjectInfoDependencyOverrideData(const ObjectInfoDependencyOverrideData& other);
-    ObjectInfoDependencyOverrideData& operator=(const ObjectInfoDependencyOverrideData& other);
+    ObjectInfoDependencyOverrideData(const ObjectInfoDependencyOverrideData&) = default;
+    ObjectInfoDependencyOverrideData& operator=(const ObjectInfoDependencyOverrideData&) = default;
+
+    ObjectInfoDependencyOverrideData(ObjectInfoDependencyOverrideData&&) = default;
+    ObjectInfoDependencyOverrideData& operator=(ObjectInfoDependencyOverrideData&&) = default;
 
     uint32_t C8BitOverrides() const { return static_cast<uint32_t>(overrides8.size()); }
     uint32_t C32BitOverrides() const { return static_cast<uint32_t>(overrides32.size()); }
@@ -73,8 +74,8 @@ public:
     void AddDependencyOverride(const CompactID& id, unsigned cRef);
 
     uint32_t crc = 0;
-    std::list<std::unique_ptr<ObjectInfoDependencyOverride8>> overrides8;
-    std::list<std::unique_ptr<ObjectInfoDependencyOverride32>> overrides32;
+    std::vector<ObjectInfoDependencyOverride8> overrides8;
+    std::vector<ObjectInfoDependencyOverride32> overrides32;
 };
 
 }  // namespace Korvanth::MSONESTORE

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "shared/MS/ONESTORE/Errors.h"
+#include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
 #include "shared/MS/ONESTORE/FileNodeList/FileNodeList.h"
 #include "shared/MS/ONESTORE/FileNodeTypes/FileNodeTypes.h"
 #include "shared/MS/ONESTORE/FileStructure/Header.h"
@@ -476,35 +477,85 @@ void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
     // declared directly in it are never read as plain data.
     if (!encryptionData_ && revDependent_) SetEncryptionData(revDependent_->GetEncryptionData());
 
-    std::shared_ptr<FileNode> node = list.ReadNext(FileNodeList::ModeFull, false);
-    if (!node || file_node_is(node.get(), FileNodeIDs::RevisionManifestEndFND)) return;
-
-    if (auto* key = file_node_as<ObjectDataEncryptionKeyV2FNDX>(node.get(),
-                                                                FileNodeIDs::ObjectDataEncryptionKeyV2FNDX)) {
-        SetEncryptionData(key->ReadEncryptionData(stream));
-        node = list.ReadNext(FileNodeList::ModeFull, false);
-        if (!node || file_node_is(node.get(), FileNodeIDs::RevisionManifestEndFND)) return;
-    }
-
     const bool tocForm = stream.header()->fileVersion() == FileVersion2007;
     UUIDex dataSignatureGroup;
     std::vector<ObjectGroup> pending;
     bool previousWasGroupNode = false;
+    bool takenInPlace = false;
+    const auto addGroupReference = [&](std::shared_ptr<ObjectGroupListReferenceFND> reference) {
+        if (git_)
+            KLOG(kProject, 1) << "global identification table sequence of FileNode structures MUST NOT be "
+                                 "followed by any object group sequences of FileNode structures."
+                              << EndL;
+        pending.emplace_back(std::move(reference), std::vector<std::shared_ptr<ObjectSpaceObject>>(),
+                             std::shared_ptr<ObjectInfoDependencyOverrideData>());
+    };
 
-    for (; node && !file_node_is(node.get(), FileNodeIDs::RevisionManifestEndFND);
-         node = list.ReadNext(FileNodeList::ModeFull, false)) {
+    // The next node to handle as a node (null at the revision's end). The
+    // nodes a revision is nearly always made of (its object group
+    // references, its roots and its end) are taken where they lie instead,
+    // when the store is in memory and they are plain and whole; the loop
+    // below does with any other node what it did before.
+    const auto next = [&]() -> std::shared_ptr<FileNode> {
+        for (;;) {
+            uint64_t position = 0;
+            const unsigned char* body = nullptr;
+            size_t available = 0;
+            const uint32_t header = list.PeekNext(position, body, available);
+            if (header == 0) return list.ReadNext(FileNodeList::ModeFull, false);
+            const uint32_t id = header & 0x3FF;
+            const uint32_t bodySize = ((header >> 10) & 0x1FFF) - FileNode::HEADER_SIZE;
+            const uint32_t baseType = (header >> 27) & 0xF;
+            const size_t room = std::min<size_t>(bodySize, available);
+            if (id == FileNodeIDs::RevisionManifestEndFND && baseType == FileNode::BASETYPE_NO_REF) {
+                list.SkipPeeked(header);
+                return nullptr;
+            }
+            if (id == FileNodeIDs::RootObjectReference3FND && baseType == FileNode::BASETYPE_NO_REF &&
+                room >= 24) {
+                list.SkipPeeked(header);
+                AddRootReference(RootReference(UUIDex(UUID::FromStored(body), loadU32(body + 16)),
+                                               static_cast<int>(loadU32(body + 20))));
+                previousWasGroupNode = false;
+                takenInPlace = true;
+                continue;
+            }
+            const uint32_t stpFormat = (header >> 23) & 3, cbFormat = (header >> 25) & 3;
+            const size_t reference = FileNodeChunkReference::EncodedSize(stpFormat, cbFormat);
+            if (id == FileNodeIDs::ObjectGroupListReferenceFND && baseType == FileNode::BASETYPE_LIST_REF &&
+                room >= reference + 20) {
+                list.SkipPeeked(header);
+                auto group = std::static_pointer_cast<ObjectGroupListReferenceFND>(
+                    FileNodeList::InstantiateFileNode(FileNodeIDs::ObjectGroupListReferenceFND));
+                group->SetHeaderValue(header);
+                group->SetGIT(list.GetGIT());
+                group->SetFndChunkRef(std::make_shared<FileNodeChunkReference>(body, stpFormat, cbFormat));
+                group->ObjectGroupID =
+                    UUIDex(UUID::FromStored(body + reference), loadU32(body + reference + 16));
+                addGroupReference(std::move(group));
+                previousWasGroupNode = true;
+                takenInPlace = true;
+                continue;
+            }
+            return list.ReadNext(FileNodeList::ModeFull, false);
+        }
+    };
+
+    std::shared_ptr<FileNode> node = next();
+    // A key, when there is one, is the revision's first node.
+    if (auto* key = takenInPlace ? nullptr
+                                 : file_node_as<ObjectDataEncryptionKeyV2FNDX>(
+                                       node.get(), FileNodeIDs::ObjectDataEncryptionKeyV2FNDX)) {
+        SetEncryptionData(key->ReadEncryptionData(stream));
+        node = next();
+    }
+
+    for (; node && !file_node_is(node.get(), FileNodeIDs::RevisionManifestEndFND); node = next()) {
         bool groupNode = false;
         FileNode* const read = node.get();
         const uint32_t id = read->GetKnownFileNodeType() ? read->GetFileNodeId() : 0;
         if (id == FileNodeIDs::ObjectGroupListReferenceFND) {
-            if (git_)
-                KLOG(kProject, 1)
-                    << "global identification table sequence of FileNode structures MUST NOT be "
-                       "followed by any object group sequences of FileNode structures."
-                    << EndL;
-            pending.emplace_back(std::static_pointer_cast<ObjectGroupListReferenceFND>(node),
-                                 std::vector<std::shared_ptr<ObjectSpaceObject>>(),
-                                 std::shared_ptr<ObjectInfoDependencyOverrideData>());
+            addGroupReference(std::static_pointer_cast<ObjectGroupListReferenceFND>(node));
             groupNode = true;
         } else if (id == FileNodeIDs::ObjectInfoDependencyOverridesFND) {
             auto* overrides = static_cast<ObjectInfoDependencyOverridesFND*>(read);
@@ -709,8 +760,8 @@ RevisionManifest::ObjectGroup _copy(const RevisionManifest::ObjectGroup& group) 
 }
 
 void _convert(ObjectInfoDependencyOverrideData& data, std::vector<DependencyOverride>& out) {
-    for (const auto& entry : data.overrides8) out.emplace_back(entry->guid, entry->cRef);
-    for (const auto& entry : data.overrides32) out.emplace_back(entry->guid, entry->cRef);
+    for (const auto& entry : data.overrides8) out.emplace_back(entry.guid, entry.cRef);
+    for (const auto& entry : data.overrides32) out.emplace_back(entry.guid, entry.cRef);
 }
 
 std::vector<DependencyOverride> _convert(ObjectInfoDependencyOverrideData& data) {

@@ -27,11 +27,23 @@ namespace {
 // in memory may come back on itself; it ends at the first repetition.
 std::vector<std::shared_ptr<RevisionManifest>> chain(std::shared_ptr<RevisionManifest> start,
                                                      const UUIDex& stopRid) {
+    // Repetitions are looked for in the chain itself while it is short (as
+    // nearly every chain is), and in a set once it grows long.
+    constexpr size_t kSearchedInPlace = 64;
     std::vector<std::shared_ptr<RevisionManifest>> result;
+    result.reserve(16);
     std::unordered_set<const RevisionManifest*> seen;
     for (auto revision = std::move(start); revision && revision->GetRid() != stopRid;
          revision = revision->GetRevDependent()) {
-        if (!seen.insert(revision.get()).second) break;
+        if (result.size() < kSearchedInPlace) {
+            if (std::any_of(result.begin(), result.end(),
+                            [&](const auto& earlier) { return earlier == revision; }))
+                break;
+        } else {
+            if (seen.empty())
+                for (const auto& earlier : result) seen.insert(earlier.get());
+            if (!seen.insert(revision.get()).second) break;
+        }
         result.push_back(revision);
     }
     return result;
@@ -117,8 +129,12 @@ ObjectsMap objects_all(std::shared_ptr<RevisionManifest> start, const UUIDex& st
     std::vector<std::shared_ptr<RevisionManifest>> held;
     walk_revisions(start, stopRid, [&](std::shared_ptr<RevisionManifest> revision, bool&) {
         const auto& objects = revision->GetObjects();
-        entries.reserve(entries.size() + objects.size());
-        objectAt.reserve(objectAt.size() + objects.size());
+        // Room grows by doubling, not by each revision's count, so that a
+        // long chain is not copied once per revision.
+        if (entries.capacity() - entries.size() < objects.size()) {
+            entries.reserve(std::max(entries.size() + objects.size(), 2 * entries.capacity()));
+            objectAt.reserve(entries.capacity());
+        }
         for (const auto& object : objects) {
             if (!object) continue;
             if (objectAt.size() >= UINT32_MAX)

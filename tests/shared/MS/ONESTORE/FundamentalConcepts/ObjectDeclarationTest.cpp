@@ -112,7 +112,7 @@ TEST(ObjectInfoDependencyOverrideData, EntryWidthFollowsTheCountAndCountsAreChec
     back.Read(in);
     EXPECT_EQ(back.C8BitOverrides(), 1u);
     EXPECT_EQ(back.C32BitOverrides(), 1u);
-    EXPECT_EQ(back.overrides32.front()->cRef, 256u);
+    EXPECT_EQ(back.overrides32.front().cRef, 256u);
 
     // Counts that claim more entries than the data holds.
     Bytes lying = bytes;

@@ -1,5 +1,6 @@
 // Object groups of a store whose bytes are in memory are read where the
-// declarations lie, without making node objects. Every object must come out
+// declarations lie, and revisions where their group references and roots
+// lie, without making node objects. Every revision and object must come out
 // as a read of each node as a node makes it, on real files; the in-place
 // decoder must take exactly the fields a node reader takes, and leave any
 // node whose fields do not fit to that reader.
@@ -61,11 +62,25 @@ std::string describe(const ObjectSpaceObject& object) {
     return out.str();
 }
 
+// A revision's own content (roots, groups and the lists they lie in,
+// count overrides) and its objects, as text.
 std::string describe(const RevisionManifest& revision) {
-    std::string text;
-    for (const auto& group : revision.GetObjectGroups()) text += "group " + group.id.toString().utf8() + "\n";
-    for (const auto& object : revision.GetObjects()) text += describe(*object) + "\n";
-    return text;
+    std::ostringstream out;
+    for (const auto& root : revision.GetRootObjectReferences())
+        out << "root " << root.oid.toString().utf8() << " role " << root.role << "\n";
+    for (const auto& group : revision.GetObjectGroups()) {
+        out << "group " << group.id.toString().utf8();
+        if (const auto& reference = group.reference) {
+            const auto list = reference->GetFndChunkRef();
+            out << " list " << reference->ObjectGroupID.toString().utf8() << " at " << list->GetPosition()
+                << "+" << list->GetSize() << " header " << reference->GetHeaderValue();
+        }
+        out << " overrides " << group.overrides.size() << "\n";
+    }
+    for (const auto& value : revision.GetDependencyOverrides())
+        out << "override " << value.oid.toString().utf8() << " " << value.refCount << "\n";
+    for (const auto& object : revision.GetObjects()) out << describe(*object) << "\n";
+    return out.str();
 }
 
 class ObjectGroupInPlace : public ::testing::TestWithParam<const char*> {};

@@ -138,11 +138,11 @@ TEST(ObjectGroup, OverrideChecksumSurvivesTheRoundTrip) {
     EXPECT_EQ(group.CalculateCrc(*stream, data), crc);
 
     // Read back: the CompactIDs resolve to the identifiers written.
-    for (auto& entry : data->overrides8) entry->guid = UUIDex();
-    for (auto& entry : data->overrides32) entry->guid = UUIDex();
+    for (auto& entry : data->overrides8) entry.guid = UUIDex();
+    for (auto& entry : data->overrides32) entry.guid = UUIDex();
     group.ResolveIDsInDepOverrides(*stream, data);
-    EXPECT_EQ(data->overrides8.front()->guid, id(1));
-    EXPECT_EQ(data->overrides32.front()->guid, id(7));
+    EXPECT_EQ(data->overrides8.front().guid, id(1));
+    EXPECT_EQ(data->overrides32.front().guid, id(7));
     EXPECT_EQ(data->crc, crc);
 
     // Another order of the objects is another checksum.
