@@ -1,5 +1,6 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/ObjectInfoDependencyOverrideData.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "shared/MS/ONESTORE/Errors.h"
@@ -58,17 +59,49 @@ void ObjectInfoDependencyOverride32::GetBytes(std::vector<unsigned char>& out) c
     entryBytes(oid, cRef, 4, out);
 }
 
+bool ObjectInfoDependencyOverrideData::ReadBytes(const unsigned char* bytes, uint64_t available) {
+    if (available < FIXED_SIZE) return false;
+    const uint32_t c8 = loadU32(bytes), c32 = loadU32(bytes + 4);
+    if (uint64_t(c8) * ObjectInfoDependencyOverride8::SIZE +
+            uint64_t(c32) * ObjectInfoDependencyOverride32::SIZE >
+        available - FIXED_SIZE)
+        return false;
+    crc = loadU32(bytes + 8);
+    const unsigned char* at = bytes + FIXED_SIZE;
+    overrides8.assign(c8, ObjectInfoDependencyOverride8());
+    for (auto& entry : overrides8) {
+        entry.oid.SetValue(loadU32(at));
+        entry.cRef = at[4];
+        at += ObjectInfoDependencyOverride8::SIZE;
+    }
+    overrides32.assign(c32, ObjectInfoDependencyOverride32());
+    for (auto& entry : overrides32) {
+        entry.oid.SetValue(loadU32(at));
+        entry.cRef = loadU32(at + 4);
+        at += ObjectInfoDependencyOverride32::SIZE;
+    }
+    return true;
+}
+
 void ObjectInfoDependencyOverrideData::Read(Stream& stream, uint64_t available) {
-    // Bytes in memory are read where they lie, past the stream's field by
-    // field reads; the stream ends up after the entries either way.
-    InPlaceBytes* bytes = stream.inPlace();
-    const unsigned char* at = nullptr;
-    if (bytes && bytes->remaining() >= FIXED_SIZE && bytes->readable(bytes->position, FIXED_SIZE))
-        at = bytes->data + bytes->position;
-    const uint32_t c8 = at ? loadU32(at) : StreamBytes::readU32(stream);
-    const uint32_t c32 = at ? loadU32(at + 4) : StreamBytes::readU32(stream);
-    crc = at ? loadU32(at + 8) : StreamBytes::readU32(stream);
-    if (at) bytes->position += FIXED_SIZE;
+    // Bytes in memory are read where they lie; anything they do not hold
+    // whole is read through the stream, which reports it.
+    if (InPlaceBytes* bytes = stream.inPlace()) {
+        const uint64_t room = std::min<uint64_t>(available, bytes->remaining());
+        if (room >= FIXED_SIZE && bytes->readable(bytes->position, FIXED_SIZE)) {
+            const unsigned char* at = bytes->data + bytes->position;
+            const uint64_t needed = FIXED_SIZE + uint64_t(loadU32(at)) * ObjectInfoDependencyOverride8::SIZE +
+                                    uint64_t(loadU32(at + 4)) * ObjectInfoDependencyOverride32::SIZE;
+            if (needed <= room && bytes->readable(bytes->position, static_cast<size_t>(needed)) &&
+                ReadBytes(at, needed)) {
+                bytes->position += static_cast<size_t>(needed);
+                return;
+            }
+        }
+    }
+    const uint32_t c8 = StreamBytes::readU32(stream);
+    const uint32_t c32 = StreamBytes::readU32(stream);
+    crc = StreamBytes::readU32(stream);
     // The counts come from the file: the entries they claim must be there
     // before any is made.
     const uint64_t needed = uint64_t(c8) * ObjectInfoDependencyOverride8::SIZE +
@@ -78,21 +111,6 @@ void ObjectInfoDependencyOverrideData::Read(Stream& stream, uint64_t available) 
         throw DamagedFileError("ObjectInfoDependencyOverrideData counts more entries than its data holds");
     overrides8.assign(c8, ObjectInfoDependencyOverride8());
     overrides32.assign(c32, ObjectInfoDependencyOverride32());
-    if (at && bytes->readable(bytes->position, static_cast<size_t>(needed))) {
-        at = bytes->data + bytes->position;
-        for (auto& entry : overrides8) {
-            entry.oid.SetValue(loadU32(at));
-            entry.cRef = at[4];
-            at += ObjectInfoDependencyOverride8::SIZE;
-        }
-        for (auto& entry : overrides32) {
-            entry.oid.SetValue(loadU32(at));
-            entry.cRef = loadU32(at + 4);
-            at += ObjectInfoDependencyOverride32::SIZE;
-        }
-        bytes->position += static_cast<size_t>(needed);
-        return;
-    }
     for (auto& entry : overrides8) entry.Read(stream);
     for (auto& entry : overrides32) entry.Read(stream);
 }

@@ -65,6 +65,9 @@ public:
     // Throws std::runtime_error when the counts claim more entries than the
     // stream holds from its position, or than `available` bytes.
     void Read(Stream& stream, uint64_t available = std::numeric_limits<uint64_t>::max());
+    // Reads the data from `available` bytes in memory; false, with nothing
+    // changed, when they do not hold it whole.
+    bool ReadBytes(const unsigned char* bytes, uint64_t available);
     void Write(Stream& stream) const;
     // Bytes `Write` produces.
     uint64_t SerializedSize() const;

@@ -494,8 +494,9 @@ void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
     // The next node to handle as a node (null at the revision's end). The
     // nodes a revision is nearly always made of (its object group
     // references, its roots and its end) are taken where they lie instead,
-    // when the store is in memory and they are plain and whole; the loop
-    // below does with any other node what it did before.
+    // and its count overrides made from where they lie, when the store is in
+    // memory and they are plain and whole; the loop below does with any
+    // other node what it did before.
     const auto next = [&]() -> std::shared_ptr<FileNode> {
         for (;;) {
             uint64_t position = 0;
@@ -536,6 +537,33 @@ void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
                 previousWasGroupNode = true;
                 takenInPlace = true;
                 continue;
+            }
+            if (id == FileNodeIDs::ObjectInfoDependencyOverridesFND &&
+                baseType == FileNode::BASETYPE_DATA_REF && room >= reference) {
+                // The overrides follow the reference, or lie where it points.
+                auto where = std::make_shared<FileNodeChunkReference>(body, stpFormat, cbFormat);
+                const unsigned char* data = nullptr;
+                uint64_t dataSize = 0;
+                InPlaceBytes* bytes = stream.inPlace();
+                if (where->IsFcrNil()) {
+                    data = body + reference;
+                    dataSize = room - reference;
+                } else if (bytes && where->GetPosition() <= bytes->size &&
+                           where->GetSize() <= bytes->size - where->GetPosition() &&
+                           bytes->readable(static_cast<size_t>(where->GetPosition()),
+                                           static_cast<size_t>(where->GetSize()))) {
+                    data = bytes->data + where->GetPosition();
+                    dataSize = where->GetSize();
+                }
+                auto overrides = std::static_pointer_cast<ObjectInfoDependencyOverridesFND>(
+                    FileNodeList::InstantiateFileNode(FileNodeIDs::ObjectInfoDependencyOverridesFND));
+                if (data && overrides->data->ReadBytes(data, dataSize)) {
+                    list.SkipPeeked(header);
+                    overrides->SetHeaderValue(header);
+                    overrides->SetGIT(list.GetGIT());
+                    overrides->SetFndChunkRef(std::move(where));
+                    return overrides;
+                }
             }
             return list.ReadNext(FileNodeList::ModeFull, false);
         }

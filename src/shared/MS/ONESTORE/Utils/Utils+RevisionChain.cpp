@@ -127,12 +127,13 @@ ObjectsMap objects_all(std::shared_ptr<RevisionManifest> start, const UUIDex& st
     std::vector<ChainEntry> entries;
     std::vector<const std::shared_ptr<ObjectSpaceObject>*> objectAt;
     std::vector<std::shared_ptr<RevisionManifest>> held;
+    held.reserve(16);
     walk_revisions(start, stopRid, [&](std::shared_ptr<RevisionManifest> revision, bool&) {
         const auto& objects = revision->GetObjects();
         // Room grows by doubling, not by each revision's count, so that a
         // long chain is not copied once per revision.
         if (entries.capacity() - entries.size() < objects.size()) {
-            entries.reserve(std::max(entries.size() + objects.size(), 2 * entries.capacity()));
+            entries.reserve(std::max({entries.size() + objects.size(), 2 * entries.capacity(), size_t{64}}));
             objectAt.reserve(entries.capacity());
         }
         for (const auto& object : objects) {

@@ -135,11 +135,15 @@ TEST_P(RevisionWriteLayouts, DeclaredContextReadsBack) {
 }
 
 TEST_P(RevisionWriteLayouts, DependencyOverridesWithoutObjects) {
-    // 8-bit counts, 32-bit counts, and both.
+    // 8-bit counts, 32-bit counts, both, and more than a node holds (the
+    // overrides then lie in a block of their own).
+    std::vector<DependencyOverride> many;
+    for (uint32_t n = 1; n <= 240; ++n) many.emplace_back(oid(3, n), n % 2 ? n : 1000 + n);
     const std::vector<std::vector<DependencyOverride>> cases = {
         {DependencyOverride(oid(1), 3)},
         {DependencyOverride(oid(2, 4), 300)},
         {DependencyOverride(oid(1), 3), DependencyOverride(oid(2, 4), 70000)},
+        many,
     };
     for (const auto& overrides : cases) {
         SCOPED_TRACE(overrides.size());
