@@ -27,6 +27,11 @@ void entryBytes(const CompactID& oid, uint32_t cRef, size_t countBytes, std::vec
     for (size_t i = 0; i < countBytes; ++i) out[4 + i] = static_cast<unsigned char>(cRef >> (8 * i));
 }
 
+// Bytes taken by the entries of the two counts.
+uint64_t entriesSize(uint64_t c8, uint64_t c32) {
+    return c8 * ObjectInfoDependencyOverride8::SIZE + c32 * ObjectInfoDependencyOverride32::SIZE;
+}
+
 }  // namespace
 
 void ObjectInfoDependencyOverride8::Read(Stream& stream) {
@@ -62,10 +67,7 @@ void ObjectInfoDependencyOverride32::GetBytes(std::vector<unsigned char>& out) c
 bool ObjectInfoDependencyOverrideData::ReadBytes(const unsigned char* bytes, uint64_t available) {
     if (available < FIXED_SIZE) return false;
     const uint32_t c8 = loadU32(bytes), c32 = loadU32(bytes + 4);
-    if (uint64_t(c8) * ObjectInfoDependencyOverride8::SIZE +
-            uint64_t(c32) * ObjectInfoDependencyOverride32::SIZE >
-        available - FIXED_SIZE)
-        return false;
+    if (entriesSize(c8, c32) > available - FIXED_SIZE) return false;
     crc = loadU32(bytes + 8);
     const unsigned char* at = bytes + FIXED_SIZE;
     overrides8.assign(c8, ObjectInfoDependencyOverride8());
@@ -90,8 +92,7 @@ void ObjectInfoDependencyOverrideData::Read(Stream& stream, uint64_t available) 
         const uint64_t room = std::min<uint64_t>(available, bytes->remaining());
         if (room >= FIXED_SIZE && bytes->readable(bytes->position, FIXED_SIZE)) {
             const unsigned char* at = bytes->data + bytes->position;
-            const uint64_t needed = FIXED_SIZE + uint64_t(loadU32(at)) * ObjectInfoDependencyOverride8::SIZE +
-                                    uint64_t(loadU32(at + 4)) * ObjectInfoDependencyOverride32::SIZE;
+            const uint64_t needed = FIXED_SIZE + entriesSize(loadU32(at), loadU32(at + 4));
             if (needed <= room && bytes->readable(bytes->position, static_cast<size_t>(needed)) &&
                 ReadBytes(at, needed)) {
                 bytes->position += static_cast<size_t>(needed);
@@ -104,8 +105,7 @@ void ObjectInfoDependencyOverrideData::Read(Stream& stream, uint64_t available) 
     crc = StreamBytes::readU32(stream);
     // The counts come from the file: the entries they claim must be there
     // before any is made.
-    const uint64_t needed = uint64_t(c8) * ObjectInfoDependencyOverride8::SIZE +
-                            uint64_t(c32) * ObjectInfoDependencyOverride32::SIZE;
+    const uint64_t needed = entriesSize(c8, c32);
     const uint64_t room = available >= FIXED_SIZE ? available - FIXED_SIZE : 0;
     if (needed > room || needed > StreamBytes::remaining(stream))
         throw DamagedFileError("ObjectInfoDependencyOverrideData counts more entries than its data holds");
@@ -124,8 +124,7 @@ void ObjectInfoDependencyOverrideData::Write(Stream& stream) const {
 }
 
 uint64_t ObjectInfoDependencyOverrideData::SerializedSize() const {
-    return FIXED_SIZE + uint64_t(C8BitOverrides()) * ObjectInfoDependencyOverride8::SIZE +
-           uint64_t(C32BitOverrides()) * ObjectInfoDependencyOverride32::SIZE;
+    return FIXED_SIZE + entriesSize(C8BitOverrides(), C32BitOverrides());
 }
 
 void ObjectInfoDependencyOverrideData::AddDependencyOverride(const UUIDex& id, unsigned cRef) {
