@@ -163,6 +163,8 @@ bool RevisionManifest::HadRoleAndContext(int role, const UUIDex& context) const 
 
 void RevisionManifest::WriteContent(StreamOS&) {}
 
+void RevisionManifest::WriteSettled(bool) {}
+
 void RevisionManifest::SetRoleAndContext(RoleAndContext value) {
     if (value.role == RoleAndContext::Undefined.role) throw std::runtime_error(kRoleUndefined);
     roleAndContext_ = value;

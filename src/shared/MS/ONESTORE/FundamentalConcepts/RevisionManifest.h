@@ -112,6 +112,12 @@ public:
     // first, so that their nodes lie side by side in few fragments instead
     // of between the content. Write does it itself when it was not done.
     virtual void WriteContent(StreamOS& stream);
+    // Told by the list once the transaction that wrote the revision ended:
+    // `written` when it committed, so that what was to be written is now
+    // the revision's own; otherwise the revision stays to be written whole
+    // by another attempt (content written in a transaction that did not
+    // commit counts for nothing).
+    virtual void WriteSettled(bool written);
     virtual std::shared_ptr<RevisionManifest> Copy(bool deep) const = 0;
     virtual void SetRoleAndContext(RoleAndContext value);
     virtual void OverrideRoleAndContext(RoleAndContext value);
@@ -357,6 +363,7 @@ public:
     void Read(StreamOS& stream, FileNodeList& list) override;
     void Write(StreamOS& stream, FileNodeList& list) override;
     void WriteContent(StreamOS& stream) override;
+    void WriteSettled(bool written) override;
     // Throws "Unable to copy new revision.".
     std::shared_ptr<RevisionManifest> Copy(bool deep) const override;
     void AddObject(std::shared_ptr<ObjectSpaceObject> object) override;
@@ -373,10 +380,12 @@ private:
     std::vector<std::shared_ptr<ObjectSpaceObject>> looseObjects_;
     std::vector<DependencyOverride> newDependencyOverrides_;
     std::vector<ObjectGroup> newObjectGroups_;
-    // Between WriteContent and Write: the group the loose objects were
-    // written as (no reference when there was none to write).
+    // Between WriteContent and WriteSettled: the group the loose objects
+    // were written as (no reference when there was none to write), and the
+    // groups WriteContent gave a reference.
     bool contentWritten_ = false;
     ObjectGroup writtenLoose_;
+    std::vector<size_t> writtenGroups_;
 };
 
 // The nearest base (from the revision's own base on) whose rid is `rid`.

@@ -747,8 +747,14 @@ void RevisionManifestList::Insert(const RoleAndContextOverride& value) {
 
 void RevisionManifestList::Write() {
     if (newRevisions_.empty()) return;
-    {
+    writeInTransaction([] {});
+}
+
+void RevisionManifestList::writeInTransaction(const std::function<void()>& first) {
+    try {
         TransactionLogger logger(stream_);
+        first();
+        if (newRevisions_.empty()) return;
         if (!reference_ || is_bad(reference_->GetFndChunkRef()))
             throw std::runtime_error("Revision manifest list reference is empty");
         auto list = stream_.fileNodeList(reference_->GetFndChunkRef(), false, false);
@@ -774,7 +780,13 @@ void RevisionManifestList::Write() {
         }
         for (const auto& value : newOverrides_)
             revision_manifest_list_write_override(stream_, *list, *this, value);
+    } catch (...) {
+        // Nothing of the transaction reached the file's count of nodes: what
+        // the revisions wrote is to be written again, whole.
+        for (const auto& revision : newRevisions_) revision->WriteSettled(false);
+        throw;
     }
+    for (const auto& revision : newRevisions_) revision->WriteSettled(true);
     newRevisions_.clear();
     newOverrides_.clear();
 }
@@ -874,12 +886,12 @@ RevisionManifestListNew::RevisionManifestListNew(StreamOS& stream, bool root, co
 RevisionManifestListNew::~RevisionManifestListNew() = default;
 
 void RevisionManifestListNew::Write() {
-    TransactionLogger logger(stream_);
-    if (IsRoot() && !has_root(stream_)) stream_.rootFN()->WriteRootOSRef(stream_, osid_);
-    auto osReference = object_space_write_new_ref(stream_, osid_);
-    osid_ = osReference->gosid;
-    reference_ = _write_new(stream_, osid_);
-    RevisionManifestList::Write();
+    writeInTransaction([this] {
+        if (IsRoot() && !has_root(stream_)) stream_.rootFN()->WriteRootOSRef(stream_, osid_);
+        auto osReference = object_space_write_new_ref(stream_, osid_);
+        osid_ = osReference->gosid;
+        reference_ = _write_new(stream_, osid_);
+    });
 }
 
 // ---------------------------------------------------------------- RevisionManifestListOverwrite
@@ -890,9 +902,7 @@ RevisionManifestListOverwrite::RevisionManifestListOverwrite(StreamOS& stream, c
 RevisionManifestListOverwrite::~RevisionManifestListOverwrite() = default;
 
 void RevisionManifestListOverwrite::Write() {
-    TransactionLogger logger(stream_);
-    reference_ = _write_new(stream_, osid_);
-    RevisionManifestList::Write();
+    writeInTransaction([this] { reference_ = _write_new(stream_, osid_); });
 }
 
 // ---------------------------------------------------------------- free functions

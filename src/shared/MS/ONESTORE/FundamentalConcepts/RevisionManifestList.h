@@ -94,6 +94,10 @@ public:
 
 protected:
     void _appendRevision(std::shared_ptr<RevisionManifest> revision, bool isNew);
+    // Runs `first`, then appends the new revisions and overrides, in one
+    // transaction. The revisions count as written only once it commits: when
+    // anything fails, each is left to be written whole by another attempt.
+    void writeInTransaction(const std::function<void()>& first);
     // Read behind both: without onRevision the revisions are kept as records.
     void readList(std::shared_ptr<RevisionManifestListReferenceFND> reference,
                   const std::function<void(RevisionManifest&, FileNodeList&)>* onRevision,

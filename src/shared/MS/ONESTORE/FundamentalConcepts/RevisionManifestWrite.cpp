@@ -55,9 +55,12 @@ void RevisionManifestNew::WriteContent(StreamOS& stream) {
     }
     for (const auto& object : looseObjects_)
         if (object) object->SetEncryptionData(encryptionData_);
+    writtenGroups_.clear();
+    for (size_t i = 0; i < newObjectGroups_.size(); ++i)
+        if (!newObjectGroups_[i].reference) writtenGroups_.push_back(i);
+    contentWritten_ = true;
     writtenLoose_ = revision_manifest_write_2010_content(stream, *this, newObjectGroups_, looseObjects_,
                                                          newDependencyOverrides_);
-    contentWritten_ = true;
 }
 
 void RevisionManifestNew::Write(StreamOS& stream, FileNodeList& list) {
@@ -65,16 +68,27 @@ void RevisionManifestNew::Write(StreamOS& stream, FileNodeList& list) {
     revision_manifest_write_2007(stream, list, *this, newObjectGroups_, looseObjects_,
                                  newDependencyOverrides_);
     revision_manifest_write_2010_nodes(stream, list, *this, newObjectGroups_, writtenLoose_, rootReferences_);
+}
 
-    // Only a complete write empties what was to be written, so that a failed
-    // write can be tried again (its content, once written, is not written
-    // twice).
+void RevisionManifestNew::WriteSettled(bool written) {
+    if (!written) {
+        // The groups written in the transaction that failed are written
+        // again: their lists' nodes were never counted.
+        for (const size_t i : writtenGroups_)
+            if (i < newObjectGroups_.size()) newObjectGroups_[i].reference.reset();
+        writtenGroups_.clear();
+        writtenLoose_ = ObjectGroup();
+        contentWritten_ = false;
+        return;
+    }
+    // Only a committed write empties what was to be written.
     if (writtenLoose_.reference) objectGroups_.push_back(writtenLoose_);
     for (const auto& group : newObjectGroups_) objectGroups_.push_back(group);
     newObjectGroups_.clear();
     looseObjects_.clear();
     newDependencyOverrides_.clear();
     writtenLoose_ = ObjectGroup();
+    writtenGroups_.clear();
     contentWritten_ = false;
     mutable_ = false;
 }

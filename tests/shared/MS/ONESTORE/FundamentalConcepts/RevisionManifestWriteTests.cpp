@@ -226,6 +226,47 @@ TEST(RevisionWrite, UndefinedRoleWritesNothing) {
     }
 }
 
+TEST_P(RevisionWriteLayouts, AFailedWriteOfSeveralRevisionsIsWrittenWholeWhenTriedAgain) {
+    // The second revision cannot be written: the transaction is dropped after
+    // the first one's content (and, in the table-of-contents layout, its
+    // nodes) went to the file. Nothing of it counts, so another attempt must
+    // write the first revision whole again.
+    TestSupport::TempDir dir;
+    const auto path = dir / GetParam().file;
+    auto stream = newStore(path, UUIDex::Generate());
+    auto list = read_rml(*stream, root_osid(*stream));
+    const auto object = [](uint32_t n) {
+        return std::make_shared<ObjectSpaceObjectNewWithProps>(
+            oid(n), JCID::CreateWithIndex(7), 1, PropertyList{},
+            std::map<std::string, std::vector<unsigned char>>{});
+    };
+    auto first = newRevision();
+    first->AddObject(object(1));
+    first->AddDependencyOverride(DependencyOverride(oid(3), 4));
+    auto second = std::make_shared<RevisionManifestNew>(UUIDex::Generate());  // no role yet
+    second->AddObject(object(2));
+    list->Insert(first, false);
+    list->Insert(second, false);
+    EXPECT_EQ(messageOf([&] { list->Write(); }), "Revision Role and Context should be defined");
+    EXPECT_TRUE(first->GetMutable());
+
+    second->SetRoleAndContext(RoleAndContext::Default);
+    list->Write();
+    stream.reset();
+    list.reset();
+
+    for (const auto& [revision, n] : {std::pair{first, 1u}, std::pair{second, 2u}}) {
+        auto read = readBack(path, revision->GetRid());
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->GetObjects().size(), 1u);
+        EXPECT_EQ(read->GetObjects()[0]->GetOID(), oid(n));
+    }
+    const auto overrides = readBack(path, first->GetRid())->GetDependencyOverrides();
+    ASSERT_EQ(overrides.size(), 1u);
+    EXPECT_EQ(overrides[0].oid, oid(3));
+    EXPECT_EQ(overrides[0].refCount, 4u);
+}
+
 // ---------------------------------------------------------------- on real files
 
 // A four-byte property of the object, or null.
