@@ -184,7 +184,7 @@ std::shared_ptr<FileNode> FileNodeList::DoReadFileNode(int mode, uint64_t& size)
         return nullptr;
     }
     const uint32_t header = ReadHeaderAt(position);
-    std::shared_ptr<FileNode> node = InstantiateFileNode(header & 0x3FF);
+    std::shared_ptr<FileNode> node = InstantiateFileNode(FileNode::HeaderId(header));
     node->SetHeaderValue(header);
     node->SetGIT(git_);
     size = node->GetSize();
@@ -261,9 +261,9 @@ uint32_t FileNodeList::PeekNext(uint64_t& position, const unsigned char*& body, 
             !bytes->readable(position, FileNode::HEADER_SIZE))
             return 0;
         const uint32_t header = loadU32(bytes->data + position);
-        const uint64_t size = (header >> 10) & 0x1FFF;
+        const uint64_t size = FileNode::HeaderSize(header);
         if ((header & 0x7FFFFFFF) == 0 || size < FileNode::HEADER_SIZE || size > limit - position) return 0;
-        if ((header & 0x3FF) == FileNodeIDs::ChunkTerminatorFND) {
+        if (FileNode::HeaderId(header) == FileNodeIDs::ChunkTerminatorFND) {
             FindNextFnPosition(FileNodeIDs::ChunkTerminatorFND, size, false);
             continue;
         }
@@ -281,7 +281,7 @@ uint32_t FileNodeList::PeekNext(uint64_t& position, const unsigned char*& body, 
 
 void FileNodeList::SkipPeeked(uint32_t header) {
     ++count_;
-    FindNextFnPosition(header & 0x3FF, (header >> 10) & 0x1FFF, false);
+    FindNextFnPosition(FileNode::HeaderId(header), FileNode::HeaderSize(header), false);
 }
 
 bool FileNodeList::SkipNextHeader(uint32_t& id) {
@@ -295,8 +295,8 @@ bool FileNodeList::SkipNextHeader(uint32_t& id) {
             bytes->size - position >= FileNode::HEADER_SIZE &&
             bytes->readable(position, FileNode::HEADER_SIZE)) {
             const uint32_t header = loadU32(bytes->data + position);
-            const uint32_t type = header & 0x3FF;
-            const uint64_t size = (header >> 10) & 0x1FFF;
+            const uint32_t type = FileNode::HeaderId(header);
+            const uint64_t size = FileNode::HeaderSize(header);
             if ((header & 0x7FFFFFFF) != 0 && type != FileNodeIDs::ChunkTerminatorFND &&
                 size >= FileNode::HEADER_SIZE && size <= limit - position) {
                 const uint64_t nodeEnd = position + size;
@@ -317,8 +317,8 @@ bool FileNodeList::SkipNextHeader(uint32_t& id) {
             continue;
         }
         const uint32_t header = ReadHeaderAt(position);
-        const uint32_t type = header & 0x3FF;
-        const uint64_t size = (header >> 10) & 0x1FFF;
+        const uint32_t type = FileNode::HeaderId(header);
+        const uint64_t size = FileNode::HeaderSize(header);
         const bool terminator = type == FileNodeIDs::ChunkTerminatorFND;
         if (!terminator) ++count_;
         if ((header & 0x7FFFFFFF) == 0) {
@@ -366,8 +366,8 @@ bool FileNodeList::SkipThrough(uint32_t endId, uint32_t watchA, uint32_t watchB,
             bool ended = false;
             while (left > 0 && position + FileNode::HEADER_SIZE <= headersEnd) {
                 const uint32_t header = loadU32(bytes->data + position);
-                const uint32_t type = header & 0x3FF;
-                const uint64_t nodeEnd = position + ((header >> 10) & 0x1FFF);
+                const uint32_t type = FileNode::HeaderId(header);
+                const uint64_t nodeEnd = position + FileNode::HeaderSize(header);
                 if ((header & 0x7FFFFFFF) == 0 || type == FileNodeIDs::ChunkTerminatorFND ||
                     nodeEnd < position + FileNode::HEADER_SIZE || nodeEnd > room)
                     break;
@@ -387,8 +387,9 @@ bool FileNodeList::SkipThrough(uint32_t endId, uint32_t watchA, uint32_t watchB,
                 // PeekNext checks besides is checked here.
                 if (position + FileNode::HEADER_SIZE <= headersEnd) {
                     const uint32_t header = loadU32(bytes->data + position);
-                    const uint64_t size = (header >> 10) & 0x1FFF;
-                    if ((header & 0x7FFFFFFF) != 0 && (header & 0x3FF) != FileNodeIDs::ChunkTerminatorFND &&
+                    const uint64_t size = FileNode::HeaderSize(header);
+                    if ((header & 0x7FFFFFFF) != 0 &&
+                        FileNode::HeaderId(header) != FileNodeIDs::ChunkTerminatorFND &&
                         size >= FileNode::HEADER_SIZE && size <= limit - position &&
                         position + size <= headersEnd) {
                         next.header = header;
@@ -439,9 +440,9 @@ bool FileNodeList::PassInPlace(Taker& taker, uint32_t endId, uint32_t watchA, ui
     const uint8_t* kinds = nullptr;
     while (count < lastCount && position <= lastHeader) {
         const uint32_t header = loadU32(data + position);
-        const uint64_t size = (header >> 10) & 0x1FFF;
+        const uint64_t size = FileNode::HeaderSize(header);
         const uint64_t nodeEnd = position + size;
-        if (size < FileNode::HEADER_SIZE || (header & 0x3FF) == FileNodeIDs::ChunkTerminatorFND ||
+        if (size < FileNode::HEADER_SIZE || FileNode::HeaderId(header) == FileNodeIDs::ChunkTerminatorFND ||
             nodeEnd > room || nodeEnd > checkedEnd)
             break;
         node.header = header;
@@ -469,10 +470,10 @@ bool FileNodeList::PassInPlace(Taker& taker, uint32_t endId, uint32_t watchA, ui
         uint32_t left = lastCount - count;
         while (left != 0 && position <= lastHeader) {
             const uint32_t runHeader = loadU32(data + position);
-            const uint64_t runSize = (runHeader >> 10) & 0x1FFF;
+            const uint64_t runSize = FileNode::HeaderSize(runHeader);
             const uint64_t runEnd = position + runSize;
             if (runSize < FileNode::HEADER_SIZE || runEnd > room) break;
-            if (const uint8_t kind = kinds[runHeader & 0x3FF]; kind != 0) {
+            if (const uint8_t kind = kinds[FileNode::HeaderId(runHeader)]; kind != 0) {
                 if (kind & kRunStop) break;
                 --left;
                 position = runEnd;

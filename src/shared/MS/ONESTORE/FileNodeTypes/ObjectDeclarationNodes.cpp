@@ -228,11 +228,11 @@ UUIDex resolveCompact(const unsigned char* stored, const GlobalIdentificationTab
 
 bool declaration_from_bytes(uint32_t header, const unsigned char* body, size_t available,
                             const GlobalIdentificationTable* table, DeclarationFields& out) {
-    const uint32_t type = header & 0x3FF;
-    const uint32_t size = (header >> 10) & 0x1FFF;
-    const uint32_t stpFormat = (header >> 23) & 3;
-    const uint32_t cbFormat = (header >> 25) & 3;
-    const uint32_t baseType = (header >> 27) & 0xF;
+    const uint32_t type = FileNode::HeaderId(header);
+    const uint32_t size = FileNode::HeaderSize(header);
+    const uint32_t stpFormat = FileNode::HeaderStpFormat(header);
+    const uint32_t cbFormat = FileNode::HeaderCbFormat(header);
+    const uint32_t baseType = FileNode::HeaderBaseType(header);
     if (size < FileNode::HEADER_SIZE) return false;
     // What the node's reader may take: its own bytes, and no more than the
     // store holds.

@@ -89,14 +89,14 @@ void GlobalIdentificationTable::Read(FileNodeList* list, bool copyDependency) {
         const unsigned char* body = nullptr;
         size_t available = 0;
         if (const uint32_t header = list->PeekNext(position, body, available);
-            header != 0 && ((header >> 27) & 0xF) == 0) {
-            const uint32_t id = header & 0x3FF;
+            header != 0 && FileNode::HeaderBaseType(header) == 0) {
+            const uint32_t id = FileNode::HeaderId(header);
             if (id == FileNodeIDs::GlobalIdTableEndFNDX) {
                 list->SkipPeeked(header);
                 break;
             }
             if (id == FileNodeIDs::GlobalIdTableEntryFNDX &&
-                ((header >> 10) & 0x1FFF) >= FileNode::HEADER_SIZE + 20 && available >= 20) {
+                FileNode::HeaderSize(header) >= FileNode::HEADER_SIZE + 20 && available >= 20) {
                 list->SkipPeeked(header);
                 EntryAdd(loadU32(body), UUID::FromStored(body + 4));
                 continue;

@@ -81,8 +81,8 @@ void ObjectGroupList::Read(StreamOS& stream, std::shared_ptr<ObjectGroupListRefe
         const unsigned char* body = nullptr;
         size_t available = 0;
         if (const uint32_t header = list->PeekNext(position, body, available);
-            header != 0 && (header & 0x3FF) == expected && ((header >> 27) & 0xF) == 0 &&
-            ((header >> 10) & 0x1FFF) >= FileNode::HEADER_SIZE + bodySize && available >= bodySize) {
+            header != 0 && FileNode::HeaderId(header) == expected && FileNode::HeaderBaseType(header) == 0 &&
+            FileNode::HeaderSize(header) >= FileNode::HEADER_SIZE + bodySize && available >= bodySize) {
             list->SkipPeeked(header);
             return;
         }
@@ -152,14 +152,16 @@ void ObjectGroupList::Read(StreamOS& stream, std::shared_ptr<ObjectGroupListRefe
                 add(make(fields, std::move(propSet)));
                 continue;
             }
-            const uint32_t size = (header >> 10) & 0x1FFF;
+            const uint32_t size = FileNode::HeaderSize(header);
             // The group's end, plain as it is written, is passed where it lies.
-            if ((header & 0x3FF) == FileNodeIDs::ObjectGroupEndFND && ((header >> 27) & 0xF) == 0) {
+            if (FileNode::HeaderId(header) == FileNodeIDs::ObjectGroupEndFND &&
+                FileNode::HeaderBaseType(header) == 0) {
                 list->SkipPeeked(header);
                 break;
             }
-            if ((header & 0x3FF) == FileNodeIDs::DataSignatureGroupDefinitionFND &&
-                ((header >> 27) & 0xF) == 0 && size >= FileNode::HEADER_SIZE + 20 && available >= 20) {
+            if (FileNode::HeaderId(header) == FileNodeIDs::DataSignatureGroupDefinitionFND &&
+                FileNode::HeaderBaseType(header) == 0 && size >= FileNode::HEADER_SIZE + 20 &&
+                available >= 20) {
                 list->SkipPeeked(header);
                 dataSignatureGroup_ = UUIDex(UUID::FromStored(body), loadU32(body + 16));
                 continue;

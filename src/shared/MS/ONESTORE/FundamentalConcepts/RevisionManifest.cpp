@@ -506,9 +506,9 @@ void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
             size_t available = 0;
             const uint32_t header = list.PeekNext(position, body, available);
             if (header == 0) return list.ReadNext(FileNodeList::ModeFull, false);
-            const uint32_t id = header & 0x3FF;
-            const uint32_t bodySize = ((header >> 10) & 0x1FFF) - FileNode::HEADER_SIZE;
-            const uint32_t baseType = (header >> 27) & 0xF;
+            const uint32_t id = FileNode::HeaderId(header);
+            const uint32_t bodySize = FileNode::HeaderSize(header) - FileNode::HEADER_SIZE;
+            const uint32_t baseType = FileNode::HeaderBaseType(header);
             const size_t room = std::min<size_t>(bodySize, available);
             if (id == FileNodeIDs::RevisionManifestEndFND && baseType == FileNode::BASETYPE_NO_REF) {
                 list.SkipPeeked(header);
@@ -523,7 +523,8 @@ void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
                 takenInPlace = true;
                 continue;
             }
-            const uint32_t stpFormat = (header >> 23) & 3, cbFormat = (header >> 25) & 3;
+            const uint32_t stpFormat = FileNode::HeaderStpFormat(header),
+                           cbFormat = FileNode::HeaderCbFormat(header);
             const size_t reference = FileNodeChunkReference::EncodedSize(stpFormat, cbFormat);
             if (id == FileNodeIDs::ObjectGroupListReferenceFND && baseType == FileNode::BASETYPE_LIST_REF &&
                 room >= reference + 20) {

@@ -111,10 +111,10 @@ void entryFromNode(FileNode& node, ListEntry& entry) {
 bool entryFromBytes(uint32_t header, uint64_t position, const unsigned char* body, size_t available,
                     ListEntry& entry) {
     // `entry` comes fresh: what a node does not set stays empty.
-    if (((header >> 27) & 0xF) != 0) return false;
+    if (FileNode::HeaderBaseType(header) != 0) return false;
     // An extended identifier: the GUID as stored (16 bytes), then a 32-bit
     // number; each is read in place, without a helper call per identifier.
-    const uint32_t type = header & 0x3FF;
+    const uint32_t type = FileNode::HeaderId(header);
     size_t needed = 0;
     switch (type) {
         case FileNodeIDs::RevisionManifestStart4FND:
@@ -156,7 +156,7 @@ bool entryFromBytes(uint32_t header, uint64_t position, const unsigned char* bod
         default:
             return false;
     }
-    const uint32_t size = (header >> 10) & 0x1FFF;
+    const uint32_t size = FileNode::HeaderSize(header);
     if (needed > size - FileNode::HEADER_SIZE)
         KLOG(kProject, 1) << "File node body runs past its size at " << position << EndL;
     return true;
@@ -617,12 +617,12 @@ void RevisionManifestList::readList(std::shared_ptr<RevisionManifestListReferenc
             // Most of what is offered is a revision's start of the kinds
             // current files write: read here field by field, with the
             // checks entryFromBytes makes (any other case goes there).
-            const uint32_t type = node.header & 0x3FF;
+            const uint32_t type = FileNode::HeaderId(node.header);
             if ((type == FileNodeIDs::RevisionManifestStart7FND ||
                  type == FileNodeIDs::RevisionManifestStart6FND) &&
-                ((node.header >> 27) & 0xF) == 0) {
+                FileNode::HeaderBaseType(node.header) == 0) {
                 const size_t needed = type == FileNodeIDs::RevisionManifestStart7FND ? 66 : 46;
-                const size_t bodySize = ((node.header >> 10) & 0x1FFF) - FileNode::HEADER_SIZE;
+                const size_t bodySize = FileNode::HeaderSize(node.header) - FileNode::HEADER_SIZE;
                 if (node.available >= needed && bodySize >= needed) {
                     const unsigned char* body = node.body;
                     const UUIDex rid(UUID::FromStored(body), loadU32(body + 16));

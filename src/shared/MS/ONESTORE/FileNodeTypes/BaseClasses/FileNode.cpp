@@ -11,11 +11,11 @@
 namespace Korvanth::MSONESTORE {
 
 void FileNode::SetHeaderValue(uint32_t value) {
-    fileNodeID_ = value & 0x3FF;
-    size_ = (value >> 10) & 0x1FFF;
-    stpFormat_ = (value >> 23) & 3;
-    cbFormat_ = (value >> 25) & 3;
-    baseType_ = (value >> 27) & 0xF;
+    fileNodeID_ = FileNode::HeaderId(value);
+    size_ = FileNode::HeaderSize(value);
+    stpFormat_ = FileNode::HeaderStpFormat(value);
+    cbFormat_ = FileNode::HeaderCbFormat(value);
+    baseType_ = FileNode::HeaderBaseType(value);
 }
 
 uint32_t FileNode::GetHeaderValue() const {

@@ -36,6 +36,14 @@ public:
     static constexpr uint32_t BASETYPE_DATA_REF = 1;
     static constexpr uint32_t BASETYPE_LIST_REF = 2;
 
+    // The fields of a node's 4-byte header as it is stored, for readers that
+    // look at a node where it lies before (or instead of) making it.
+    static constexpr uint32_t HeaderId(uint32_t header) { return header & 0x3FF; }
+    static constexpr uint32_t HeaderSize(uint32_t header) { return (header >> 10) & 0x1FFF; }
+    static constexpr uint32_t HeaderStpFormat(uint32_t header) { return (header >> 23) & 3; }
+    static constexpr uint32_t HeaderCbFormat(uint32_t header) { return (header >> 25) & 3; }
+    static constexpr uint32_t HeaderBaseType(uint32_t header) { return (header >> 27) & 0xF; }
+
     FileNode() = default;
     FileNode(uint32_t fileNodeID, uint32_t baseType) : fileNodeID_(fileNodeID), baseType_(baseType) {}
     // Copies every member; chunk reference and table are shared.
