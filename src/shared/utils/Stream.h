@@ -112,6 +112,12 @@ struct InPlaceBytes {
     // the file lost them since it was opened: the reader reports them
     // missing as it does bytes past the end.
     bool readable(size_t at, size_t count) const { return !fetcher || fetcher->fetch(at, count); }
+    // Whether the `count` bytes at `at` lie within `size` and can be read
+    // where they lie.
+    bool holds(uint64_t at, uint64_t count) const {
+        return at <= size && count <= size - at &&
+               readable(static_cast<size_t>(at), static_cast<size_t>(count));
+    }
 };
 
 class Stream {

@@ -225,9 +225,7 @@ std::shared_ptr<FileNode> FileNodeList::DoReadFileNode(int mode, uint64_t& size)
 uint32_t FileNodeList::ReadHeaderAt(uint64_t position) {
     // Bytes in memory are read where they lie: the header is read for every
     // node, most of them passed over.
-    if (InPlaceBytes* bytes = stream_.inPlace(); bytes && position <= bytes->size &&
-                                                 bytes->size - position >= FileNode::HEADER_SIZE &&
-                                                 bytes->readable(position, FileNode::HEADER_SIZE)) {
+    if (InPlaceBytes* bytes = stream_.inPlace(); bytes && bytes->holds(position, FileNode::HEADER_SIZE)) {
         bytes->position = static_cast<size_t>(position + FileNode::HEADER_SIZE);
         return loadU32(bytes->data + position);
     }

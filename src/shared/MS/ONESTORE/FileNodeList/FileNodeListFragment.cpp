@@ -37,9 +37,7 @@ void FileNodeListFragment::Read(Stream& stream, bool lenient) {
         chunk_->GetSize() > static_cast<uint64_t>(length) - position)
         throw std::runtime_error("FileNodeListFragment lies outside the file");
 
-    if (InPlaceBytes* bytes = stream.inPlace(); bytes && position <= bytes->size &&
-                                                chunk_->GetSize() <= bytes->size - position &&
-                                                bytes->readable(position, chunk_->GetSize())) {
+    if (InPlaceBytes* bytes = stream.inPlace(); bytes && bytes->holds(position, chunk_->GetSize())) {
         // Bytes in memory are read where they lie; the stream ends up after
         // the footer, as reading through it leaves it.
         header_.Read(bytes->data + position, position, lenient);

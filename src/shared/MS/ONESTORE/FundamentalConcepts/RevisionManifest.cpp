@@ -551,10 +551,7 @@ void RevisionManifestExisting::Read(StreamOS& stream, FileNodeList& list) {
                 if (where->IsFcrNil()) {
                     data = body + reference;
                     dataSize = room - reference;
-                } else if (bytes && where->GetPosition() <= bytes->size &&
-                           where->GetSize() <= bytes->size - where->GetPosition() &&
-                           bytes->readable(static_cast<size_t>(where->GetPosition()),
-                                           static_cast<size_t>(where->GetSize()))) {
+                } else if (bytes && bytes->holds(where->GetPosition(), where->GetSize())) {
                     data = bytes->data + where->GetPosition();
                     dataSize = where->GetSize();
                 }
