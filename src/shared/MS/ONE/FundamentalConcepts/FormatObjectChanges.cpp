@@ -194,13 +194,12 @@ const std::type_info& ChildNodeOfPageTypeDetect(ObjectSpaceObject& object) {
 
 // --- binding from a map ----------------------------------------------------------
 
-void bind_children(FormatObject& node, const std::map<UUIDex, std::shared_ptr<ObjectSpaceObject>>& objects) {
+void bind_children(FormatObject& node, const MSONESTORE::ObjectsMap& objects) {
     FormatObjectFactory4ObjectsMap factory(objects);
     node.BindChildren(&factory);
 }
 
-void bind_children_unsafe(FormatObject& node,
-                          const std::map<UUIDex, std::shared_ptr<ObjectSpaceObject>>& objects) {
+void bind_children_unsafe(FormatObject& node, const MSONESTORE::ObjectsMap& objects) {
     FormatObjectFactory4ObjectsMapUnsafe factory(objects);
     node.BindChildren(&factory);
 }

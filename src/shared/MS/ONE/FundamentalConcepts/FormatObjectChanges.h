@@ -18,6 +18,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "shared/MS/ONESTORE/Utils/ObjectsMap.h"
 #include "shared/utils/String.h"
 #include "shared/utils/UUID.h"
 
@@ -85,10 +86,8 @@ const std::type_info& ChildNodeOfPageTypeDetect(MSONESTORE::ObjectSpaceObject& o
 // Binds the node's children to objects made from the map (which must hold
 // every referenced object; the unsafe form skips those it lacks). The objects
 // made belong to the caller, reachable through the node's children.
-void bind_children(FormatObject& node,
-                   const std::map<UUIDex, std::shared_ptr<MSONESTORE::ObjectSpaceObject>>& objects);
-void bind_children_unsafe(FormatObject& node,
-                          const std::map<UUIDex, std::shared_ptr<MSONESTORE::ObjectSpaceObject>>& objects);
+void bind_children(FormatObject& node, const MSONESTORE::ObjectsMap& objects);
+void bind_children_unsafe(FormatObject& node, const MSONESTORE::ObjectsMap& objects);
 
 // A new identifier for the node, which is then written whole as a new object.
 void id_rebuild(FormatObject& node);

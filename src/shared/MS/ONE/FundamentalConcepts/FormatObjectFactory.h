@@ -20,6 +20,7 @@
 
 #include "shared/MS/ONE/FundamentalConcepts/IFormatObjectFactory.h"
 #include "shared/MS/ONESTORE/FundamentalConcepts/RevisionManifest.h"
+#include "shared/MS/ONESTORE/Utils/ObjectsMap.h"
 #include "shared/utils/String.h"
 #include "shared/utils/UUID.h"
 
@@ -41,7 +42,7 @@ class JcidRevisionMetaData;
 class JcidSectionMetaData;
 
 using ObjectSpaceObjectPtr = std::shared_ptr<MSONESTORE::ObjectSpaceObject>;
-using ObjectSpaceObjectMap = std::map<UUIDex, ObjectSpaceObjectPtr>;
+using ObjectSpaceObjectMap = MSONESTORE::ObjectsMap;
 
 // What a page check found: objects whose stored reference count differs from
 // the references the tree has to them (with the number found, the last one

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "shared/MS/ONESTORE/Utils/ObjectsMap.h"
 #include "shared/utils/String.h"
 #include "shared/utils/UUID.h"
 
@@ -28,7 +29,7 @@ class JcidPageNode;
 class JcidPageSeriesNode;
 class PageObjectSpace;
 
-using TitleObjectMap = std::map<UUIDex, std::shared_ptr<MSONESTORE::ObjectSpaceObject>>;
+using TitleObjectMap = MSONESTORE::ObjectsMap;
 
 // Whether the current revision's page metadata marks the page as deleted.
 // A revision without a metadata root throws std::out_of_range; metadata

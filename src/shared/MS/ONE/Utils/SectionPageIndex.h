@@ -31,7 +31,7 @@ class JcidPageMetaData;
 class JcidPageSeriesNode;
 class JcidSectionNode;
 
-using ObjectMap = std::map<UUIDex, std::shared_ptr<MSONESTORE::ObjectSpaceObject>>;
+using ObjectMap = MSONESTORE::ObjectsMap;
 using ObjectPtr = std::shared_ptr<MSONESTORE::ObjectSpaceObject>;
 
 // JCID indexes of the objects that make up the page index.

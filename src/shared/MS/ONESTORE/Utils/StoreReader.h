@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/MS/ONESTORE/Utils/ObjectsMap.h"
 #include "shared/utils/String.h"
 #include "shared/utils/UUID.h"
 
@@ -64,7 +65,7 @@ struct StoreFailure {
     [[noreturn]] void rethrow() const { std::rethrow_exception(error); }
 };
 
-using StoreObjects = std::map<UUIDex, std::shared_ptr<ObjectSpaceObject>>;
+using StoreObjects = ObjectsMap;
 
 struct ObjectSpaceContents {
     UUIDex osid;

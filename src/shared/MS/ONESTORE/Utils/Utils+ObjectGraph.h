@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "shared/MS/ONESTORE/Utils/ObjectNode.h"
+#include "shared/MS/ONESTORE/Utils/ObjectsMap.h"
 #include "shared/utils/UUID.h"
 
 namespace Korvanth::MSONESTORE {
@@ -25,7 +26,6 @@ class ObjectSpaceObject;
 class PropertyID;
 class RoleAndContext;
 
-using ObjectsMap = std::map<UUIDex, std::shared_ptr<ObjectSpaceObject>>;
 using RefCountsMap = std::map<UUIDex, uint32_t>;
 // Root role to root OID.
 using RootsMap = std::map<int, UUIDex>;

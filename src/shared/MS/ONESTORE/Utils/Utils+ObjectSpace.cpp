@@ -167,13 +167,11 @@ void referenced_osids(ObjectSpaceObject& object, const ObjectsMap& objects, std:
         if (std::find(out.begin(), out.end(), osid) == out.end()) out.push_back(osid);
 }
 
-void object_space_get_objects_all(const RevisionManifestList& list,
-                                  std::map<UUIDex, std::shared_ptr<ObjectSpaceObject>>& objects) {
+void object_space_get_objects_all(const RevisionManifestList& list, ObjectsMap& objects) {
     for (const auto& head : find_root_revisions(list)) objects.merge(objects_all(head));
 }
 
-void object_space_get_objects_alive(const RevisionManifestList& list,
-                                    std::map<UUIDex, std::shared_ptr<ObjectSpaceObject>>& objects) {
+void object_space_get_objects_alive(const RevisionManifestList& list, ObjectsMap& objects) {
     for (const auto& head : find_root_revisions(list)) objects.merge(objects_alive(head));
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "shared/MS/ONESTORE/Utils/ObjectsMap.h"
 #include "shared/utils/String.h"
 #include "shared/utils/UUID.h"
 
@@ -60,18 +61,15 @@ std::vector<UUIDex> object_space_get_referenced_osids(StreamOS& stream, unsigned
 // Adds to `out` the object space identifiers referenced from the object and
 // the objects in scope below it, each once. A reference out of scope is
 // skipped when `ignoreMissing` is not 0, else throws std::runtime_error.
-void referenced_osids(ObjectSpaceObject& object,
-                      const std::map<UUIDex, std::shared_ptr<ObjectSpaceObject>>& objects,
-                      std::vector<UUIDex>& out, int ignoreMissing);
+void referenced_osids(ObjectSpaceObject& object, const ObjectsMap& objects, std::vector<UUIDex>& out,
+                      int ignoreMissing);
 
 // Adds to `objects` the objects of every head revision's history, heads in
 // list order.
-void object_space_get_objects_all(const RevisionManifestList& list,
-                                  std::map<UUIDex, std::shared_ptr<ObjectSpaceObject>>& objects);
+void object_space_get_objects_all(const RevisionManifestList& list, ObjectsMap& objects);
 // Adds to `objects` the live objects of every head revision, heads in list
 // order (a later head's version of an object replaces an earlier one's).
-void object_space_get_objects_alive(const RevisionManifestList& list,
-                                    std::map<UUIDex, std::shared_ptr<ObjectSpaceObject>>& objects);
+void object_space_get_objects_alive(const RevisionManifestList& list, ObjectsMap& objects);
 
 extern const String onenote_toc_extension;      // ".onetoc2"
 extern const String onenote_section_extension;  // ".one"

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "shared/MS/ONESTORE/Utils/ObjectsMap.h"
 #include "shared/utils/String.h"
 #include "shared/utils/UUID.h"
 
@@ -67,8 +68,7 @@ void trace(StreamOS& stream, const Branch& branch, const JcidNameFunction& names
 void trace(StreamOS& stream, const UUIDex& osid, const JcidNameFunction& names, std::ostream& out);
 void trace(StreamOS& stream, const UUIDex& osid, const Branch& branch, const JcidNameFunction& names,
            std::ostream& out);
-void trace(std::shared_ptr<ObjectSpaceObject> root,
-           const std::map<UUIDex, std::shared_ptr<ObjectSpaceObject>>& objects, const JcidNameFunction& names,
+void trace(std::shared_ptr<ObjectSpaceObject> root, const ObjectsMap& objects, const JcidNameFunction& names,
            std::ostream& out);
 
 }  // namespace Korvanth::MSONESTORE
