@@ -1,5 +1,6 @@
 #include "shared/MS/ONESTORE/FundamentalConcepts/GlobalIdentificationTable.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "shared/MS/ONESTORE/FileNodeList/ByteCursor.h"
@@ -20,23 +21,52 @@ void logMissingEntry() {
     KLOG("re_vivuzodo_zid", 1) << "Missing entry in dependency GIT" << Korvanth::EndL;
 }
 
-// Indexes below this are looked up directly; larger ones in the map.
-constexpr uint32_t kDirectIndexes = 1u << 12;
-
 }  // namespace
+
+GitEntries::GitEntries(std::initializer_list<value_type> entries) {
+    for (const auto& [index, guid] : entries) assign(index, guid);
+}
+
+GitEntries::const_iterator GitEntries::find(uint32_t index) const {
+    if (index < entries_.size() && entries_[index].first == index) return begin() + index;
+    const auto at = std::lower_bound(
+        begin(), end(), index, [](const value_type& entry, uint32_t wanted) { return entry.first < wanted; });
+    return at != end() && at->first == index ? at : end();
+}
+
+const UUID& GitEntries::at(uint32_t index) const {
+    const auto it = find(index);
+    if (it == end()) throw std::out_of_range("No entry of that index in the global identification table");
+    return it->second;
+}
+
+void GitEntries::assign(uint32_t index, const UUID& guid) {
+    // Tables are stored in index order: an entry past the last goes in at
+    // the end without a search.
+    if (entries_.empty() || entries_.back().first < index) {
+        // Tables hold a few entries each: room for them is made at once.
+        if (entries_.capacity() == 0) entries_.reserve(8);
+        entries_.emplace_back(index, guid);
+        return;
+    }
+    const auto at =
+        std::lower_bound(entries_.begin(), entries_.end(), index,
+                         [](const value_type& entry, uint32_t wanted) { return entry.first < wanted; });
+    if (at != entries_.end() && at->first == index)
+        at->second = guid;
+    else
+        entries_.emplace(at, index, guid);
+}
 
 GlobalIdentificationTable::GlobalIdentificationTable(const GlobalIdentificationTable& other)
     : std::enable_shared_from_this<GlobalIdentificationTable>(),
       entries_(other.entries_),
-      dependency_(other.dependency_) {
-    reindex();
-}
+      dependency_(other.dependency_) {}
 
 GlobalIdentificationTable& GlobalIdentificationTable::operator=(const GlobalIdentificationTable& other) {
     if (this == &other) return *this;
     entries_ = other.entries_;
     dependency_ = other.dependency_;
-    reindex();
     return *this;
 }
 
@@ -44,33 +74,10 @@ GlobalIdentificationTable::GlobalIdentificationTable(std::shared_ptr<GlobalIdent
     : dependency_(std::move(dependency)) {}
 
 void GlobalIdentificationTable::EntryAdd(const uint32_t& index, const UUID& guid) {
-    // Tables are stored in index order: an entry past the last goes in at
-    // the end without a search.
-    const auto at = entries_.empty() || entries_.rbegin()->first < index
-                        ? entries_.emplace_hint(entries_.end(), index, guid)
-                        : entries_.insert_or_assign(index, guid).first;
-    indexEntry(index, &at->second);
-}
-
-void GlobalIdentificationTable::indexEntry(uint32_t index, const UUID* guid) {
-    if (index >= kDirectIndexes) return;
-    if (index == byIndex_.size()) {
-        // Tables hold a few entries each: room for them is made at once.
-        if (byIndex_.capacity() == 0) byIndex_.reserve(8);
-        byIndex_.push_back(guid);
-        return;
-    }
-    if (index > byIndex_.size()) byIndex_.resize(size_t{index} + 1, nullptr);
-    byIndex_[index] = guid;
-}
-
-void GlobalIdentificationTable::reindex() {
-    byIndex_.clear();
-    for (const auto& [index, guid] : entries_) indexEntry(index, &guid);
+    entries_.assign(index, guid);
 }
 
 const UUID* GlobalIdentificationTable::find(uint32_t index) const {
-    if (index < kDirectIndexes) return index < byIndex_.size() ? byIndex_[index] : nullptr;
     const auto it = entries_.find(index);
     return it != entries_.end() ? &it->second : nullptr;
 }
@@ -78,8 +85,6 @@ const UUID* GlobalIdentificationTable::find(uint32_t index) const {
 void GlobalIdentificationTable::Read(FileNodeList* list, bool copyDependency) {
     entries_.clear();
     if (copyDependency && dependency_) entries_ = dependency_->Entries();
-    // A copied map may hold its entries in other nodes than before.
-    reindex();
     if (!list) return;
     for (;;) {
         // Plain entries and the table's end, nearly all it holds, are read
@@ -246,8 +251,7 @@ CompactID GlobalIdentificationTable::CreateCompactID(const UUIDex& id) {
         }
         if (index > CompactID::MAX_GUID_INDEX)
             throw std::runtime_error("Global identification table is full");
-        const auto added = entries_.emplace(index, id.ID()).first;
-        indexEntry(index, &added->second);
+        entries_.assign(index, id.ID());
     }
     result.SetN(static_cast<uint16_t>(id.N() > 0xFFFF ? 0xFFFF : id.N()));
     if (id.N() != 0) {

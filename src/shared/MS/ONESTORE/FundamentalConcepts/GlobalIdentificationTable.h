@@ -4,8 +4,9 @@
 // GlobalIdTable file nodes.
 
 #include <cstdint>
-#include <map>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "shared/MS/ONESTORE/FundamentalConcepts/CompactID.h"
@@ -18,6 +19,37 @@ class Stream;
 namespace Korvanth::MSONESTORE {
 
 class FileNodeList;
+
+// A table's entries in index order. Tables hold a few entries, and their
+// indexes nearly always run 0, 1, 2, ...: an entry is then found at its own
+// place, else by a binary search.
+class GitEntries {
+public:
+    using value_type = std::pair<uint32_t, UUID>;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    GitEntries() = default;
+    GitEntries(std::initializer_list<value_type> entries);
+
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    const_iterator find(uint32_t index) const;
+    size_t count(uint32_t index) const { return find(index) != end() ? 1 : 0; }
+    // Throws std::out_of_range when there is no entry of that index.
+    const UUID& at(uint32_t index) const;
+
+    // Sets the entry, replacing an earlier one of that index.
+    void assign(uint32_t index, const UUID& guid);
+    void reserve(size_t count) { entries_.reserve(count); }
+    void clear() { entries_.clear(); }
+
+    friend bool operator==(const GitEntries&, const GitEntries&) = default;
+
+private:
+    std::vector<value_type> entries_;
+};
 
 // Always owned by a std::shared_ptr: the CompactIDs it makes hold it.
 class GlobalIdentificationTable : public std::enable_shared_from_this<GlobalIdentificationTable> {
@@ -32,7 +64,7 @@ public:
     explicit GlobalIdentificationTable(std::shared_ptr<GlobalIdentificationTable> dependency);
     virtual ~GlobalIdentificationTable() = default;
 
-    virtual const std::map<uint32_t, UUID>& Entries() const { return entries_; }
+    virtual const GitEntries& Entries() const { return entries_; }
     // Sets the entry, replacing an earlier one of that index.
     void EntryAdd(const uint32_t& index, const UUID& guid);
 
@@ -62,15 +94,8 @@ public:
 private:
     // The GUID of the index, or null when the table lacks it.
     const UUID* find(uint32_t index) const;
-    // Keeps `byIndex_` in step with an entry set or the whole map replaced.
-    void indexEntry(uint32_t index, const UUID* guid);
-    void reindex();
 
-    std::map<uint32_t, UUID> entries_;
-    // The entries of small indexes (nearly all a file uses) by index, so
-    // that resolving an identifier costs no tree walk; null where the table
-    // has no entry. Points into `entries_`, whose nodes never move.
-    std::vector<const UUID*> byIndex_;
+    GitEntries entries_;
     std::shared_ptr<GlobalIdentificationTable> dependency_;
 };
 

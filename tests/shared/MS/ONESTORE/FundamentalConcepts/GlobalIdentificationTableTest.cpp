@@ -174,7 +174,7 @@ TEST(GlobalIdentificationTable, WritesCompleteTablesAndReadsCopyInstructions) {
     auto list = store->fileNodeList(chunk, false, false);
     auto git = std::make_shared<GlobalIdentificationTable>(tableOf({{0, A}, {1, B}, {2, C}}));
     git->Read(list.get(), false);
-    EXPECT_EQ(git->Entries(), (std::map<uint32_t, UUID>{{3, D}, {10, A}, {11, B}, {12, C}, {20, B}}));
+    EXPECT_EQ(git->Entries(), (GitEntries{{3, D}, {10, A}, {11, B}, {12, C}, {20, B}}));
     // The reader stops after the end node.
     auto rest = list->ReadNext();
     ASSERT_TRUE(rest);
@@ -184,7 +184,7 @@ TEST(GlobalIdentificationTable, WritesCompleteTablesAndReadsCopyInstructions) {
     auto orphan = std::make_shared<GlobalIdentificationTable>();
     auto again = store->fileNodeList(chunk, false, false);
     orphan->Read(again.get(), true);
-    EXPECT_EQ(orphan->Entries(), (std::map<uint32_t, UUID>{{3, D}}));
+    EXPECT_EQ(orphan->Entries(), (GitEntries{{3, D}}));
 }
 
 }  // namespace
