@@ -50,20 +50,26 @@ unsigned ObjectGroup::CalculateCrc(Stream& stream,
                                    std::shared_ptr<ObjectInfoDependencyOverrideData> data) const {
     const ICrcAlgorithm* algorithm = storeOf(stream).crc();
     if (!algorithm) throw std::runtime_error("The store has no checksum algorithm");
-    // The objects' counts, little-endian, run through the checksum in one
-    // pass.
-    std::vector<uint8_t> bytes(objects_.size() * 4);
-    uint8_t* at = bytes.data();
-    for (const auto& object : objects_) {
-        const uint32_t count = object->GetRefCount();
-        for (int i = 0; i < 4; ++i) *at++ = static_cast<uint8_t>(count >> (8 * i));
-    }
+    const bool noOverrides = !data || (data->overrides8.empty() && data->overrides32.empty());
     // A group with no object and no override has always been stored with
     // the complement of 0, which the algorithm's start would not give.
-    if (bytes.empty() && (!data || (data->overrides8.empty() && data->overrides32.empty())))
-        return algorithm->FinalizeCrc(0);
-    uint32_t value = algorithm->GenerateCrcPart(bytes.data(), bytes.size(), algorithm->InitialCrc(), false);
-    if (data) {
+    if (objects_.empty() && noOverrides) return algorithm->FinalizeCrc(0);
+    // The objects' counts, little-endian, run through the checksum a few
+    // dozen at a time.
+    uint32_t value = algorithm->InitialCrc();
+    uint8_t counts[256];
+    size_t filled = 0;
+    for (const auto& object : objects_) {
+        const uint32_t count = object->GetRefCount();
+        for (int i = 0; i < 4; ++i) counts[filled++] = static_cast<uint8_t>(count >> (8 * i));
+        if (filled == sizeof counts) {
+            value = algorithm->GenerateCrcPart(counts, filled, value, false);
+            filled = 0;
+        }
+    }
+    if (filled > 0) value = algorithm->GenerateCrcPart(counts, filled, value, false);
+    if (!noOverrides) {
+        std::vector<uint8_t> bytes;
         for (const auto& entry : data->overrides8) {
             entry.GetBytes(bytes);
             value = algorithm->GenerateCrcPart(&bytes, value, false);

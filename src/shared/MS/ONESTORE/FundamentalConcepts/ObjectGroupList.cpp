@@ -21,14 +21,6 @@ namespace Korvanth::MSONESTORE {
 namespace {
 const char* const kProject = "re_vivuzodo_zid";
 
-// The property set references of a group's objects, made side by side: each
-// object holds its own through the block's one count (no allocation or
-// count of its own), and the block goes with the last of them.
-struct ReferenceBlock {
-    explicit ReferenceBlock(size_t capacity) { references.reserve(capacity); }
-    std::vector<FileNodeChunkReference> references;
-};
-
 // The objects of a group, made side by side in the same way: whoever holds
 // an object holds its block, and the last one let go destroys the block's
 // objects in one pass, instead of each object going through a count and a
@@ -116,15 +108,21 @@ void ObjectGroupList::Read(StreamOS& stream, std::shared_ptr<ObjectGroupListRefe
         return std::shared_ptr<ObjectSpaceObjectExisting>(
             objects, objects->Make(stream, table, std::forward<decltype(args)>(args)...));
     };
-    std::shared_ptr<ReferenceBlock> references;
-    // A reference to the property set `bytes` encode, in the block; a full
-    // block (the count fell short) is left to its objects and a new one
+    // The property set references of the group's objects are made side by
+    // side, in one allocation with their count: each object holds its own
+    // through that one count, and the block goes with the last of them. A
+    // full block (the count fell short) is left to its objects and a new one
     // begun, so that no reference ever moves.
+    std::shared_ptr<FileNodeChunkReference[]> references;
+    size_t referencesMade = 0;
     const auto referenceAt = [&](const unsigned char* bytes, uint32_t stpFormat, uint32_t cbFormat) {
-        if (!references || references->references.size() == references->references.capacity())
-            references = std::make_shared<ReferenceBlock>(blockSize);
-        references->references.emplace_back(bytes, stpFormat, cbFormat);
-        return std::shared_ptr<FileNodeChunkReference>(references, &references->references.back());
+        if (!references || referencesMade == blockSize) {
+            references = std::make_shared<FileNodeChunkReference[]>(blockSize);
+            referencesMade = 0;
+        }
+        FileNodeChunkReference* made = &references[referencesMade++];
+        *made = FileNodeChunkReference(bytes, stpFormat, cbFormat);
+        return std::shared_ptr<FileNodeChunkReference>(references, made);
     };
 
     const auto add = [&](std::shared_ptr<ObjectSpaceObjectExisting> object) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <set>
 #include <stdexcept>
 
 #include "shared/MS/ONESTORE/Errors.h"
@@ -302,7 +301,27 @@ void RevisionManifest::_addObjectGroup(ObjectGroup&& group) {
         table.objects[slot] = static_cast<uint32_t>(objects_.size());
         ++table.objectCount;
     }
-    for (const auto& value : _convert(added.overrides)) _insertOrReplaceOverride(value);
+    _addOverrides(added.overrides);
+}
+
+void RevisionManifest::_addOverrides(
+    const std::vector<std::shared_ptr<ObjectInfoDependencyOverrideData>>& data) {
+    size_t count = 0;
+    for (const auto& item : data)
+        if (item) count += item->overrides8.size() + item->overrides32.size();
+    if (count == 0) return;
+    // Room for all of them first: each then goes straight in.
+    Index& table = index();
+    dependencyOverrides_.reserve(dependencyOverrides_.size() + count);
+    growSlots(table.overrides, slotsFor(table.overrideCount + count),
+              [this](size_t at) -> const UUIDex& { return dependencyOverrides_[at].oid; });
+    for (const auto& item : data) {
+        if (!item) continue;
+        for (const auto& entry : item->overrides8)
+            _insertOrReplaceOverride(DependencyOverride(entry.guid, entry.cRef));
+        for (const auto& entry : item->overrides32)
+            _insertOrReplaceOverride(DependencyOverride(entry.guid, entry.cRef));
+    }
 }
 
 std::list<UUID> RevisionManifest::FindEmbeddedList() const {
@@ -426,15 +445,25 @@ void RevisionManifestExisting::MaterializeContentNow() {
     // a loop rather than by recursion: those revisions may depend on
     // earlier ones in turn, as far back as the list goes.
     std::vector<RevisionManifestExisting*> order;
-    std::vector<RevisionManifestExisting*> stack{this};
-    std::set<RevisionManifestExisting*> seen;
-    while (!stack.empty()) {
-        RevisionManifestExisting* revision = stack.back();
-        stack.pop_back();
-        if (!revision || !revision->contentDeferred_ || !seen.insert(revision).second) continue;
-        order.push_back(revision);
-        stack.push_back(dynamic_cast<RevisionManifestExisting*>(revision->revDependent_.get()));
-        stack.push_back(revision->gitSource_.get());
+    {
+        // Each is gathered once (a chain's revisions depend on one another
+        // along more than one way), and none stays marked, whatever happens.
+        struct Marks {
+            std::vector<RevisionManifestExisting*>& marked;
+            ~Marks() {
+                for (RevisionManifestExisting* revision : marked) revision->gathered_ = false;
+            }
+        } marks{order};
+        std::vector<RevisionManifestExisting*> stack{this};
+        while (!stack.empty()) {
+            RevisionManifestExisting* revision = stack.back();
+            stack.pop_back();
+            if (!revision || !revision->contentDeferred_ || revision->gathered_) continue;
+            order.push_back(revision);
+            revision->gathered_ = true;
+            stack.push_back(dynamic_cast<RevisionManifestExisting*>(revision->revDependent_.get()));
+            stack.push_back(revision->gitSource_.get());
+        }
     }
     std::sort(order.begin(), order.end(),
               [](const RevisionManifestExisting* a, const RevisionManifestExisting* b) {
@@ -725,7 +754,7 @@ void RevisionManifestNew::AddDependencyOverride(const DependencyOverride& value)
 void RevisionManifestNew::AddObjectGroup(const ObjectGroup& group) {
     newObjectGroups_.push_back(group);
     for (const auto& object : group.objects) _insertOrReplaceObject(object);
-    for (const auto& value : _convert(group.overrides)) _insertOrReplaceOverride(value);
+    _addOverrides(group.overrides);
 }
 
 // ---------------------------------------------------------------- free functions

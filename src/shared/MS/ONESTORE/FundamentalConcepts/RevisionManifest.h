@@ -211,6 +211,8 @@ protected:
     // insert_or_replace through the OID index.
     void _insertOrReplaceObject(const std::shared_ptr<ObjectSpaceObject>& object);
     void _insertOrReplaceOverride(const DependencyOverride& value);
+    // The overrides of a group's count data, in their order.
+    void _addOverrides(const std::vector<std::shared_ptr<ObjectInfoDependencyOverrideData>>& data);
 
     UUIDex rid_;
     bool mutable_ = false;
@@ -322,6 +324,8 @@ private:
     // before it.
     uint64_t sequence_ = 0;
     bool encrypted_;
+    // Set while MaterializeContentNow gathers the revisions to read.
+    bool gathered_ = false;
     std::shared_ptr<GlobalIdentificationTable> baseGit_;
     std::shared_ptr<GlobalIdentificationTable> git_;
     // The object groups whose lists are still to be read, the store they
