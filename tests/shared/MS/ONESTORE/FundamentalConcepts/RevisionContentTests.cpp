@@ -300,7 +300,9 @@ TEST(FileNodeListSkipping, RunsToEachEndMeetTheNodesReadingMeets) {
                         if (id == end) break;
                     }
                     EXPECT_EQ(byRun->SkipThrough(end, tableA, tableB), table);
-                    if (at < read.size()) EXPECT_EQ(byRun->count(), at);
+                    if (at < read.size()) {
+                        EXPECT_EQ(byRun->count(), at);
+                    }
                 }
                 EXPECT_FALSE(byRun->SkipThrough(end, tableA, tableB));
                 EXPECT_EQ(byRun->count(), byNode->count());

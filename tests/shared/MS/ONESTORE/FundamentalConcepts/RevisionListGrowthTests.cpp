@@ -196,7 +196,9 @@ TEST(RevisionListGrowth, AGrownListReadInPlaceMatchesEveryNodeReadAsANode) {
         auto current = DefaultBranch().FindRoot(*late);
         auto expected = DefaultBranch().FindRoot(*eager);
         ASSERT_EQ(current == nullptr, expected == nullptr);
-        if (current) EXPECT_EQ(describe(*current), describe(*expected));
+        if (current) {
+            EXPECT_EQ(describe(*current), describe(*expected));
+        }
         ASSERT_EQ(late->GetRevisions().size(), eager->GetRevisions().size());
         for (size_t i = 0; i < late->GetRevisions().size(); ++i, ++revisions)
             EXPECT_EQ(describe(*late->GetRevisions()[i]), describe(*eager->GetRevisions()[i])) << i;

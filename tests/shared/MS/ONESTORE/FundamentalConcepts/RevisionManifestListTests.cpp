@@ -245,7 +245,9 @@ TEST(RevisionManifestListRead, InterleavedOverridesKeepEachRevisionsHistory) {
         auto found = GenericBranch(value.role, value.context).FindRoot(*fromRecords);
         auto expected = GenericBranch(value.role, value.context).FindRoot(*whole);
         ASSERT_EQ(found == nullptr, expected == nullptr);
-        if (found) EXPECT_EQ(found->GetRid(), expected->GetRid());
+        if (found) {
+            EXPECT_EQ(found->GetRid(), expected->GetRid());
+        }
         ASSERT_EQ(fromRecords->GetRevisions().size(), whole->GetRevisions().size());
         for (size_t i = 0; i < whole->GetRevisions().size(); ++i) {
             const auto& made = *fromRecords->GetRevisions()[i];

@@ -243,7 +243,9 @@ TEST(SectionMerge, FacadeMergeWritesThroughTheWriteHookOnlyWhenItWrites) {
         Pair pair(TestSupport::fixture(kSection));
         const auto pages = ONE::pages_ids(*pair.src);
         ASSERT_FALSE(pages.empty());
-        if (c.edit) ASSERT_NE(markPage(*pair.src, pages[0], 66), UUIDex::Empty());
+        if (c.edit) {
+            ASSERT_NE(markPage(*pair.src, pages[0], 66), UUIDex::Empty());
+        }
         pair.close();
         int before = 0, after = 0;
         {
