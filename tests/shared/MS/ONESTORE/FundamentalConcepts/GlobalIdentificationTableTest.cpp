@@ -36,6 +36,45 @@ std::shared_ptr<GlobalIdentificationTable> tableOf(const std::map<uint32_t, UUID
     return git;
 }
 
+TEST(GlobalIdentificationTable, EntriesAreFoundByIndexWhateverOrderTheyCameIn) {
+    // Dense, sparse with small indexes where a dense table would have others,
+    // out of order, and one index set twice.
+    GitEntries entries;
+    entries.assign(0, A);
+    entries.assign(1, B);
+    entries.assign(7, C);
+    entries.assign(3, D);
+    entries.assign(1, C);
+    entries.assign(2, A);
+    EXPECT_EQ(entries, (GitEntries{{0, A}, {1, C}, {2, A}, {3, D}, {7, C}}));
+    const std::vector<std::pair<uint32_t, UUID>> order(entries.begin(), entries.end());
+    ASSERT_EQ(order.size(), 5u);
+    EXPECT_EQ(order[3].first, 3u);
+    EXPECT_EQ(order[4].first, 7u);
+    EXPECT_EQ(entries.at(1), C);
+    EXPECT_EQ(entries.at(3), D);
+    EXPECT_EQ(entries.at(7), C);
+    for (const uint32_t missing : {4u, 5u, 6u, 8u, 0xFFFFFFu}) {
+        EXPECT_EQ(entries.count(missing), 0u) << missing;
+        EXPECT_THROW(entries.at(missing), std::out_of_range) << missing;
+    }
+
+    // A table whose small indexes are missing: index 1 is not the second
+    // entry.
+    const GitEntries sparse{{5, A}, {1000, B}, {2, C}};
+    EXPECT_EQ(sparse.count(1), 0u);
+    EXPECT_EQ(sparse.at(2), C);
+    EXPECT_EQ(sparse.at(5), A);
+    EXPECT_EQ(sparse.at(1000), B);
+
+    // Tables resolve through them.
+    auto git = tableOf({{0, A}, {4, B}});
+    CompactID id(git);
+    id.SetN(9);
+    id.SetGuidIndex(4);
+    EXPECT_EQ(git->ResolveGuid(id), UUIDex(B, 9));
+}
+
 TEST(GlobalIdentificationTable, CreateCompactIDFindsOrEntersTheGuid) {
     auto git = tableOf({{0, A}, {1, B}});
     const CompactID b = git->CreateCompactID(UUIDex(B, 7));
