@@ -217,6 +217,14 @@ void growSlots(std::vector<uint32_t>& slots, size_t size, const KeyAt& keyAt) {
     slots.swap(grown);
 }
 
+// Room in `values` for `count` more. Room grows by doubling, so that many
+// small groups added one by one stay linear.
+template <class T>
+void reserveMore(std::vector<T>& values, size_t count) {
+    const size_t needed = values.size() + count;
+    if (values.capacity() < needed) values.reserve(std::max(needed, 2 * values.capacity()));
+}
+
 // Slots for `count` keys at most half full.
 size_t slotsFor(size_t count) {
     size_t size = 16;
@@ -245,7 +253,7 @@ void insertOrReplace(std::vector<uint32_t>& slots, size_t& count, std::vector<T>
 
 void RevisionManifest::reserveObjects(size_t count) {
     Index& table = index();
-    objects_.reserve(objects_.size() + count);
+    reserveMore(objects_, count);
     growSlots(table.objects, slotsFor(table.objectCount + count),
               [this](size_t at) -> const UUIDex& { return objects_[at]->GetOID(); });
 }
@@ -312,7 +320,7 @@ void RevisionManifest::_addOverrides(
     if (count == 0) return;
     // Room for all of them first: each then goes straight in.
     Index& table = index();
-    dependencyOverrides_.reserve(dependencyOverrides_.size() + count);
+    reserveMore(dependencyOverrides_, count);
     growSlots(table.overrides, slotsFor(table.overrideCount + count),
               [this](size_t at) -> const UUIDex& { return dependencyOverrides_[at].oid; });
     for (const auto& item : data) {
