@@ -184,8 +184,7 @@ void RevisionManifest::SetEncryptionData(std::shared_ptr<EncryptionData> data) {
 }
 
 RevisionManifest::Index& RevisionManifest::index() {
-    if (!index_) index_ = std::make_unique<Index>();
-    return *index_;
+    return index_;
 }
 
 namespace {
@@ -462,7 +461,11 @@ void RevisionManifestExisting::MaterializeContentNow() {
                 for (RevisionManifestExisting* revision : marked) revision->gathered_ = false;
             }
         } marks{order};
-        std::vector<RevisionManifestExisting*> stack{this};
+        // Chains are mostly short: room for one is made at once.
+        order.reserve(16);
+        std::vector<RevisionManifestExisting*> stack;
+        stack.reserve(32);
+        stack.push_back(this);
         while (!stack.empty()) {
             RevisionManifestExisting* revision = stack.back();
             stack.pop_back();

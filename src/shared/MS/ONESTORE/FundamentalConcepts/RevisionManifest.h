@@ -249,7 +249,7 @@ private:
     Index& index();
     // Room in the object table for `count` more objects.
     void reserveObjects(size_t count);
-    std::unique_ptr<Index> index_;
+    Index index_;
 };
 
 // A revision read from a store file.
