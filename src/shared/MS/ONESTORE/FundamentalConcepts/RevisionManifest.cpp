@@ -20,6 +20,7 @@
 #include "shared/MS/ONESTORE/Utils/Utils+Compress.h"
 #include "shared/MS/ONESTORE/Utils/Utils+Objects.h"
 #include "shared/utils/Log.h"
+#include "shared/utils/ReserveMore.h"
 #include "shared/utils/String.h"
 
 namespace Korvanth::MSONESTORE {
@@ -214,14 +215,6 @@ void growSlots(std::vector<uint32_t>& slots, size_t size, const KeyAt& keyAt) {
         grown[slot] = entry;
     }
     slots.swap(grown);
-}
-
-// Room in `values` for `count` more. Room grows by doubling, so that many
-// small groups added one by one stay linear.
-template <class T>
-void reserveMore(std::vector<T>& values, size_t count) {
-    const size_t needed = values.size() + count;
-    if (values.capacity() < needed) values.reserve(std::max(needed, 2 * values.capacity()));
 }
 
 // Slots for `count` keys at most half full.

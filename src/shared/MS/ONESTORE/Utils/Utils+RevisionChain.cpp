@@ -15,6 +15,7 @@
 #include "shared/MS/ONESTORE/Utils/Utils+ObjectsInternal.h"
 #include "shared/MS/ONESTORE/Utils/Utils+RevisionChain.h"
 #include "shared/utils/Log.h"
+#include "shared/utils/ReserveMore.h"
 
 namespace Korvanth::MSONESTORE {
 
@@ -130,12 +131,7 @@ ObjectsMap objects_all(std::shared_ptr<RevisionManifest> start, const UUIDex& st
     held.reserve(16);
     walk_revisions(start, stopRid, [&](std::shared_ptr<RevisionManifest> revision, bool&) {
         const auto& objects = revision->GetObjects();
-        // Room grows by doubling, not by each revision's count, so that a
-        // long chain is not copied once per revision.
-        if (entries.capacity() - entries.size() < objects.size()) {
-            entries.reserve(std::max({entries.size() + objects.size(), 2 * entries.capacity(), size_t{64}}));
-            objectAt.reserve(entries.capacity());
-        }
+        if (reserveMore(entries, objects.size(), 64)) objectAt.reserve(entries.capacity());
         for (const auto& object : objects) {
             if (!object) continue;
             if (objectAt.size() >= UINT32_MAX)
